@@ -1,0 +1,33 @@
+# Compile settings shared by every target of the project.
+add_library(orvane_options INTERFACE)
+target_compile_features(orvane_options INTERFACE cxx_std_20)
+target_compile_options(orvane_options INTERFACE
+    -Wall -Wextra -Wpedantic
+    # Results must be bit-identical on every build: no fused multiply-add unless written.
+    -ffp-contract=off)
+if(ORVANE_WERROR)
+    target_compile_options(orvane_options INTERFACE -Werror)
+endif()
+if(ORVANE_SANITIZE)
+    target_compile_options(orvane_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# orvane_add_test(NAME name SOURCES ... LIBS ... [QT])
+# One GoogleTest program registered with CTest. QT tests run on the offscreen platform with a
+# private runtime directory, so they need no display.
+function(orvane_add_test)
+    cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE orvane_options GTest::gtest GTest::gtest_main ${T_LIBS})
+    set(env "ORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+            "ORVANE_TEST_GOLDEN=${PROJECT_SOURCE_DIR}/tests/golden")
+    if(T_QT)
+        target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
+        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
+        file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

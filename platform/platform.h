@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "canvas.h"
+#include "window.h"
+
+namespace orvane {
+
+// The process-wide services of a backend. One instance lives for the program's run.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // Creates a top-level window; the object's created() is called before this returns.
+    virtual void createWindow(WindowObject& object, const WindowAttributes& attributes) = 0;
+    // Runs the message loop until no top-level window is left.
+    virtual int runMessageLoop() = 0;
+
+    // Height plus external leading of the system fixed-pitch font on the screen, in pixels.
+    virtual int fixedFontLineHeight() = 0;
+    // A white off-screen image of the given size.
+    virtual std::unique_ptr<Image> createImage(int width, int height) = 0;
+
+    // The program file's full path.
+    virtual std::string programFilePath() = 0;
+    // The directory that holds settings files ($XDG_CONFIG_HOME, default ~/.config).
+    virtual std::string settingsDirectory() = 0;
+
+    // The default printer as "device,driver,port", or empty when none is configured.
+    virtual std::string defaultPrinter() = 0;
+    // A job on the printer named by device; null when the printer cannot be opened.
+    virtual std::unique_ptr<PrintJob> openPrinter(std::string_view driver, std::string_view device,
+                                                  std::string_view port) = 0;
+};
+
+} // namespace orvane
