@@ -1,0 +1,16 @@
+# orvane_library(name folder LINKS ...)
+# A static library of every .cpp directly in the folder (an INTERFACE library while it has
+# none), with the project root as include path.
+function(orvane_library name)
+    cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC orvane_options ${L_LINKS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE orvane_options ${L_LINKS})
+    endif()
+endfunction()
