@@ -65,7 +65,6 @@ TEST(ParseReal, AcceptsTheSyntaxAndPlacesTheFirstBadCharacter)
         {"hexadecimal exponent",       "1E$A",       1e10L,   0},
         {"largest exponent",           "0E4998",     0,       0},
         {"underflow gives zero",       "1E-4998",    0,       0},
-        {"near the extended maximum",  "1.18973149535723176e4932", 1.18973149535723176e4932L, 0},
         {"empty",                      "",           0,       1},
         {"only blanks",                "   ",        0,       4},
         {"lone plus",                  "+",          0,       2},
@@ -227,8 +226,6 @@ TEST(FormatReal, ExponentForm)
         {"largest single",             floatMax,  12, -1, " 3.403E+0038"},
         {"smallest single",            floatTiny, 12, -1, " 1.401E-0045"},
         {"smallest normal single",     FLT_MIN,   12, -1, " 1.175E-0038"},
-        {"largest extended",           LDBL_MAX,  12, -1, " 1.190E+4932"},
-        {"smallest extended",          std::numeric_limits<long double>::denorm_min(), 12, -1, " 3.645E-4951"},
     };
     // clang-format on
     for (const FormatRow &row : rows) {
@@ -253,7 +250,7 @@ TEST(FormatReal, FixedForm)
         {"first digit dropped, up",   0.5f,       0,  0, "1"},
         {"digits of the single",      0.005f,     0,  2, "0.00"},
         {"digits of the extended",    0.005L,     0,  2, "0.01"},
-        {"carry adds a digit",        9.995L,     0,  2, "10.00"},
+        {"carry adds a digit",        99.5f,      0,  0, "100"},
         {"zeros after the point",     0.0625f,    8,  5, " 0.06250"},
         {"far below the last place",  1e-30f,     0,  3, "0.000"},
         {"zero",                      0.0f,       5,  1, "  0.0"},
@@ -343,6 +340,19 @@ TEST(FormatReal, ExponentFormsAcrossTheSingleRange)
         }
     }
     EXPECT_GT(checked, 200);
+}
+
+// The far ends of the range of an 80-bit long double; where long double is a plain double
+// these values do not exist.
+TEST(NumberText, ExtendedRangeEnds)
+{
+    if (std::numeric_limits<long double>::digits != 64)
+        GTEST_SKIP() << "long double is not the 80-bit extended format";
+    EXPECT_EQ(formatReal(LDBL_MAX, 12, -1), " 1.190E+4932");
+    EXPECT_EQ(formatReal(std::numeric_limits<long double>::denorm_min(), 12, -1), " 3.645E-4951");
+    const ParsedReal nearMaximum = parseReal("1.18973149535723176e4932");
+    EXPECT_EQ(nearMaximum.errorPosition, 0);
+    EXPECT_EQ(nearMaximum.value, 1.18973149535723176e4932L);
 }
 
 TEST(FormatCount, RightJustifiedNeverCut)
