@@ -8,7 +8,8 @@ EditBuffer::EditBuffer(int visibleLines) : m_visibleLines(std::max(1, visibleLin
 
 int EditBuffer::lineEndLength(int position) const
 {
-    const std::string_view rest = std::string_view(m_text).substr(static_cast<std::size_t>(position));
+    const std::string_view rest =
+        std::string_view(m_text).substr(static_cast<std::size_t>(position));
     if (rest.starts_with("\r\r\n"))
         return 3;
     if (rest.starts_with("\r\n"))
@@ -19,15 +20,12 @@ int EditBuffer::lineEndLength(int position) const
 int EditBuffer::lineCount() const
 {
     int count = 1;
-    for (int i = 0; i < length();)
-    {
+    for (int i = 0; i < length();) {
         const int end = lineEndLength(i);
-        if (end > 0)
-        {
+        if (end > 0) {
             ++count;
             i += end;
-        }
-        else
+        } else
             ++i;
     }
     return count;
@@ -40,16 +38,13 @@ int EditBuffer::lineStart(int line) const
     if (line == 0)
         return 0;
     int current = 0;
-    for (int i = 0; i < length();)
-    {
+    for (int i = 0; i < length();) {
         const int end = lineEndLength(i);
-        if (end > 0)
-        {
+        if (end > 0) {
             i += end;
             if (++current == line)
                 return i;
-        }
-        else
+        } else
             ++i;
     }
     return -1;
@@ -70,18 +65,14 @@ int EditBuffer::lineOf(int position) const
 {
     position = std::clamp(position, 0, length());
     int line = 0;
-    for (int i = 0; i < length();)
-    {
+    for (int i = 0; i < length();) {
         const int end = lineEndLength(i);
-        if (end > 0)
-        {
+        if (end > 0) {
             if (position < i + end)
                 return line;
             ++line;
             i += end;
-        }
-        else
-        {
+        } else {
             if (position <= i)
                 return line;
             ++i;
@@ -100,8 +91,8 @@ void EditBuffer::replaceSelection(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
     const int start = selectionStart();
-    m_text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(selectionEnd() - start),
-                   text);
+    m_text.replace(static_cast<std::size_t>(start),
+                   static_cast<std::size_t>(selectionEnd() - start), text);
     m_anchor = m_caret = start + static_cast<int>(text.size());
     keepCaretVisible();
 }
@@ -119,10 +110,7 @@ void EditBuffer::scroll(int columns, int lines)
     m_firstColumn = std::max(0, m_firstColumn + columns);
 }
 
-void EditBuffer::setVisibleLines(int lines)
-{
-    m_visibleLines = std::max(1, lines);
-}
+void EditBuffer::setVisibleLines(int lines) { m_visibleLines = std::max(1, lines); }
 
 void EditBuffer::keepCaretVisible()
 {

@@ -12,8 +12,7 @@ namespace orvane {
 PixelGrid::PixelGrid(int width, int height)
     : m_width(std::max(0, width)), m_height(std::max(0, height)),
       m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), White)
-{
-}
+{}
 
 std::uint8_t PixelGrid::pixel(int x, int y) const
 {
@@ -53,20 +52,17 @@ void PixelGrid::drawLine(int x0, int y0, int x1, int y1, int penWidth)
     long error = dx + dy;
     int x = x0;
     int y = y0;
-    while (x != x1 || y != y1)
-    {
+    while (x != x1 || y != y1) {
         if (size == 1)
             setPixel(x, y, Black);
         else
             fillRect(x - before, y - before, size, size, Black);
         const long twice = 2 * error;
-        if (twice >= dy)
-        {
+        if (twice >= dy) {
             error += dy;
             x += stepX;
         }
-        if (twice <= dx)
-        {
+        if (twice <= dx) {
             error += dx;
             y += stepY;
         }
@@ -75,8 +71,7 @@ void PixelGrid::drawLine(int x0, int y0, int x1, int y1, int penWidth)
 
 void PixelGrid::drawTextBoxes(int x, int y, const std::string& text, int cellWidth, int cellHeight)
 {
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const int left = x + static_cast<int>(i) * cellWidth;
         fillRect(left, y, cellWidth, cellHeight, White);
         if (text[i] != ' ')
@@ -99,11 +94,9 @@ void PixelGrid::stretchFrom(const PixelGrid& source, int sourceWidth, int source
 {
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
-    for (int row = 0; row < height; ++row)
-    {
+    for (int row = 0; row < height; ++row) {
         const int fromRow = static_cast<int>(static_cast<long long>(row) * sourceHeight / height);
-        for (int column = 0; column < width; ++column)
-        {
+        for (int column = 0; column < width; ++column) {
             const int fromColumn =
                 static_cast<int>(static_cast<long long>(column) * sourceWidth / width);
             setPixel(x + column, y + row, source.pixel(fromColumn, fromRow));
@@ -115,8 +108,7 @@ std::string PixelGrid::toAscii() const
 {
     std::string rows;
     rows.reserve(static_cast<std::size_t>(m_width + 1) * static_cast<std::size_t>(m_height));
-    for (int y = 0; y < m_height; ++y)
-    {
+    for (int y = 0; y < m_height; ++y) {
         for (int x = 0; x < m_width; ++x)
             rows += pixel(x, y) < 128 ? '#' : '.';
         rows += '\n';
@@ -130,8 +122,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t cr
 {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n)
-        {
+        for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
@@ -167,9 +158,9 @@ std::vector<std::uint8_t> encodePng(const PixelGrid& grid)
 {
     // Raw scan lines: filter byte 0, then one byte per pixel.
     std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(grid.width() + 1) * static_cast<std::size_t>(grid.height()));
-    for (int y = 0; y < grid.height(); ++y)
-    {
+    raw.reserve(static_cast<std::size_t>(grid.width() + 1) *
+                static_cast<std::size_t>(grid.height()));
+    for (int y = 0; y < grid.height(); ++y) {
         raw.push_back(0);
         for (int x = 0; x < grid.width(); ++x)
             raw.push_back(grid.pixel(x, y));
@@ -178,8 +169,7 @@ std::vector<std::uint8_t> encodePng(const PixelGrid& grid)
     // zlib stream of stored blocks of at most 65535 bytes, with the Adler-32 of the raw data.
     std::vector<std::uint8_t> zlib = {0x78, 0x01};
     std::size_t at = 0;
-    do
-    {
+    do {
         const std::size_t size = std::min<std::size_t>(65535, raw.size() - at);
         const bool last = at + size == raw.size();
         zlib.push_back(last ? 1 : 0);
@@ -193,8 +183,7 @@ std::vector<std::uint8_t> encodePng(const PixelGrid& grid)
     } while (at < raw.size());
     std::uint32_t a = 1;
     std::uint32_t b = 0;
-    for (const std::uint8_t byte : raw)
-    {
+    for (const std::uint8_t byte : raw) {
         a = (a + byte) % 65521U;
         b = (b + a) % 65521U;
     }
@@ -204,7 +193,8 @@ std::vector<std::uint8_t> encodePng(const PixelGrid& grid)
     std::vector<std::uint8_t> header;
     putBigEndian(header, static_cast<std::uint32_t>(grid.width()));
     putBigEndian(header, static_cast<std::uint32_t>(grid.height()));
-    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8 bits, greyscale, deflate, no filter, no interlace
+    header.insert(header.end(),
+                  {8, 0, 0, 0, 0}); // 8 bits, greyscale, deflate, no filter, no interlace
     putChunk(png, "IHDR", header);
     putChunk(png, "IDAT", zlib);
     putChunk(png, "IEND", {});
@@ -220,8 +210,7 @@ bool writePng(const std::string& path, const PixelGrid& grid, std::string& error
                    static_cast<std::streamsize>(bytes.size()));
     if (file)
         file.close();
-    if (!file)
-    {
+    if (!file) {
         error = std::strerror(errno);
         return false;
     }

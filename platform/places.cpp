@@ -10,8 +10,7 @@ std::string settingsDirectoryFor(const char* xdgConfigHome, const char* home)
 {
     if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
         return xdgConfigHome;
-    if (home != nullptr && home[0] != '\0')
-    {
+    if (home != nullptr && home[0] != '\0') {
         std::string directory = home;
         if (directory.back() != '/')
             directory += '/';

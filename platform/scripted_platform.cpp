@@ -29,8 +29,7 @@ bool sameName(std::string_view a, std::string_view b)
 
 const char* answerName(MessageAnswer answer)
 {
-    switch (answer)
-    {
+    switch (answer) {
     case MessageAnswer::Ok:
         return "Ok";
     case MessageAnswer::Yes:
@@ -45,8 +44,7 @@ const char* answerName(MessageAnswer answer)
 
 bool offers(MessageStyle style, MessageAnswer answer)
 {
-    switch (style)
-    {
+    switch (style) {
     case MessageStyle::Ok:
     case MessageStyle::OkExclamation:
         return answer == MessageAnswer::Ok;
@@ -60,8 +58,7 @@ bool offers(MessageStyle style, MessageAnswer answer)
 
 MessageAnswer defaultAnswer(MessageStyle style)
 {
-    switch (style)
-    {
+    switch (style) {
     case MessageStyle::YesNoQuestion:
         return MessageAnswer::Yes;
     case MessageStyle::YesNoCancelQuestion:
@@ -94,8 +91,7 @@ std::string describe(const DrawCall& call)
     const std::string at = std::to_string(call.x) + "," + std::to_string(call.y);
     const std::string size = std::to_string(call.width) + "x" + std::to_string(call.height);
     const std::string image = "image" + std::to_string(call.imageId);
-    switch (call.kind)
-    {
+    switch (call.kind) {
     case DrawCall::Kind::SelectPen:
         return "pen " + std::to_string(call.width);
     case DrawCall::Kind::MoveTo:
@@ -131,8 +127,7 @@ std::vector<TextDrawn> textsIn(const std::vector<DrawCall>& calls)
 {
     std::vector<TextDrawn> texts;
     bool fixed = false;
-    for (const DrawCall& call : calls)
-    {
+    for (const DrawCall& call : calls) {
         if (call.kind == DrawCall::Kind::SelectFixedFont)
             fixed = true;
         else if (call.kind == DrawCall::Kind::TextOut)
@@ -147,17 +142,13 @@ std::vector<LineDrawn> linesIn(const std::vector<DrawCall>& calls)
     int x = 0;
     int y = 0;
     int pen = 1;
-    for (const DrawCall& call : calls)
-    {
+    for (const DrawCall& call : calls) {
         if (call.kind == DrawCall::Kind::SelectPen)
             pen = call.width;
-        else if (call.kind == DrawCall::Kind::MoveTo)
-        {
+        else if (call.kind == DrawCall::Kind::MoveTo) {
             x = call.x;
             y = call.y;
-        }
-        else if (call.kind == DrawCall::Kind::LineTo)
-        {
+        } else if (call.kind == DrawCall::Kind::LineTo) {
             lines.push_back({x, y, call.x, call.y, pen});
             x = call.x;
             y = call.y;
@@ -168,8 +159,7 @@ std::vector<LineDrawn> linesIn(const std::vector<DrawCall>& calls)
 
 std::string describe(const DialogAction& action)
 {
-    switch (action.kind)
-    {
+    switch (action.kind) {
     case DialogAction::Kind::Type:
         return "type " + std::to_string(action.id) + " " + quoted(action.text);
     case DialogAction::Kind::Tick:
@@ -202,13 +192,9 @@ DrawCall makeCall(DrawCall::Kind kind, int x = 0, int y = 0, int width = 0, int 
 ScriptedCanvas::ScriptedCanvas(const ScriptedMetrics& metrics, PixelGrid* raster, int originX,
                                int originY)
     : m_metrics(metrics), m_raster(raster), m_originX(originX), m_originY(originY)
-{
-}
+{}
 
-std::vector<DrawCall> ScriptedCanvas::takeCalls()
-{
-    return std::exchange(m_calls, {});
-}
+std::vector<DrawCall> ScriptedCanvas::takeCalls() { return std::exchange(m_calls, {}); }
 
 void ScriptedCanvas::selectPen(int width)
 {
@@ -235,8 +221,7 @@ void ScriptedCanvas::lineTo(int x, int y)
 
 void ScriptedCanvas::textOut(int x, int y, std::string_view text)
 {
-    if (m_raster != nullptr)
-    {
+    if (m_raster != nullptr) {
         const int cellWidth = m_fixedFont ? m_metrics.fixedCharWidth : m_metrics.systemCharWidth;
         const int cellHeight = m_fixedFont ? m_metrics.fixedLineHeight : m_metrics.systemLineHeight;
         m_raster->drawTextBoxes(x - m_originX, y - m_originY, std::string(text), cellWidth,
@@ -247,10 +232,7 @@ void ScriptedCanvas::textOut(int x, int y, std::string_view text)
     record(std::move(call));
 }
 
-void ScriptedCanvas::setTextAlignLeftTop()
-{
-    record(makeCall(DrawCall::Kind::TextAlignLeftTop));
-}
+void ScriptedCanvas::setTextAlignLeftTop() { record(makeCall(DrawCall::Kind::TextAlignLeftTop)); }
 
 void ScriptedCanvas::selectFixedFont()
 {
@@ -287,8 +269,7 @@ ScriptedImage::ScriptedImage(int id, int width, int height, const ScriptedMetric
     : m_id(id), m_width(std::max(0, width)), m_height(std::max(0, height)),
       m_raster(raster ? std::make_unique<PixelGrid>(m_width, m_height) : nullptr),
       m_canvas(metrics, m_raster.get())
-{
-}
+{}
 
 void ScriptedImage::receiveCopy(int width, int height)
 {
@@ -304,8 +285,7 @@ class ScriptedPrintJob final : public PrintJob
 public:
     ScriptedPrintJob(ScriptedPlatform& platform, std::size_t index)
         : m_platform(platform), m_index(index)
-    {
-    }
+    {}
     ~ScriptedPrintJob() override { job().closed = true; }
     ScriptedPrintJob(const ScriptedPrintJob&) = delete;
     ScriptedPrintJob& operator=(const ScriptedPrintJob&) = delete;
@@ -321,9 +301,12 @@ public:
     {
         const ScriptedImage& source = scriptedImage(image);
         const bool accepted = m_platform.m_printer.acceptsStretch;
-        StretchRecord stretch{x, y, width, height, sourceWidth, sourceHeight, source.id(),
-                              std::make_shared<const std::vector<DrawCall>>(source.calls()),
-                              nullptr};
+        StretchRecord stretch{
+            x,           y,
+            width,       height,
+            sourceWidth, sourceHeight,
+            source.id(), std::make_shared<const std::vector<DrawCall>>(source.calls()),
+            nullptr};
         if (source.raster() != nullptr)
             stretch.imageRaster = std::make_shared<const PixelGrid>(*source.raster());
         if (accepted)
@@ -373,8 +356,7 @@ ScriptedDialog::ScriptedDialog(ScriptedPlatform& platform, const DialogTemplate&
     m_record.caption = dialogTemplate.caption;
     m_record.owner = owner;
     m_record.scripted = scripted;
-    for (const ControlTemplate& control : dialogTemplate.controls)
-    {
+    for (const ControlTemplate& control : dialogTemplate.controls) {
         if (control.id == -1)
             continue;
         const bool hasText = control.kind != ControlKind::CheckBox;
@@ -415,8 +397,7 @@ void ScriptedDialog::apply(const DialogAction& action)
 {
     const std::string text = describe(action);
     requireOpen(text);
-    switch (action.kind)
-    {
+    switch (action.kind) {
     case DialogAction::Kind::Type: {
         ControlState& state = control(action.id, text);
         if (state.kind != ControlKind::Edit)
@@ -453,25 +434,13 @@ void ScriptedDialog::type(int id, std::string_view text)
     apply(DialogAction::type(id, std::string(text)));
 }
 
-void ScriptedDialog::tick(int id, bool checked)
-{
-    apply(DialogAction::tick(id, checked));
-}
+void ScriptedDialog::tick(int id, bool checked) { apply(DialogAction::tick(id, checked)); }
 
-void ScriptedDialog::press(int id)
-{
-    apply(DialogAction::press(id));
-}
+void ScriptedDialog::press(int id) { apply(DialogAction::press(id)); }
 
-void ScriptedDialog::closeBox()
-{
-    apply(DialogAction::closeBox());
-}
+void ScriptedDialog::closeBox() { apply(DialogAction::closeBox()); }
 
-std::string ScriptedDialog::text(int id) const
-{
-    return control(id, "text").text;
-}
+std::string ScriptedDialog::text(int id) const { return control(id, "text").text; }
 
 std::string ScriptedDialog::itemText(int id, std::size_t bufferSize)
 {
@@ -486,10 +455,7 @@ void ScriptedDialog::setItemText(int id, std::string_view text)
     control(id, "setItemText").text = text;
 }
 
-bool ScriptedDialog::isChecked(int id)
-{
-    return control(id, "isChecked").checked;
-}
+bool ScriptedDialog::isChecked(int id) { return control(id, "isChecked").checked; }
 
 void ScriptedDialog::setChecked(int id, bool checked)
 {
@@ -532,8 +498,7 @@ ScriptedWindow::ScriptedWindow(ScriptedPlatform& platform, int id, WindowObject&
     m_clientWidth = std::max(0, attributes.width - 2 * frame - bars);
     m_clientHeight = std::max(0, attributes.height - 2 * frame - metrics.caption -
                                      (attributes.menu != nullptr ? metrics.menuBar : 0) - bars);
-    if (m_attributes.scroller)
-    {
+    if (m_attributes.scroller) {
         m_attributes.scroller->unitX = std::max(1, m_attributes.scroller->unitX);
         m_attributes.scroller->unitY = std::max(1, m_attributes.scroller->unitY);
         m_attributes.scroller->rangeX = std::max(0, m_attributes.scroller->rangeX);
@@ -614,8 +579,7 @@ void ScriptedWindow::paintNow()
     paint.erased = m_erasePending;
     paint.scrollX = m_scrollX;
     paint.scrollY = m_scrollY;
-    if (m_attributes.scroller)
-    {
+    if (m_attributes.scroller) {
         paint.originX = m_scrollX * m_attributes.scroller->unitX;
         paint.originY = m_scrollY * m_attributes.scroller->unitY;
     }
@@ -692,50 +656,23 @@ void ScriptedWindow::setScrollRange(int rangeX, int rangeY)
     scrollTo(m_scrollX, m_scrollY);
 }
 
-int ScriptedWindow::pageWidth() const
-{
-    return m_clientWidth / scroller("pageWidth").unitX;
-}
+int ScriptedWindow::pageWidth() const { return m_clientWidth / scroller("pageWidth").unitX; }
 
-int ScriptedWindow::pageHeight() const
-{
-    return m_clientHeight / scroller("pageHeight").unitY;
-}
+int ScriptedWindow::pageHeight() const { return m_clientHeight / scroller("pageHeight").unitY; }
 
-int ScriptedWindow::editLineCount()
-{
-    return edit().lineCount();
-}
+int ScriptedWindow::editLineCount() { return edit().lineCount(); }
 
-int ScriptedWindow::editLineStart(int line)
-{
-    return edit().lineStart(line);
-}
+int ScriptedWindow::editLineStart(int line) { return edit().lineStart(line); }
 
-void ScriptedWindow::editSetSelection(int start, int end)
-{
-    edit().setSelection(start, end);
-}
+void ScriptedWindow::editSetSelection(int start, int end) { edit().setSelection(start, end); }
 
-void ScriptedWindow::editReplaceSelection(std::string_view text)
-{
-    edit().replaceSelection(text);
-}
+void ScriptedWindow::editReplaceSelection(std::string_view text) { edit().replaceSelection(text); }
 
-std::string ScriptedWindow::editText()
-{
-    return edit().text();
-}
+std::string ScriptedWindow::editText() { return edit().text(); }
 
-void ScriptedWindow::editClear()
-{
-    edit().clear();
-}
+void ScriptedWindow::editClear() { edit().clear(); }
 
-void ScriptedWindow::editScroll(int columns, int lines)
-{
-    edit().scroll(columns, lines);
-}
+void ScriptedWindow::editScroll(int columns, int lines) { edit().scroll(columns, lines); }
 
 int ScriptedWindow::runDialog(const DialogTemplate& dialogTemplate, DialogProcedure& procedure)
 {
@@ -795,15 +732,11 @@ ScriptedPlatform::CallGuard::CallGuard(ScriptedPlatform& platform) : m_platform(
     ++m_platform.m_depth;
 }
 
-ScriptedPlatform::CallGuard::~CallGuard()
-{
-    --m_platform.m_depth;
-}
+ScriptedPlatform::CallGuard::~CallGuard() { --m_platform.m_depth; }
 
 ScriptedPlatform::ScriptedPlatform()
     : m_programFilePath(runningProgramPath()), m_settingsDirectory(environmentSettingsDirectory())
-{
-}
+{}
 
 ScriptedPlatform::~ScriptedPlatform() = default;
 
@@ -826,8 +759,8 @@ std::vector<std::string> ScriptedPlatform::unusedScripts() const
     for (const auto& save : m_saveAnswers)
         unused.push_back(save ? "save " + quoted(*save) : std::string("save cancelled"));
     for (const DialogScript& script : m_dialogScripts)
-        unused.push_back("dialog " +
-                         (script.expectedName.empty() ? std::string("(any)") : script.expectedName));
+        unused.push_back(
+            "dialog " + (script.expectedName.empty() ? std::string("(any)") : script.expectedName));
     return unused;
 }
 
@@ -843,8 +776,7 @@ std::vector<ScriptedWindow*> ScriptedPlatform::windows() const
 ScriptedWindow& ScriptedPlatform::window(std::string_view title) const
 {
     ScriptedWindow* closed = nullptr;
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
-    {
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         if ((*it)->title() != title)
             continue;
         if ((*it)->isOpen())
@@ -874,8 +806,8 @@ void ScriptedPlatform::createWindowFor(WindowObject& object, const WindowAttribu
                                        ScriptedWindow* parent)
 {
     const int id = static_cast<int>(m_windows.size()) + 1;
-    m_windows.push_back(std::unique_ptr<ScriptedWindow>(
-        new ScriptedWindow(*this, id, object, attributes, parent)));
+    m_windows.push_back(
+        std::unique_ptr<ScriptedWindow>(new ScriptedWindow(*this, id, object, attributes, parent)));
     ScriptedWindow& window = *m_windows.back();
     window.m_open = true;
     callProgram([&] {
@@ -913,12 +845,10 @@ void ScriptedPlatform::runPendingWork()
 
     // Destroys first (a destroyed window is not painted); a paint may ask for another destroy,
     // so repeat, but paint each window at most once per round to never loop for ever.
-    for (int round = 0; round < 4; ++round)
-    {
+    for (int round = 0; round < 4; ++round) {
         bool destroyed = false;
         for (std::size_t i = 0; i < m_windows.size(); ++i)
-            if (m_windows[i]->m_open && m_windows[i]->m_destroyPending)
-            {
+            if (m_windows[i]->m_open && m_windows[i]->m_destroyPending) {
                 destroyNow(*m_windows[i]);
                 destroyed = true;
             }
@@ -926,8 +856,7 @@ void ScriptedPlatform::runPendingWork()
         if (m_autoPaint)
             for (std::size_t i = 0; i < m_windows.size(); ++i)
                 if (m_windows[i]->m_open && m_windows[i]->m_invalid &&
-                    !m_windows[i]->m_destroyPending)
-                {
+                    !m_windows[i]->m_destroyPending) {
                     m_windows[i]->paintNow();
                     painted = true;
                 }
@@ -973,10 +902,11 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
                                             std::string_view text, std::string_view caption,
                                             MessageStyle style)
 {
-    MessageRecord message{nextSequence(), std::string(owner), ownerIsDialog, std::string(text),
-                          std::string(caption), style, defaultAnswer(style), false};
-    if (!m_answers.empty())
-    {
+    MessageRecord message{nextSequence(),       std::string(owner),
+                          ownerIsDialog,        std::string(text),
+                          std::string(caption), style,
+                          defaultAnswer(style), false};
+    if (!m_answers.empty()) {
         const MessageAnswer answer = m_answers.front();
         if (!offers(style, answer))
             throw ScriptError("message box " + quoted(text) + " has no button " +
@@ -1002,8 +932,7 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
                                       DialogProcedure& procedure)
 {
     std::optional<DialogScript> script;
-    if (!m_dialogScripts.empty())
-    {
+    if (!m_dialogScripts.empty()) {
         script = std::move(m_dialogScripts.front());
         m_dialogScripts.pop_front();
         if (!script->expectedName.empty() && !sameName(script->expectedName, dialogTemplate.name))
@@ -1018,25 +947,20 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
         dialog.m_ended = true;
 
     std::size_t used = 0;
-    if (script && !script->driver)
-    {
+    if (script && !script->driver) {
         for (; used < script->actions.size() && dialog.isOpen(); ++used)
             dialog.apply(script->actions[used]);
-    }
-    else if (!dialog.m_ended)
-    {
+    } else if (!dialog.m_ended) {
         const auto& driver = script ? script->driver : m_fallbackDriver;
         if (driver)
             driver(dialog);
     }
 
-    if (!dialog.m_ended)
-    {
+    if (!dialog.m_ended) {
         dialog.m_record.gaveUp = true;
         dialog.m_record.actions.push_back("gave up");
         dialog.callProcedure(IdCancel);
-        if (!dialog.m_ended)
-        {
+        if (!dialog.m_ended) {
             dialog.m_record.actions.push_back("forced closed");
             dialog.m_ended = true;
             dialog.m_result = IdCancel;
@@ -1045,8 +969,7 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
 
     DialogRecord& record = dialog.m_record;
     record.result = dialog.m_result;
-    for (const auto& [id, state] : dialog.m_controls)
-    {
+    for (const auto& [id, state] : dialog.m_controls) {
         if (state.kind == ControlKind::CheckBox)
             record.checks[id] = state.checked;
         else if (state.kind == ControlKind::Edit || state.kind == ControlKind::Static)
@@ -1054,8 +977,7 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
     }
     m_dialogs.push_back(record);
 
-    if (script && !script->driver && used < script->actions.size())
-    {
+    if (script && !script->driver && used < script->actions.size()) {
         std::string left;
         for (std::size_t i = used; i < script->actions.size(); ++i)
             left += (left.empty() ? "" : ", ") + describe(script->actions[i]);
@@ -1070,8 +992,7 @@ std::optional<std::string> ScriptedPlatform::runSaveDialog(std::string_view owne
 {
     SaveDialogRecord record{nextSequence(), std::string(owner), std::string(initialName),
                             std::nullopt, false};
-    if (!m_saveAnswers.empty())
-    {
+    if (!m_saveAnswers.empty()) {
         record.answer = m_saveAnswers.front();
         record.scripted = true;
         m_saveAnswers.pop_front();

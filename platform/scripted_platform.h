@@ -61,15 +61,15 @@ struct DrawCall
 {
     enum class Kind
     {
-        SelectPen,        // width = pen width
-        MoveTo,           // x, y
-        LineTo,           // x, y
-        TextOut,          // x, y, text exactly as given
+        SelectPen, // width = pen width
+        MoveTo,    // x, y
+        LineTo,    // x, y
+        TextOut,   // x, y, text exactly as given
         TextAlignLeftTop,
         SelectFixedFont,
-        CopyTo,           // this surface into image imageId, width x height
-        DrawImage,        // image imageId at x, y, width x height; imageCalls as it then was
-        CopyIn,           // (on an image) width x height pixels copied in from a canvas
+        CopyTo,    // this surface into image imageId, width x height
+        DrawImage, // image imageId at x, y, width x height; imageCalls as it then was
+        CopyIn,    // (on an image) width x height pixels copied in from a canvas
     };
     Kind kind = Kind::MoveTo;
     int x = 0;

@@ -1,7 +1,7 @@
-#include "platform/edit_buffer.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/edit_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,7 @@ TEST(EditBuffer, SplitsLinesAtLineEnds)
         {"CR before a soft end",     "a\r\r\r\nb",             {"a\r", "b"},      {0, 5}},
     };
     // clang-format on
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const EditBuffer buffer = withText(row.text);
         EXPECT_EQ(linesOf(buffer), row.lines);

@@ -1,8 +1,8 @@
-#include "platform/pixel_grid.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/pixel_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,7 @@ TEST(PixelGrid, LinesLeaveOutTheirEndPoint)
         {"cut at edge", -2, 0, 9, 0, "####\n....\n....\n...."},
     };
     // clang-format on
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PixelGrid grid(4, 4);
         grid.drawLine(row.x0, row.y0, row.x1, row.y1, 1);
@@ -62,8 +61,7 @@ std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at)
 // blocks of IDAT, whose contents must be the scan lines with their filter bytes.
 TEST(PixelGrid, PngHoldsTheScanLinesInStoredBlocks)
 {
-    for (const int width : {3, 300})
-    {
+    for (const int width : {3, 300}) {
         SCOPED_TRACE(width);
         PixelGrid grid(width, 250); // 300 x 250 needs two stored blocks
         grid.setPixel(1, 2, PixelGrid::Black);
@@ -73,14 +71,12 @@ TEST(PixelGrid, PngHoldsTheScanLinesInStoredBlocks)
         EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1A\n");
         std::vector<std::uint8_t> zlib;
         std::vector<std::string> chunks;
-        for (std::size_t at = 8; at + 12 <= png.size();)
-        {
+        for (std::size_t at = 8; at + 12 <= png.size();) {
             const std::uint32_t length = bigEndian(png, at);
             const std::string type(png.begin() + static_cast<long>(at) + 4,
                                    png.begin() + static_cast<long>(at) + 8);
             chunks.push_back(type);
-            if (type == "IHDR")
-            {
+            if (type == "IHDR") {
                 EXPECT_EQ(bigEndian(png, at + 8), static_cast<std::uint32_t>(width));
                 EXPECT_EQ(bigEndian(png, at + 12), 250U);
                 EXPECT_EQ(png[at + 16], 8);
@@ -96,8 +92,7 @@ TEST(PixelGrid, PngHoldsTheScanLinesInStoredBlocks)
         std::vector<std::uint8_t> raw;
         std::size_t at = 2;
         bool last = false;
-        while (!last && at + 5 <= zlib.size())
-        {
+        while (!last && at + 5 <= zlib.size()) {
             last = (zlib[at] & 1) != 0;
             const std::size_t size = zlib[at + 1] | (zlib[at + 2] << 8);
             EXPECT_EQ(size ^ 0xFFFFU, static_cast<std::size_t>(zlib[at + 3] | (zlib[at + 4] << 8)));

@@ -1,6 +1,6 @@
-#include "platform/places.h"
-
 #include <string>
+
+#include "platform/places.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,7 @@ TEST(Places, SettingsDirectoryFollowsTheDesktopRule)
         {"empty home",                "",      "",         ""},
     };
     // clang-format on
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(settingsDirectoryFor(row.xdgConfigHome, row.home), row.expected);
     }

@@ -1,14 +1,13 @@
-#include "platform/scripted_platform.h"
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/places.h"
+#include "platform/scripted_platform.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -48,8 +47,7 @@ public:
             return;
         const std::string text = dialog.itemText(CountField, 15);
         const int value = text.empty() ? 0 : std::atoi(text.c_str());
-        if (value < 1 || value > 181)
-        {
+        if (value < 1 || value > 181) {
             dialog.messageBox("Count must be 1 to 181", "Error", MessageStyle::Ok);
             return;
         }
@@ -136,8 +134,7 @@ TEST(ScriptedMessages, AnswersFromTheQueueElseTheDefaultButton)
     ScriptedPlatform platform;
     LoggingObject object;
     platform.createWindow(object, mainAttributes());
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(object.window->messageBox("text", "caption", row.style), row.unscripted);
         EXPECT_FALSE(platform.messages().back().scripted);
@@ -182,8 +179,7 @@ TEST(ScriptedDialogs, RefusedOkThenRetryWithQueuedActions)
     EXPECT_EQ(run.name, "COUNT_1");
     EXPECT_EQ(run.owner, "Main");
     EXPECT_EQ(run.actions, (std::vector<std::string>{"type 105 \"500\"", "press 1",
-                                                     "type 105 \"19\"", "tick 101 on",
-                                                     "press 1"}));
+                                                     "type 105 \"19\"", "tick 101 on", "press 1"}));
     EXPECT_EQ(run.result, IdOk);
     EXPECT_TRUE(run.scripted);
     EXPECT_FALSE(run.gaveUp);
@@ -274,11 +270,11 @@ TEST(ScriptedDialogs, BrokenScriptsThrow)
         {"ticking an edit field", {DialogAction::tick(CountField, true)}, ""},
         {"pressing a check box", {DialogAction::press(LongFormBox)}, ""},
         {"another dialog expected", {DialogAction::press(IdOk)}, "OPTIONS_1"},
-        {"actions left after closing", {DialogAction::press(IdCancel), DialogAction::press(IdOk)},
+        {"actions left after closing",
+         {DialogAction::press(IdCancel), DialogAction::press(IdOk)},
          ""},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptedPlatform platform;
         LoggingObject object;
@@ -315,7 +311,8 @@ TEST(ScriptedDialogs, ItemTextIsCutToOneLessThanTheBufferSize)
         std::size_t bufferSize;
         std::string expected;
     };
-    const Row rows[] = {{0, ""}, {1, ""}, {4, "123"}, {15, "12345678901234"}, {100, "1234567890123456"}};
+    const Row rows[] = {
+        {0, ""}, {1, ""}, {4, "123"}, {15, "12345678901234"}, {100, "1234567890123456"}};
     ScriptedPlatform platform;
     LoggingObject object;
     platform.createWindow(object, mainAttributes());
@@ -323,9 +320,9 @@ TEST(ScriptedDialogs, ItemTextIsCutToOneLessThanTheBufferSize)
     class Reader : public DialogProcedure
     {
     public:
-        explicit Reader(const Row* rows, std::vector<std::string>& read) : m_rows(rows), m_read(read)
-        {
-        }
+        explicit Reader(const Row* rows, std::vector<std::string>& read)
+            : m_rows(rows), m_read(read)
+        {}
         void init(DialogHandle&) override {}
         void command(DialogHandle& dialog, int) override
         {
@@ -342,8 +339,7 @@ TEST(ScriptedDialogs, ItemTextIsCutToOneLessThanTheBufferSize)
         {DialogAction::type(CountField, "1234567890123456"), DialogAction::press(IdOk)});
     object.window->runDialog(CountTemplate, reader);
     ASSERT_EQ(read.size(), 5U);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(rows[i].bufferSize);
         EXPECT_EQ(read[static_cast<std::size_t>(i)], rows[i].expected);
     }
@@ -392,8 +388,7 @@ TEST(ScriptedWindows, CreationRecordsAttributesAndDerivesTheClientSize)
         {"too small",       {false, true,  true, true,  true},  true,   20,  20,   0,   0},
     };
     // clang-format on
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptedPlatform platform;
         LoggingObject object;
@@ -430,13 +425,21 @@ TEST(ScriptedWindows, ScrollerKeepsPositionsWithinTheRange)
         {"inside", [](WindowHandle& w) { w.scrollTo(5, 20); }, 5, 20},
         {"below zero", [](WindowHandle& w) { w.scrollTo(-3, -1); }, 0, 0},
         {"past the range", [](WindowHandle& w) { w.scrollTo(81, 500); }, 80, 200},
-        {"by, from a position", [](WindowHandle& w) { w.scrollTo(2, 10); w.scrollBy(-5, 7); }, 0, 17},
+        {"by, from a position",
+         [](WindowHandle& w) {
+             w.scrollTo(2, 10);
+             w.scrollBy(-5, 7);
+         },
+         0, 17},
         {"by, huge", [](WindowHandle& w) { w.scrollBy(2147483647, 2147483647); }, 80, 200},
-        {"range shrinks", [](WindowHandle& w) { w.scrollTo(80, 150); w.setScrollRange(10, 100); },
+        {"range shrinks",
+         [](WindowHandle& w) {
+             w.scrollTo(80, 150);
+             w.setScrollRange(10, 100);
+         },
          10, 100},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScriptedPlatform platform;
         LoggingObject object;
@@ -502,16 +505,14 @@ TEST(ScriptedWindows, DestroyWaitsUntilTheCurrentCallReturns)
     LoggingObject main;
     LoggingObject child;
     main.onCommand = [&](int id) {
-        if (id == 1)
-        {
+        if (id == 1) {
             WindowAttributes attributes;
             attributes.title = "Graph";
             attributes.width = 400;
             attributes.height = 430;
             main.window->createChild(child, attributes);
         }
-        if (id == 2)
-        {
+        if (id == 2) {
             main.window->destroy();
             main.events.push_back("still usable " + std::to_string(main.window->clientWidth()));
         }
@@ -629,13 +630,13 @@ TEST(ScriptedDrawing, PaintThroughAnImageIsRecordedAsATable)
 
     ASSERT_EQ(window.paints().size(), 2U);
     const PaintRecord& paint = window.lastPaint();
-    EXPECT_EQ(describe(paint.calls), (std::vector<std::string>{"copyTo image1 398x390",
-                                                               "drawImage 0,0 image1 398x390"}));
+    EXPECT_EQ(describe(paint.calls),
+              (std::vector<std::string>{"copyTo image1 398x390", "drawImage 0,0 image1 398x390"}));
     ASSERT_TRUE(paint.calls[1].imageCalls);
-    EXPECT_EQ(describe(*paint.calls[1].imageCalls),
-              (std::vector<std::string>{"copyIn 398x390", "pen 1", "moveTo 70,340",
-                                        "lineTo 350,340", "lineTo 350,40", "text 8,35 \"  1.0\"",
-                                        "alignLeftTop"}))
+    EXPECT_EQ(
+        describe(*paint.calls[1].imageCalls),
+        (std::vector<std::string>{"copyIn 398x390", "pen 1", "moveTo 70,340", "lineTo 350,340",
+                                  "lineTo 350,40", "text 8,35 \"  1.0\"", "alignLeftTop"}))
         << "a copy over the whole image starts its list again";
     EXPECT_EQ(linesIn(*paint.calls[1].imageCalls),
               (std::vector<LineDrawn>{{70, 340, 350, 340, 1}, {350, 340, 350, 40, 1}}));
@@ -670,9 +671,9 @@ TEST(ScriptedDrawing, PrintJobRecordsEveryStepAndTheImageStretched)
     EXPECT_EQ(printed.device, "PDF");
     EXPECT_EQ(printed.driver, "cups");
     EXPECT_EQ(printed.documentName, "HardCopy");
-    EXPECT_EQ(printed.steps,
-              (std::vector<std::string>{"startDocument \"HardCopy\"", "stretch 150,20 796x390 from 398x390",
-                                        "newFrame", "endDocument"}));
+    EXPECT_EQ(printed.steps, (std::vector<std::string>{"startDocument \"HardCopy\"",
+                                                       "stretch 150,20 796x390 from 398x390",
+                                                       "newFrame", "endDocument"}));
     ASSERT_EQ(printed.stretches.size(), 1U);
     EXPECT_EQ(printed.stretches[0].imageCalls->size(), 7U);
     EXPECT_EQ(printed.frames, 1);
