@@ -25,6 +25,15 @@
 // A script that cannot be followed (a control id the dialog does not have, an answer the box
 // does not offer, a dialog other than the one expected, actions left over when a dialog
 // closed) throws ScriptError, so a test fails where its script went wrong.
+//
+//   ScriptedPlatform platform;
+//   platform.createWindow(mainObject, attributes);      // created, sizeChanged, then a paint
+//   platform.answerNext(MessageAnswer::No);             // the next message box says No
+//   platform.answerSaveDialog("/tmp/out.txt");          // the next file-save dialog
+//   platform.driveNextDialog({DialogAction::type(105, "19"), DialogAction::press(IdOk)},
+//                            "OPTIONS_1");
+//   platform.window("Orvane 0.021").sendCommand(200);   // runs the command, then pending work
+//   describe(platform.window("Orvane 0.021").lastPaint().calls);  // {"fixedFont", ...}
 
 namespace orvane {
 
