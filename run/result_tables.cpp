@@ -62,10 +62,10 @@ std::string fileLine(Build build, std::string_view text, std::size_t width)
     return build == Build::Current8a ? padded(text, width) : trimmed(std::string(text));
 }
 
-std::string sizeAndValues(const std::string &first, const TableFields &fields)
+std::string sizeAndValues(const std::string& first, const TableFields& fields)
 {
     std::string line = first;
-    for (const auto &value : fields.valueTexts)
+    for (const auto& value : fields.valueTexts)
         line += value;
     return line;
 }
@@ -76,14 +76,14 @@ std::string scientificField(float value) { return shortenExponent(formatReal(val
 
 std::string fixedField(float value) { return formatReal(value, 7, 2); }
 
-void fillRunFields(TableFields &fields, const RunParameters &run)
+void fillRunFields(TableFields& fields, const RunParameters& run)
 {
     fields.wavelengthFixedText = fixedField(run.wavelength);
     fields.mText = scientificField(run.refIndexReal);
     fields.kText = scientificField(run.refIndexImag);
 }
 
-void fillSizeFields(TableFields &fields, const RunParameters &run)
+void fillSizeFields(TableFields& fields, const RunParameters& run)
 {
     if (run.runMode == ModeRadiusRange) {
         fields.radiusText = scientificField(run.radius);
@@ -95,7 +95,7 @@ void fillSizeFields(TableFields &fields, const RunParameters &run)
                          scientificField(run.qAbs), scientificField(run.qBak)};
 }
 
-void fillPhaseRowFields(TableFields &fields, const RunParameters &run, int first)
+void fillPhaseRowFields(TableFields& fields, const RunParameters& run, int first)
 {
     for (int g = 0; g < 4; ++g) {
         const int j = first + g;
@@ -123,7 +123,7 @@ std::string sizeSeparatorLine(Build build)
     return line;
 }
 
-std::vector<std::string> fileHeaderLines(Build build, const RunParameters &run)
+std::vector<std::string> fileHeaderLines(Build build, const RunParameters& run)
 {
     std::vector<std::string> lines;
     const auto add = [&](std::string_view text) {
@@ -151,7 +151,7 @@ std::vector<std::string> fileHeaderLines(Build build, const RunParameters &run)
     return lines;
 }
 
-std::string fileDataLine(Build build, std::int16_t runMode, const TableFields &fields)
+std::string fileDataLine(Build build, std::int16_t runMode, const TableFields& fields)
 {
     std::string line;
     if (runMode == ModeRadiusRange) {
@@ -164,7 +164,7 @@ std::string fileDataLine(Build build, std::int16_t runMode, const TableFields &f
     return build == Build::Current8a ? line : trimmed(std::move(line));
 }
 
-std::string shortPhaseRow(Build build, const TableFields &fields)
+std::string shortPhaseRow(Build build, const TableFields& fields)
 {
     std::string line;
     for (int g = 0; g < 4; ++g) {
@@ -175,7 +175,7 @@ std::string shortPhaseRow(Build build, const TableFields &fields)
     return build == Build::Current8a ? line : trimmed(std::move(line));
 }
 
-std::array<std::string, 4> longPhaseRows(Build build, const TableFields &fields)
+std::array<std::string, 4> longPhaseRows(Build build, const TableFields& fields)
 {
     std::array<std::string, 4> rows;
     for (int g = 0; g < 4; ++g) {
@@ -186,7 +186,7 @@ std::array<std::string, 4> longPhaseRows(Build build, const TableFields &fields)
     return rows;
 }
 
-std::vector<std::string> phaseTableLines(Build build, const RunParameters &run, TableFields &fields)
+std::vector<std::string> phaseTableLines(Build build, const RunParameters& run, TableFields& fields)
 {
     std::vector<std::string> lines;
     lines.push_back(fileLine(build, "", FileLineWidth));
@@ -202,7 +202,7 @@ std::vector<std::string> phaseTableLines(Build build, const RunParameters &run, 
     for (int first = 1; first <= run.angleCount && first <= MaxAngles; first += 4) {
         fillPhaseRowFields(fields, run, first);
         if (run.longFormPfn) {
-            for (auto &row : longPhaseRows(build, fields))
+            for (auto& row : longPhaseRows(build, fields))
                 lines.push_back(std::move(row));
         } else {
             lines.push_back(shortPhaseRow(build, fields));
@@ -211,7 +211,7 @@ std::vector<std::string> phaseTableLines(Build build, const RunParameters &run, 
     return lines;
 }
 
-int phaseTableLineCount(const RunParameters &run)
+int phaseTableLineCount(const RunParameters& run)
 {
     if (run.angleCount <= 0)
         return 0;
@@ -219,7 +219,7 @@ int phaseTableLineCount(const RunParameters &run)
     return 1 + (run.longFormPfn ? 4 * rows : rows);
 }
 
-std::vector<std::string> displayHeaderLines(const RunParameters &run, bool firstRun)
+std::vector<std::string> displayHeaderLines(const RunParameters& run, bool firstRun)
 {
     std::vector<std::string> lines;
     if (!firstRun)
@@ -231,7 +231,7 @@ std::vector<std::string> displayHeaderLines(const RunParameters &run, bool first
 
 std::string displayBlankLine() { return std::string(FileLineWidth, ' ') + std::string(LineEnd); }
 
-std::string displayTitlesLine(const RunParameters &run)
+std::string displayTitlesLine(const RunParameters& run)
 {
     if (run.runMode == ModeRadiusRange)
         return padded(run.crossSections ? DisplayRadiusCrossTitles : DisplayRadiusTitles,
@@ -250,7 +250,7 @@ std::string displayDashesLine(std::int16_t runMode)
     return padded(SizeDashes, FileLineWidth);
 }
 
-std::string displayDataLine(std::int16_t runMode, const TableFields &fields)
+std::string displayDataLine(std::int16_t runMode, const TableFields& fields)
 {
     std::string line;
     if (runMode == ModeRadiusRange)
@@ -282,7 +282,7 @@ std::string_view visibleDisplayText(std::string_view stored)
                          stored.size() < DisplayHiddenTail ? 0 : stored.size() - DisplayHiddenTail);
 }
 
-std::string editControlDataText(std::int16_t runMode, const TableFields &fields)
+std::string editControlDataText(std::int16_t runMode, const TableFields& fields)
 {
     std::string text = displayDataLine(runMode, fields);
     text.erase(text.find(Zero));

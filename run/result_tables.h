@@ -53,14 +53,14 @@ struct TableFields
 };
 
 // Fills the texts that stay the same for a whole run: m, k and the fixed wavelength.
-void fillRunFields(TableFields &fields, const RunParameters &run);
+void fillRunFields(TableFields& fields, const RunParameters& run);
 // Fills the texts of the size just computed: the size text (modes 1 and 3) or the radius and
 // scientific wavelength texts (mode 4), and the four value texts from the engine outputs as
 // they stand (after any conversion to cross-sections).
-void fillSizeFields(TableFields &fields, const RunParameters &run);
+void fillSizeFields(TableFields& fields, const RunParameters& run);
 // Fills the angle and phase texts of the phase-table row that starts at angle first (1, 5,
 // 9, ...): angles past angleCount give 7 and 10 blanks.
-void fillPhaseRowFields(TableFields &fields, const RunParameters &run, int first);
+void fillPhaseRowFields(TableFields& fields, const RunParameters& run, int first);
 
 // Results file ------------------------------------------------------------------------------
 
@@ -72,34 +72,34 @@ std::string sizeSeparatorLine(Build build);
 // The column titles and dashes above the data lines of the run's mode (runMode): mode 1 has no
 // blank line before them; mode 3 has one; mode 4 has one in the current build only. Mode 4
 // shows cross-section titles when crossSections is set.
-std::vector<std::string> fileHeaderLines(Build build, const RunParameters &run);
+std::vector<std::string> fileHeaderLines(Build build, const RunParameters& run);
 // The data line of one size in the run's mode, from the field buffers.
-std::string fileDataLine(Build build, std::int16_t runMode, const TableFields &fields);
+std::string fileDataLine(Build build, std::int16_t runMode, const TableFields& fields);
 // The phase-function table of the most recent size (only meaningful when angleCount > 0):
 // a blank line, the titles of the form chosen by longFormPfn, and the rows. Refills the angle
 // and phase texts of fields row by row.
-std::vector<std::string> phaseTableLines(Build build, const RunParameters &run,
-                                         TableFields &fields);
+std::vector<std::string> phaseTableLines(Build build, const RunParameters& run,
+                                         TableFields& fields);
 // Rows of the two phase-table forms from the angle and phase texts of fields.
-std::string shortPhaseRow(Build build, const TableFields &fields);
-std::array<std::string, 4> longPhaseRows(Build build, const TableFields &fields);
+std::string shortPhaseRow(Build build, const TableFields& fields);
+std::array<std::string, 4> longPhaseRows(Build build, const TableFields& fields);
 
 // Number of results-file lines of a phase table, title block counted as one: the earlier
 // build counts its edit-control lines this way.
-int phaseTableLineCount(const RunParameters &run);
+int phaseTableLineCount(const RunParameters& run);
 
 // Display (current build) ---------------------------------------------------------------------
 
 // The display's table header: unless it is the first run since start-up or Reset, a blank
 // line; then the titles and dashes of the run's mode.
-std::vector<std::string> displayHeaderLines(const RunParameters &run, bool firstRun);
+std::vector<std::string> displayHeaderLines(const RunParameters& run, bool firstRun);
 // 78 blanks, carriage return, line feed: the header's leading line and the page-break line.
 std::string displayBlankLine();
-std::string displayTitlesLine(const RunParameters &run);
+std::string displayTitlesLine(const RunParameters& run);
 std::string displayDashesLine(std::int16_t runMode);
 // The data line of one size: modes 1 and 3 seven fields (73 characters stored), mode 4 the
 // radius, four values, m, k and the scientific wavelength (83 characters stored).
-std::string displayDataLine(std::int16_t runMode, const TableFields &fields);
+std::string displayDataLine(std::int16_t runMode, const TableFields& fields);
 // " ", 81 "=" and a zero character: the last display line of a successful run.
 std::string displayEndOfRunLine();
 
@@ -112,7 +112,7 @@ std::string_view visibleDisplayText(std::string_view stored);
 
 // The text placed in the edit control for one size: the display data line up to its zero
 // character (so ending in carriage return and line feed).
-std::string editControlDataText(std::int16_t runMode, const TableFields &fields);
+std::string editControlDataText(std::int16_t runMode, const TableFields& fields);
 // The end of every successful run in the edit control: 116 hyphens, then carriage return,
 // carriage return, line feed, carriage return, carriage return, line feed.
 std::string editControlRunSeparator();

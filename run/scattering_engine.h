@@ -18,10 +18,10 @@ public:
     // angleCount > 0 the unnormalised intensities phaseFunction[1..angleCount] at the cosines
     // angleCosine[1..angleCount]. engineError is 0 after success; after a failure it is greater
     // than 0 and nothing else has been written.
-    virtual void mieg8p(const float &refIndexReal, const float &refIndexImag,
-                        const float &sizeParam, float &qExt, float &qSca, float &qBak, float &qAbs,
-                        AngleArray &phaseFunction, const AngleArray &angleCosine,
-                        const std::int16_t &angleCount, std::int16_t &engineError) = 0;
+    virtual void mieg8p(const float& refIndexReal, const float& refIndexImag,
+                        const float& sizeParam, float& qExt, float& qSca, float& qBak, float& qAbs,
+                        AngleArray& phaseFunction, const AngleArray& angleCosine,
+                        const std::int16_t& angleCount, std::int16_t& engineError) = 0;
 };
 
 } // namespace orvane

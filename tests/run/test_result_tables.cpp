@@ -21,7 +21,7 @@ const std::string CrLfZero("\r\n\0", 3);
 const std::string CrLf = "\r\n";
 
 // The grid the options give for n angles: 0 to 180 degrees in equal steps.
-void setGrid(RunParameters &run, int n)
+void setGrid(RunParameters& run, int n)
 {
     run.angleCount = static_cast<std::int16_t>(n);
     for (int j = 1; j <= n; ++j) {
@@ -60,7 +60,7 @@ TEST(NumberFields, ScientificAndFixedForms)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string actual;
         std::string expected;
     };
@@ -80,7 +80,7 @@ TEST(NumberFields, ScientificAndFixedForms)
         {"10000 widens",     fixedField(10000.0f),      "10000.00"},
     };
     // clang-format on
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.actual, row.expected);
     }
@@ -110,7 +110,7 @@ TEST_F(TablesTest, FileLinesOfBothBuilds)
 
     struct Row
     {
-        const char *name;
+        const char* name;
         Build build;
         std::vector<std::string> actual;
         std::vector<std::string> expected;
@@ -143,11 +143,11 @@ TEST_F(TablesTest, FileLinesOfBothBuilds)
             {crossTitles, radiusDashes}},
     };
     // clang-format on
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) +
                      (row.build == Build::Current8a ? " (current)" : " (earlier)"));
         EXPECT_EQ(row.actual, row.expected);
-        for (const auto &line : row.actual) {
+        for (const auto& line : row.actual) {
             if (row.build == Build::Current8a)
                 EXPECT_EQ(line.size(), 78u) << line;
             else
@@ -220,7 +220,7 @@ TEST_F(TablesTest, DisplayHeaderAndSeparators)
 
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string stored;
         std::string expected;
         std::string visible;
@@ -245,7 +245,7 @@ TEST_F(TablesTest, DisplayHeaderAndSeparators)
                             blankThen('=', 79)},
     };
     // clang-format on
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.stored, row.expected);
         EXPECT_EQ(visibleDisplayText(storedDisplayText(row.stored)), row.visible);
@@ -307,7 +307,7 @@ TEST_F(TablesTest, PhaseTableFormsAndRowCounts)
         {4,   true,  4,   " 180.00 2.000E+00", " 180.00 2.000E+00"},
     };
     // clang-format on
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         for (const Build build : {Build::Current8a, Build::Earlier7p}) {
             const bool current = build == Build::Current8a;
             SCOPED_TRACE(std::to_string(row.angles) + (row.longForm ? " long" : " short") +
@@ -318,7 +318,7 @@ TEST_F(TablesTest, PhaseTableFormsAndRowCounts)
             ASSERT_EQ(lines.size(), 4 + row.rows);
             EXPECT_EQ(lines[0], current ? blanks(78) : "");
             for (int t = 0; t < 3; ++t) {
-                const std::string &title = row.longForm ? longTitles[t] : shortTitles[t];
+                const std::string& title = row.longForm ? longTitles[t] : shortTitles[t];
                 EXPECT_EQ(lines[1 + t],
                           current ? title + blanks((row.longForm ? 76 : 78) - title.size())
                                   : title);

@@ -12,11 +12,11 @@ namespace {
 
 bool regenerating()
 {
-    const char *value = std::getenv("ORVANE_REGEN_GOLDEN");
+    const char* value = std::getenv("ORVANE_REGEN_GOLDEN");
     return value != nullptr && std::string_view(value) == "1";
 }
 
-bool writeFileBytes(const std::filesystem::path &path, std::string_view bytes)
+bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -65,7 +65,7 @@ std::string shownLine(std::string_view text, std::size_t line)
 
 std::filesystem::path goldenPath(std::string_view relative)
 {
-    const char *root = std::getenv("ORVANE_TEST_GOLDEN");
+    const char* root = std::getenv("ORVANE_TEST_GOLDEN");
     const std::filesystem::path base = root != nullptr ? root : "tests/golden";
     return base / std::filesystem::path(relative);
 }
@@ -89,13 +89,13 @@ FirstDifference firstDifference(std::string_view expected, std::string_view actu
     return difference;
 }
 
-std::string readFileBytes(const std::filesystem::path &path)
+std::string readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-::testing::AssertionResult matchesGoldenFile(const std::filesystem::path &golden,
+::testing::AssertionResult matchesGoldenFile(const std::filesystem::path& golden,
                                              std::string_view actual)
 {
     if (regenerating()) {

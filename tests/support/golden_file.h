@@ -33,10 +33,10 @@ FirstDifference firstDifference(std::string_view expected, std::string_view actu
 
 // Compares actual with the golden file as raw bytes (see above). With ORVANE_REGEN_GOLDEN=1 it
 // writes the golden file instead and succeeds.
-::testing::AssertionResult matchesGoldenFile(const std::filesystem::path &golden,
+::testing::AssertionResult matchesGoldenFile(const std::filesystem::path& golden,
                                              std::string_view actual);
 
 // The whole content of a file as bytes; empty when it cannot be read.
-std::string readFileBytes(const std::filesystem::path &path);
+std::string readFileBytes(const std::filesystem::path& path);
 
 } // namespace orvane::test

@@ -9,7 +9,7 @@
 namespace orvane::test {
 namespace {
 
-void setRegen(const char *value)
+void setRegen(const char* value)
 {
 #ifdef _WIN32
     _putenv_s("ORVANE_REGEN_GOLDEN", value != nullptr ? value : "");
@@ -25,7 +25,7 @@ TEST(GoldenFile, FirstDifferenceNamesLineAndColumn)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string expected;
         std::string actual;
         bool equal;
@@ -43,7 +43,7 @@ TEST(GoldenFile, FirstDifferenceNamesLineAndColumn)
         {"zero character",     std::string("a\0b", 3), std::string("a\0c", 3), false, 1, 3},
     };
     // clang-format on
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto difference = firstDifference(row.expected, row.actual);
         EXPECT_EQ(difference.equal, row.equal);
@@ -70,7 +70,7 @@ struct GoldenFileCompare : ::testing::Test
         setRegen(nullptr);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    void write(const std::string &bytes) { std::ofstream(golden, std::ios::binary) << bytes; }
+    void write(const std::string& bytes) { std::ofstream(golden, std::ios::binary) << bytes; }
 };
 
 TEST_F(GoldenFileCompare, MismatchWritesActualAndReportsThePlace)
