@@ -1,6 +1,7 @@
 #include "run/result_tables.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "input/numtext/number_text.h"
 
@@ -100,7 +101,14 @@ void fillPhaseRowFields(TableFields& fields, const RunParameters& run, int first
     for (int g = 0; g < 4; ++g) {
         const int j = first + g;
         if (j <= run.angleCount && j <= MaxAngles) {
-            fields.angleTexts[g] = fixedField(run.angleDegrees[j]);
+            auto& cached = fields.angleTextCache[static_cast<std::size_t>(j - 1)];
+            const auto bits = std::bit_cast<std::uint32_t>(run.angleDegrees[j]);
+            if (!cached.valid || cached.bits != bits) {
+                cached.text = fixedField(run.angleDegrees[j]);
+                cached.bits = bits;
+                cached.valid = true;
+            }
+            fields.angleTexts[g] = cached.text;
             fields.phaseTexts[g] = scientificField(run.phaseFunction[j]);
         } else {
             fields.angleTexts[g] = std::string(7, ' ');

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,16 @@ struct TableFields
     std::array<std::string, 4> valueTexts; // qExt, qSca, qAbs, qBak, per size
     std::array<std::string, 4> angleTexts; // one phase-table row: angles i..i+3
     std::array<std::string, 4> phaseTexts; // and their phase-function values
+
+    // The fixed texts of the grid's angles, which stay the same from size to size: each is
+    // formatted again only when its angle changes.
+    struct CachedAngleText
+    {
+        std::uint32_t bits = 0; // the angle's float, bit for bit
+        bool valid = false;
+        std::string text;
+    };
+    std::array<CachedAngleText, MaxAngles> angleTextCache;
 };
 
 // Fills the texts that stay the same for a whole run: m, k and the fixed wavelength.

@@ -356,6 +356,19 @@ TEST_F(TablesTest, PhaseRowsInOrder)
               (std::vector<std::string>{" 180.00 1.850E+01", blanks(17), blanks(17), blanks(17)}));
 }
 
+// The same field buffers serve every size and every run: a new grid must show its own angles.
+TEST_F(TablesTest, PhaseTableFollowsANewGrid)
+{
+    setGrid(run, 37);
+    EXPECT_EQ(phaseTableLines(Build::Current8a, run, fields)[4].substr(17, 9), "     5.00");
+    setGrid(run, 19);
+    const auto lines = phaseTableLines(Build::Current8a, run, fields);
+    EXPECT_EQ(lines[4].substr(17, 9), "    10.00");
+    EXPECT_EQ(lines.back().substr(0, 7), " 160.00"); // 160, 170, 180
+    run.angleDegrees[2] = 12.5f;
+    EXPECT_EQ(phaseTableLines(Build::Current8a, run, fields)[4].substr(17, 9), "    12.50");
+}
+
 TEST_F(TablesTest, FieldBuffersKeepTheirTextsUntilRefilled)
 {
     fill(ModeSizeRange);
