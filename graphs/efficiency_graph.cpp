@@ -17,7 +17,7 @@ struct SizeAxis
 };
 
 // The horizontal transform from the first to the last size, as the run stored them.
-SizeAxis sizeAxis(const RunParameters &run)
+SizeAxis sizeAxis(const RunParameters& run)
 {
     SizeAxis axis;
     if (run.sizeCount < 2 || run.sizeCount > MaxSizes) {
@@ -34,7 +34,7 @@ SizeAxis sizeAxis(const RunParameters &run)
     return axis;
 }
 
-std::vector<float> quantityValues(const RunParameters &run, int quantity)
+std::vector<float> quantityValues(const RunParameters& run, int quantity)
 {
     std::vector<float> values;
     for (int i = 1; i <= run.sizeCount; ++i)
@@ -44,7 +44,7 @@ std::vector<float> quantityValues(const RunParameters &run, int quantity)
 
 } // namespace
 
-float quantityValue(const SizeResult &result, int quantity)
+float quantityValue(const SizeResult& result, int quantity)
 {
     switch (quantity) {
     case QuantitySca:
@@ -72,7 +72,7 @@ std::string_view quantityTitle(int quantity, bool crossSections)
     }
 }
 
-GraphProblem efficiencyGraphProblem(const RunParameters &run, int quantity)
+GraphProblem efficiencyGraphProblem(const RunParameters& run, int quantity)
 {
     const SizeAxis axis = sizeAxis(run);
     if (axis.problem != GraphProblem::None)
@@ -91,8 +91,8 @@ GraphProblem efficiencyGraphProblem(const RunParameters &run, int quantity)
     return GraphProblem::None;
 }
 
-void drawEfficiencyGraph(Canvas &dc, GraphScale &scale, const RunParameters &run,
-                         const DialogEntries &entries, int quantity, int lineHeight, int penWidth)
+void drawEfficiencyGraph(Canvas& dc, GraphScale& scale, const RunParameters& run,
+                         const DialogEntries& entries, int quantity, int lineHeight, int penWidth)
 {
     dc.selectPen(penWidth);
     if (efficiencyGraphProblem(run, quantity) != GraphProblem::None) {

@@ -31,7 +31,7 @@ int toPixel(long double position)
     return static_cast<int>(position); // truncates toward zero
 }
 
-void drawFrame(Canvas &dc)
+void drawFrame(Canvas& dc)
 {
     dc.moveTo(PlotLeft, PlotBottom);
     dc.lineTo(PlotRight, PlotBottom);
@@ -43,9 +43,9 @@ void drawFrame(Canvas &dc)
     dc.lineTo(PlotRight, PlotTop);
 }
 
-void drawCornerText(Canvas &dc) { dc.textOut(8, 35, "  1.0"); }
+void drawCornerText(Canvas& dc) { dc.textOut(8, 35, "  1.0"); }
 
-void setLinearAxis(GraphScale &scale)
+void setLinearAxis(GraphScale& scale)
 {
     scale.axisYBottom = 0.0f;
     scale.axisYTop = 5.0f;
@@ -56,7 +56,7 @@ void setLinearAxis(GraphScale &scale)
                                                             scale.axisYBottom);
 }
 
-void drawLinearAxis(Canvas &dc, const GraphScale &scale)
+void drawLinearAxis(Canvas& dc, const GraphScale& scale)
 {
     const int spacing = PlotHeight / scale.yDivisions;
     for (int i = 1; i <= scale.yDivisions + 1; ++i) {
@@ -71,12 +71,12 @@ void drawLinearAxis(Canvas &dc, const GraphScale &scale)
     }
 }
 
-int linearY(const GraphScale &scale, float value)
+int linearY(const GraphScale& scale, float value)
 {
     return toPixel(static_cast<long double>(value) * scale.plotYScale + scale.plotYOffset);
 }
 
-GraphProblem setDecadeAxis(GraphScale &scale, std::span<const float> values)
+GraphProblem setDecadeAxis(GraphScale& scale, std::span<const float> values)
 {
     if (values.empty())
         return GraphProblem::NotPositive;
@@ -122,7 +122,7 @@ GraphProblem setDecadeAxis(GraphScale &scale, std::span<const float> values)
     return GraphProblem::None;
 }
 
-void drawDecadeAxis(Canvas &dc, const GraphScale &scale)
+void drawDecadeAxis(Canvas& dc, const GraphScale& scale)
 {
     const int spacing = PlotHeight / scale.yDivisions;
     for (int i = 1; i <= scale.yDivisions + 1; ++i) {
@@ -134,19 +134,19 @@ void drawDecadeAxis(Canvas &dc, const GraphScale &scale)
     }
 }
 
-int decadeY(const GraphScale &scale, float value)
+int decadeY(const GraphScale& scale, float value)
 {
     return toPixel(std::log(static_cast<long double>(value)) * scale.plotYScale +
                    scale.plotYOffset);
 }
 
-void drawCurve(Canvas &dc, std::span<const PlotPoint> points)
+void drawCurve(Canvas& dc, std::span<const PlotPoint> points)
 {
     if (points.empty())
         return;
     PlotPoint previous = points.front();
     dc.moveTo(previous.x, previous.y);
-    for (const PlotPoint &point : points.subspan(1)) {
+    for (const PlotPoint& point : points.subspan(1)) {
         dc.moveTo(previous.x, previous.y);
         dc.lineTo(point.x, point.y);
         previous = point;
@@ -163,12 +163,12 @@ std::string legendText(std::string_view prefix, std::string_view numberText)
     return text;
 }
 
-void drawLegendLine(Canvas &dc, int y, std::string_view prefix, std::string_view numberText)
+void drawLegendLine(Canvas& dc, int y, std::string_view prefix, std::string_view numberText)
 {
     dc.textOut(LegendX, y, legendText(prefix, numberText));
 }
 
-void drawNothingToShow(Canvas &dc)
+void drawNothingToShow(Canvas& dc)
 {
     drawFrame(dc);
     dc.textOut(110, 182, NothingToShowNote);

@@ -20,7 +20,7 @@ struct GraphCanvas
     bool bitmapMade = false;
 
     // The image's drawing surface, or null while there is no image.
-    Canvas *memoryDC() { return bitmap ? &bitmap->canvas() : nullptr; }
+    Canvas* memoryDC() { return bitmap ? &bitmap->canvas() : nullptr; }
 };
 
 // The transforms of the graph being drawn, recomputed at the start of every draw.
@@ -74,26 +74,26 @@ enum class GraphProblem
 };
 
 // The four frame lines of the plot rectangle.
-void drawFrame(Canvas &dc);
+void drawFrame(Canvas& dc);
 // "  1.0" at (8, 35), drawn before the y tick labels, which partly cover it.
-void drawCornerText(Canvas &dc);
+void drawCornerText(Canvas& dc);
 
 // The fixed linear axis from 0 to 5 in five divisions: sets the y fields of scale.
-void setLinearAxis(GraphScale &scale);
+void setLinearAxis(GraphScale& scale);
 // The ticks at x 66..74 and the labels "  0.0" to "  5.0" at (8, y - 8).
-void drawLinearAxis(Canvas &dc, const GraphScale &scale);
+void drawLinearAxis(Canvas& dc, const GraphScale& scale);
 // y of a value on the linear axis.
-int linearY(const GraphScale &scale, float value);
+int linearY(const GraphScale& scale, float value);
 
 // Fits a decade axis to values (the curve's values, in order) and sets the y fields of
 // scale; on a problem scale is left partly set and must not be drawn with.
 //   0.05 .. 3.2 -> bottomExponent -2, topExponent 1, three decades, tick spacing 100.
-GraphProblem setDecadeAxis(GraphScale &scale, std::span<const float> values);
+GraphProblem setDecadeAxis(GraphScale& scale, std::span<const float> values);
 // One tick per decade from y 340 upwards, spacing Trunc(300 / decades); labels in the
 // two-digit exponent form (" 1.0E-02") at (8, y - 8).
-void drawDecadeAxis(Canvas &dc, const GraphScale &scale);
+void drawDecadeAxis(Canvas& dc, const GraphScale& scale);
 // y of a positive value on the decade axis.
-int decadeY(const GraphScale &scale, float value);
+int decadeY(const GraphScale& scale, float value);
 
 // Draws the curve through the points in order: the first point only moves the pen, each
 // further one draws a line from the one before.
@@ -102,16 +102,16 @@ struct PlotPoint
     int x = 0;
     int y = 0;
 };
-void drawCurve(Canvas &dc, std::span<const PlotPoint> points);
+void drawCurve(Canvas& dc, std::span<const PlotPoint> points);
 
 // A legend line at x 230: prefix followed by the nine characters of numberText after its
 // sign position (blanks where the text is shorter).
 //   ("M = ", " 1.420E+00") -> "M = 1.420E+00"
-void drawLegendLine(Canvas &dc, int y, std::string_view prefix, std::string_view numberText);
+void drawLegendLine(Canvas& dc, int y, std::string_view prefix, std::string_view numberText);
 std::string legendText(std::string_view prefix, std::string_view numberText);
 
 // What a graph window paints while its data cannot be drawn: the frame and a short note.
-void drawNothingToShow(Canvas &dc);
+void drawNothingToShow(Canvas& dc);
 inline constexpr std::string_view NothingToShowNote = "These data cannot be drawn";
 
 } // namespace orvane

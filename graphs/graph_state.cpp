@@ -6,14 +6,14 @@
 
 namespace orvane {
 
-GraphState::GraphState(Platform &platform, const RunParameters &run, const DialogEntries &entries,
-                       int lineHeight, const MenuTable *graphMenu)
+GraphState::GraphState(Platform& platform, const RunParameters& run, const DialogEntries& entries,
+                       int lineHeight, const MenuTable* graphMenu)
     : platform(platform), run(run), entries(entries), lineHeight(lineHeight), graphMenu(graphMenu)
 {}
 
 GraphState::~GraphState() = default;
 
-GraphCanvas &GraphState::canvasOf(GraphKind kind)
+GraphCanvas& GraphState::canvasOf(GraphKind kind)
 {
     return kind == GraphKind::Efficiency ? efficiencyCanvas : phaseCanvas;
 }
@@ -24,7 +24,7 @@ void GraphState::reset()
     efficiencyCanvas.bitmapMade = false;
 }
 
-GraphWindow &GraphState::openWindow(GraphKind kind, WindowHandle &mainWindow)
+GraphWindow& GraphState::openWindow(GraphKind kind, WindowHandle& mainWindow)
 {
     releaseClosedWindows();
     std::unique_ptr<GraphWindow> window;
@@ -32,21 +32,21 @@ GraphWindow &GraphState::openWindow(GraphKind kind, WindowHandle &mainWindow)
         window = std::make_unique<EfficiencyGraphWindow>(*this);
     else
         window = std::make_unique<PhaseGraphWindow>(*this);
-    GraphWindow &object = *window;
+    GraphWindow& object = *window;
     m_windows.push_back(std::move(window));
     mainWindow.createChild(object, graphWindowAttributes(kind, graphMenu));
     // Shown at once, and painted at once, so graphShown holds before the next command.
-    if (WindowHandle *handle = object.handle()) {
+    if (WindowHandle* handle = object.handle()) {
         handle->invalidate(true);
         handle->update();
     }
     return object;
 }
 
-std::vector<GraphWindow *> GraphState::openWindows() const
+std::vector<GraphWindow*> GraphState::openWindows() const
 {
-    std::vector<GraphWindow *> windows;
-    for (const auto &window : m_windows)
+    std::vector<GraphWindow*> windows;
+    for (const auto& window : m_windows)
         if (!window->isGone())
             windows.push_back(window.get());
     return windows;
@@ -54,7 +54,7 @@ std::vector<GraphWindow *> GraphState::openWindows() const
 
 void GraphState::releaseClosedWindows()
 {
-    std::erase_if(m_windows, [](const auto &window) { return window->isGone(); });
+    std::erase_if(m_windows, [](const auto& window) { return window->isGone(); });
 }
 
 namespace {
@@ -98,7 +98,7 @@ std::int16_t quantityOfCommand(int id)
 
 } // namespace
 
-bool graphCommand(int id, WindowHandle &mainWindow, GraphState &graphs)
+bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs)
 {
     switch (id) {
     case CommandGraphExtinction:
@@ -131,14 +131,14 @@ bool graphCommand(int id, WindowHandle &mainWindow, GraphState &graphs)
     }
 }
 
-void openEfficiencyGraph(WindowHandle &mainWindow, GraphState &graphs)
+void openEfficiencyGraph(WindowHandle& mainWindow, GraphState& graphs)
 {
     if (graphs.graphShown)
         return;
     graphs.openWindow(GraphKind::Efficiency, mainWindow);
 }
 
-void openPhaseGraph(WindowHandle &mainWindow, GraphState &graphs)
+void openPhaseGraph(WindowHandle& mainWindow, GraphState& graphs)
 {
     if (graphs.graphShown)
         return;

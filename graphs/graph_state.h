@@ -32,19 +32,19 @@ inline constexpr int CommandGraphPhaseFunction = 620;
 // window first is enough).
 struct GraphState
 {
-    GraphState(Platform &platform, const RunParameters &run, const DialogEntries &entries,
-               int lineHeight, const MenuTable *graphMenu);
+    GraphState(Platform& platform, const RunParameters& run, const DialogEntries& entries,
+               int lineHeight, const MenuTable* graphMenu);
     ~GraphState();
-    GraphState(const GraphState &) = delete;
-    GraphState &operator=(const GraphState &) = delete;
+    GraphState(const GraphState&) = delete;
+    GraphState& operator=(const GraphState&) = delete;
 
-    Platform &platform;
-    const RunParameters &run;
-    const DialogEntries &entries;
+    Platform& platform;
+    const RunParameters& run;
+    const DialogEntries& entries;
     // Height of one text line of the main window; places the x labels, titles and legend.
     int lineHeight;
     // The GRAPH menu of the graph windows (may be null: no menu).
-    const MenuTable *graphMenu;
+    const MenuTable* graphMenu;
 
     GraphCanvas efficiencyCanvas;
     GraphCanvas phaseCanvas;
@@ -55,18 +55,18 @@ struct GraphState
     std::int16_t graphQuantity = QuantityExt;
 
     // Receives the GRAPH menu's commands of every graph window; none while empty.
-    std::function<void(GraphWindow &window, int id)> windowCommand;
+    std::function<void(GraphWindow& window, int id)> windowCommand;
 
-    GraphCanvas &canvasOf(GraphKind kind);
+    GraphCanvas& canvasOf(GraphKind kind);
 
     // Reset's effect: no graph counts as shown, and the size graph's next paint makes a new
     // image. The phase canvas is kept.
     void reset();
 
     // Creates a graph window of kind as an owned popup of mainWindow and has it paint.
-    GraphWindow &openWindow(GraphKind kind, WindowHandle &mainWindow);
+    GraphWindow& openWindow(GraphKind kind, WindowHandle& mainWindow);
     // The graph windows that exist now (destroyed ones are left out).
-    std::vector<GraphWindow *> openWindows() const;
+    std::vector<GraphWindow*> openWindows() const;
     // Releases the objects of destroyed windows. Call only from outside their calls (the
     // opening commands do it).
     void releaseClosedWindows();
@@ -90,11 +90,11 @@ inline constexpr std::string_view OutOfRangeText = "Values out of range for draw
 // The main window's graph commands 611..614 (a quantity against size) and 620 (the phase
 // function). Returns false for any other id. Refusals are message boxes owned by
 // mainWindow; a graph already shown makes the command open nothing.
-bool graphCommand(int id, WindowHandle &mainWindow, GraphState &graphs);
+bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs);
 
 // Opens the size graph unless one is shown (graphQuantity already chosen).
-void openEfficiencyGraph(WindowHandle &mainWindow, GraphState &graphs);
+void openEfficiencyGraph(WindowHandle& mainWindow, GraphState& graphs);
 // Opens the phase graph unless one is shown; refuses when there is no phase function.
-void openPhaseGraph(WindowHandle &mainWindow, GraphState &graphs);
+void openPhaseGraph(WindowHandle& mainWindow, GraphState& graphs);
 
 } // namespace orvane

@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-WindowAttributes graphWindowAttributes(GraphKind kind, const MenuTable *menu)
+WindowAttributes graphWindowAttributes(GraphKind kind, const MenuTable* menu)
 {
     WindowAttributes attributes;
     attributes.title = std::string(graphWindowTitle(kind));
@@ -30,15 +30,15 @@ std::string_view graphWindowTitle(GraphKind kind)
     return kind == GraphKind::Efficiency ? "orvane Graphs" : "Orvane Graphs";
 }
 
-GraphWindow::GraphWindow(GraphState &state, GraphKind kind) : m_state(state), m_kind(kind) {}
+GraphWindow::GraphWindow(GraphState& state, GraphKind kind) : m_state(state), m_kind(kind) {}
 
-GraphCanvas &GraphWindow::canvas() { return m_state.canvasOf(m_kind); }
+GraphCanvas& GraphWindow::canvas() { return m_state.canvasOf(m_kind); }
 
-void GraphWindow::created(WindowHandle &window) { m_handle = &window; }
+void GraphWindow::created(WindowHandle& window) { m_handle = &window; }
 
-void GraphWindow::paint(Canvas &screen)
+void GraphWindow::paint(Canvas& screen)
 {
-    GraphCanvas &graph = canvas();
+    GraphCanvas& graph = canvas();
     const int width = m_handle ? m_handle->clientWidth() : 0;
     const int height = m_handle ? m_handle->clientHeight() : 0;
     // A client area of no size (minimized) makes no image: the first real paint makes it at
@@ -49,7 +49,7 @@ void GraphWindow::paint(Canvas &screen)
             graph.bitmapMade = graph.bitmap != nullptr;
         }
         if (graph.bitmap) {
-            Image &image = *graph.bitmap;
+            Image& image = *graph.bitmap;
             const int w = std::min(width, image.width());
             const int h = std::min(height, image.height());
             // The image starts with the freshly erased background of the window.
@@ -71,7 +71,7 @@ void GraphWindow::closing() { canvas().bitmapMade = false; }
 
 void GraphWindow::destroyed()
 {
-    GraphCanvas &graph = canvas();
+    GraphCanvas& graph = canvas();
     graph.bitmap.reset();
     graph.bitmapMade = false;
     m_state.graphShown = false;
@@ -79,13 +79,13 @@ void GraphWindow::destroyed()
     m_gone = true;
 }
 
-void EfficiencyGraphWindow::draw(Canvas &dc)
+void EfficiencyGraphWindow::draw(Canvas& dc)
 {
     drawEfficiencyGraph(dc, m_state.graphScale, m_state.run, m_state.entries, m_state.graphQuantity,
                         m_state.lineHeight, penWidth);
 }
 
-void PhaseGraphWindow::draw(Canvas &dc)
+void PhaseGraphWindow::draw(Canvas& dc)
 {
     drawPhaseGraph(dc, m_state.graphScale, m_state.run, m_state.entries, m_state.lineHeight,
                    penWidth);

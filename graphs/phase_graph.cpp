@@ -14,12 +14,12 @@ namespace {
 constexpr int AngleTickSpacing = 70;
 constexpr int AngleLabelY = PlotBottom + 8;
 
-std::span<const float> phaseValues(const RunParameters &run)
+std::span<const float> phaseValues(const RunParameters& run)
 {
     return {run.phaseFunction.data(), static_cast<std::size_t>(run.angleCount)};
 }
 
-void drawAngleLabels(Canvas &dc)
+void drawAngleLabels(Canvas& dc)
 {
     struct AngleLabel
     {
@@ -36,7 +36,7 @@ void drawAngleLabels(Canvas &dc)
     };
     // clang-format on
     dc.textOut(PlotLeft - 5, AngleLabelY, Labels[0].text);
-    for (const AngleLabel &label : std::span(Labels).subspan(1)) {
+    for (const AngleLabel& label : std::span(Labels).subspan(1)) {
         dc.moveTo(label.tickX, PlotBottom - 2);
         dc.lineTo(label.tickX, PlotBottom + 2);
         dc.textOut(label.tickX - 10, AngleLabelY, label.text);
@@ -48,7 +48,7 @@ std::string shortForm(float value) { return shortenExponent(formatReal(value, 12
 
 } // namespace
 
-GraphProblem phaseGraphProblem(const RunParameters &run)
+GraphProblem phaseGraphProblem(const RunParameters& run)
 {
     if (run.angleCount < 2 || run.angleCount > MaxAngles)
         return GraphProblem::TooFewPoints;
@@ -67,8 +67,8 @@ GraphProblem phaseGraphProblem(const RunParameters &run)
     return GraphProblem::None;
 }
 
-void drawPhaseGraph(Canvas &dc, GraphScale &scale, const RunParameters &run,
-                    const DialogEntries &entries, int lineHeight, int penWidth)
+void drawPhaseGraph(Canvas& dc, GraphScale& scale, const RunParameters& run,
+                    const DialogEntries& entries, int lineHeight, int penWidth)
 {
     if (phaseGraphProblem(run) != GraphProblem::None) {
         dc.selectPen(penWidth);
