@@ -162,7 +162,7 @@ void drawEfficiencyGraph(Canvas& dc, GraphScale& scale, const RunParameters& run
                               scale.plotXOffset;
         const float value = values[i - 1];
         const int y = run.crossSections ? decadeY(scale, value) : linearY(scale, value);
-        points.push_back({PlotLeft + toPixel(x), y});
+        points.push_back({plotX(x), y});
     }
     drawCurve(dc, points);
 }

@@ -1,5 +1,6 @@
 #include "graph_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/numtext/number_text.h"
@@ -29,6 +30,11 @@ int toPixel(long double position)
     if (position <= -PixelLimit)
         return -PixelLimit;
     return static_cast<int>(position); // truncates toward zero
+}
+
+int plotX(long double offset)
+{
+    return std::clamp(PlotLeft + toPixel(offset), -PixelLimit, PixelLimit);
 }
 
 void drawFrame(Canvas& dc)

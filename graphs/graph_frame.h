@@ -62,6 +62,9 @@ inline constexpr int PixelLimit = 1'000'000;
 
 // Trunc toward zero of a pixel position, clamped to +-PixelLimit (NaN goes to +PixelLimit).
 int toPixel(long double position);
+// x of a curve point: PlotLeft + Trunc(offset), held within +-PixelLimit. (Trunc comes
+// first: -0.5 gives 70, not 69.)
+int plotX(long double offset);
 
 // Why a graph cannot be drawn.
 enum class GraphProblem

@@ -112,7 +112,7 @@ void drawPhaseGraph(Canvas& dc, GraphScale& scale, const RunParameters& run,
     for (std::size_t i = 1; i <= count; ++i) {
         const long double angle = run.angleDegrees[i];
         const long double x = i == 1 ? angle / 180 * PlotWidth : angle * scale.plotXScale;
-        points.push_back({PlotLeft + toPixel(x), decadeY(scale, values[i - 1])});
+        points.push_back({plotX(x), decadeY(scale, values[i - 1])});
     }
     drawCurve(dc, points);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -561,6 +562,101 @@ TEST(GraphDrawing, ProblemsOfTheData)
         << "the smallest range of two singles still has a finite scale";
     EXPECT_EQ(efficiencyGraphProblem(infiniteSize, QuantityExt), GraphProblem::NoRange);
     EXPECT_EQ(efficiencyGraphProblem(nanEfficiency, QuantityExt), GraphProblem::OutOfRange);
+}
+
+TEST(GraphDrawing, PixelPositionsTruncateTowardZeroAndStayWithinTheLimit)
+{
+    struct Row
+    {
+        const char* name;
+        long double position;
+        int pixel;
+        int x; // plotX of the same offset
+    };
+    const Row rows[] = {
+        {"just below one", 0.999L, 0, 70},
+        {"just above minus one: toward zero, not down", -0.999L, 0, 70},
+        {"minus one and a half", -1.5L, -1, 69},
+        {"far below", -1e30L, -PixelLimit, -PixelLimit + 70},
+        {"far above", 1e30L, PixelLimit, PixelLimit},
+        {"just inside the limit", PixelLimit - 0.5L, PixelLimit - 1, PixelLimit},
+        {"not a number", std::numeric_limits<long double>::quiet_NaN(), PixelLimit, PixelLimit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(toPixel(row.position), row.pixel);
+        EXPECT_EQ(plotX(row.position), row.x);
+    }
+}
+
+// Every pair of extreme singles as first and last size, and as values, through both graphs:
+// either the graph is refused and only the frame and the note are drawn, or every point lies
+// within the pixel limit and the curve has one line per further point.
+TEST(GraphDrawing, ExtremeValuesNeverLeaveThePixelRangeOrDrawAPartialGraph)
+{
+    constexpr float Max = std::numeric_limits<float>::max();
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> extremes = {0.0f,
+                                         -0.0f,
+                                         std::numeric_limits<float>::denorm_min(),
+                                         1e-30f,
+                                         0.5f,
+                                         1.0f,
+                                         6.0f,
+                                         1e30f,
+                                         Max,
+                                         -1.0f,
+                                         -Max,
+                                         Inf,
+                                         -Inf,
+                                         std::numeric_limits<float>::quiet_NaN()};
+    const auto withinLimit = [](const std::vector<DrawCall>& calls) {
+        for (const DrawCall& call : calls)
+            if (std::abs(call.x) > PixelLimit || std::abs(call.y) > PixelLimit)
+                return false;
+        return true;
+    };
+    const auto lineCount = [](const std::vector<DrawCall>& calls) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const DrawCall& c) { return c.kind == DrawCall::Kind::LineTo; });
+    };
+    constexpr long FrameLines = 4;
+    for (const bool crossSections : {false, true})
+        for (const float first : extremes)
+            for (const float last : extremes)
+                for (const float value : extremes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "sizes " << first << " .. " << last << ", value " << value
+                                 << ", cross-sections " << crossSections);
+                    const RunParameters run = rangeRun(ModeRadiusRange, {first, 1.0f, last},
+                                                       {1.0f, value, 2.0f}, crossSections);
+                    Drawing drawing;
+                    GraphScale scale;
+                    drawEfficiencyGraph(drawing.dc, scale, run, acceptedEntries(), QuantityExt,
+                                        LineHeight, 1);
+                    const std::vector<DrawCall>& calls = drawing.dc.calls();
+                    ASSERT_TRUE(withinLimit(calls));
+                    if (efficiencyGraphProblem(run, QuantityExt) == GraphProblem::None)
+                        EXPECT_EQ(lineCount(calls), FrameLines + scale.yDivisions + 1 + 5 + 2);
+                    else
+                        EXPECT_EQ(calls.size(), 10U) << "pen, frame and note";
+                }
+    for (const float value : extremes)
+        for (const float other : extremes) {
+            SCOPED_TRACE(testing::Message() << "phase values " << value << ", " << other);
+            RunParameters run = phaseRun(ModeSizeRange, 2.0f, 0.1f);
+            run.phaseFunction[1] = value;
+            run.phaseFunction[37] = other;
+            Drawing drawing;
+            GraphScale scale;
+            drawPhaseGraph(drawing.dc, scale, run, acceptedEntries(), LineHeight, 1);
+            const std::vector<DrawCall>& calls = drawing.dc.calls();
+            ASSERT_TRUE(withinLimit(calls));
+            if (phaseGraphProblem(run) == GraphProblem::None)
+                EXPECT_EQ(lineCount(calls), FrameLines + scale.yDivisions + 1 + 4 + 36);
+            else
+                EXPECT_EQ(calls.size(), 10U) << "pen, frame and note";
+        }
 }
 
 } // namespace
