@@ -14,7 +14,7 @@ constexpr int TickRight = PlotLeft + 4; // 74
 constexpr int TickLabelX = 8;
 constexpr int TickLabelRaise = 8;
 
-// The smallest value a decade axis starts its search for the minimum from.
+// Where the search for the minimum starts: values all above it leave the minimum at 1e37.
 constexpr float MinimumStart = 1e37f;
 
 bool isPositiveFinite(float value) { return std::isfinite(value) && value > 0; }
