@@ -1,5 +1,6 @@
 #include "engine/mie_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/phase_function.h"
@@ -146,111 +147,148 @@ void MieEngine::series(float m, float k, float x, float &qExt, float &qSca, floa
     float backSq = 0.0f;     // |backSum|^2 after this order
     float backSqPrev = 0.0f; // and after the previous one
 
-    for (int n = 1;; ++n) {
-        m_lastOrder = n;
-        const double nd = n;
-        psiPrev2 = psiPrev;
-        psiPrev = psiN;
-        chiPrev2 = chiPrev;
-        chiPrev = chiN;
-        if (n == 1) {
-            psiN = psi1;
-            chiN = chi1;
-        } else {
-            const double ratio = (2.0 * nd - 1.0) * xInv;
-            psiN = static_cast<float>(ratio * psiPrev - psiPrev2);
-            chiN = static_cast<float>(ratio * chiPrev - chiPrev2);
-        }
-
-        if (n > m_storeTop && !fillBatch(m, k, x, modSq)) {
+    // The orders are taken in runs of up to RunLength within one batch. Each run first
+    // forms psi_n and chi_n (a chain from order to order), then a_n and b_n (independent for
+    // each order, so their long chains of dependent operations overlap), then adds the
+    // orders to the sums one by one until the series ends, and finally adds the orders it
+    // used to the angular sums. Every order is computed exactly as it would be alone.
+    OrderRun &run = m_run;
+    bool ended = false;
+    for (int first = 1; !ended;) {
+        if (first > m_storeTop && !fillBatch(m, k, x, modSq)) {
+            m_lastOrder = first;
             engineError = 1;
             return;
         }
-        const Complex a =
-            m_logDerivativeStore[static_cast<std::size_t>(n - (m_storeTop - m_batchLength) - 1)];
+        const int last = std::min({first + RunLength - 1, m_storeTop, MaxOrders});
+        const int count = last - first + 1;
 
-        // t = A_n / m~ + n/x,  u = m~ A_n + n/x.
-        const double nOverX = nd * xInv;
-        const Complex t{static_cast<float>(static_cast<double>(a.re) * mInvRe -
-                                           static_cast<double>(a.im) * mInvIm + nOverX),
-                        static_cast<float>(static_cast<double>(a.re) * mInvIm +
-                                           static_cast<double>(a.im) * mInvRe)};
-        const Complex u{static_cast<float>(md * a.re + kd * a.im + nOverX),
-                        static_cast<float>(md * a.im - kd * a.re)};
-
-        // c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, formed as
-        // the numerator times the conjugate denominator over the denominator's |.|^2.
-        const auto coefficient = [&](Complex v) {
-            const double numRe = v.re * static_cast<double>(psiN) - psiPrev;
-            const double numIm = v.im * static_cast<double>(psiN);
-            const double denRe =
-                v.re * static_cast<double>(psiN) - v.im * static_cast<double>(chiN) - psiPrev;
-            const double denIm =
-                v.im * static_cast<double>(psiN) + v.re * static_cast<double>(chiN) - chiPrev;
-            const double inv = 1.0 / (denRe * denRe + denIm * denIm);
-            return Complex{static_cast<float>((numRe * denRe + numIm * denIm) * inv),
-                           static_cast<float>((numIm * denRe - numRe * denIm) * inv)};
-        };
-        const Complex an = coefficient(t);
-        const Complex bn = coefficient(u);
-
-        const double w = 2.0 * nd + 1.0;
-        const double reSum = static_cast<double>(an.re) + bn.re;
-        const double term = sq(an.re) + sq(an.im) + (sq(bn.re) + sq(bn.im));
-        extSum = static_cast<float>(extSum + w * reSum);
-        scaSum = static_cast<float>(scaSum + w * term);
-        absSum = static_cast<float>(absSum + w * (reSum - term));
-        if (n >= 2)
-            sign = -sign;
-        backSum.re =
-            static_cast<float>(backSum.re + sign * w * (static_cast<double>(an.re) - bn.re));
-        backSum.im =
-            static_cast<float>(backSum.im + sign * w * (static_cast<double>(an.im) - bn.im));
-        backSqPrev = backSq;
-        backSq = static_cast<float>(sq(backSum.re) + sq(backSum.im));
-
-        // Once a sum has overflowed or is not a number it stays so: the series cannot end.
-        if (!std::isfinite(extSum) || !std::isfinite(scaSum) || !std::isfinite(absSum) ||
-            !std::isfinite(backSq)) {
-            engineError = 1;
-            return;
-        }
-
-        if (angleCount > 0) {
-            OrderTerms terms;
-            const double f = w / (nd * (nd + 1.0));
-            terms.faRe = f * an.re;
-            terms.faIm = f * an.im;
-            terms.fbRe = f * bn.re;
-            terms.fbIm = f * bn.im;
+        for (int i = 0; i < count; ++i) {
+            const int n = first + i;
+            psiPrev2 = psiPrev;
+            psiPrev = psiN;
+            chiPrev2 = chiPrev;
+            chiPrev = chiN;
             if (n == 1) {
-                m_angular.addFirstOrder(terms);
+                psiN = psi1;
+                chiN = chi1;
             } else {
-                const double inv = 1.0 / (nd - 1.0);
-                terms.c1 = (2.0 * nd - 1.0) * inv;
-                terms.c2 = nd * inv;
-                terms.w = 2.0 * nd - 1.0;
-                m_angular.advanceAndAdd(terms);
+                const double ratio = (2.0 * n - 1.0) * xInv;
+                psiN = static_cast<float>(ratio * psiPrev - psiPrev2);
+                chiN = static_cast<float>(ratio * chiPrev - chiPrev2);
+            }
+            run.psi[i] = psiN;
+            run.psiPrev[i] = psiPrev;
+            run.chi[i] = chiN;
+            run.chiPrev[i] = chiPrev;
+        }
+
+        const int slot0 = first - (m_storeTop - m_batchLength) - 1;
+        for (int i = 0; i < count; ++i) {
+            const double nOverX = static_cast<double>(first + i) * xInv;
+            const double aRe = m_storeRe[static_cast<std::size_t>(slot0 + i)];
+            const double aIm = m_storeIm[static_cast<std::size_t>(slot0 + i)];
+            // t = A_n / m~ + n/x,  u = m~ A_n + n/x.
+            const float tRe = static_cast<float>(aRe * mInvRe - aIm * mInvIm + nOverX);
+            const float tIm = static_cast<float>(aRe * mInvIm + aIm * mInvRe);
+            const float uRe = static_cast<float>(md * aRe + kd * aIm + nOverX);
+            const float uIm = static_cast<float>(md * aIm - kd * aRe);
+            const double psi = run.psi[i];
+            const double psiP = run.psiPrev[i];
+            const double chi = run.chi[i];
+            const double chiP = run.chiPrev[i];
+            // c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, formed
+            // as the numerator times the conjugate denominator over the denominator's |.|^2.
+            {
+                const double numRe = tRe * psi - psiP;
+                const double numIm = tIm * psi;
+                const double denRe = tRe * psi - tIm * chi - psiP;
+                const double denIm = tIm * psi + tRe * chi - chiP;
+                const double inv = 1.0 / (denRe * denRe + denIm * denIm);
+                run.aRe[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
+                run.aIm[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
+            }
+            {
+                const double numRe = uRe * psi - psiP;
+                const double numIm = uIm * psi;
+                const double denRe = uRe * psi - uIm * chi - psiP;
+                const double denIm = uIm * psi + uRe * chi - chiP;
+                const double inv = 1.0 / (denRe * denRe + denIm * denIm);
+                run.bRe[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
+                run.bIm[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
             }
         }
 
-        if (n >= 3 && term < m_tolerance) {
-            // A backscatter sum that is exactly 0 has no relative change: it counts as
-            // settled when it was 0 after the previous order too (a sphere that scatters
-            // nothing backwards, such as m = 1, k = 0), and as still moving otherwise.
-            bool settled;
-            if (backSq != 0.0f)
-                settled =
-                    std::fabs((static_cast<double>(backSq) - backSqPrev) / backSq) < m_tolerance;
-            else
-                settled = backSqPrev == 0.0f;
-            if (settled)
-                break;
+        int used = count;
+        for (int i = 0; i < count; ++i) {
+            const int n = first + i;
+            m_lastOrder = n;
+            const double w = 2.0 * n + 1.0;
+            const double aRe = run.aRe[i];
+            const double aIm = run.aIm[i];
+            const double bRe = run.bRe[i];
+            const double bIm = run.bIm[i];
+            const double reSum = aRe + bRe;
+            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
+            extSum = static_cast<float>(extSum + w * reSum);
+            scaSum = static_cast<float>(scaSum + w * term);
+            absSum = static_cast<float>(absSum + w * (reSum - term));
+            if (n >= 2)
+                sign = -sign;
+            backSum.re = static_cast<float>(backSum.re + sign * w * (aRe - bRe));
+            backSum.im = static_cast<float>(backSum.im + sign * w * (aIm - bIm));
+            backSqPrev = backSq;
+            backSq = static_cast<float>(sq(backSum.re) + sq(backSum.im));
+
+            // Once a sum has overflowed or is not a number it stays so: the series cannot end.
+            if (!std::isfinite(extSum) || !std::isfinite(scaSum) || !std::isfinite(absSum) ||
+                !std::isfinite(backSq)) {
+                engineError = 1;
+                return;
+            }
+            if (n >= 3 && term < m_tolerance) {
+                // A backscatter sum that is exactly 0 has no relative change: it counts as
+                // settled when it was 0 after the previous order too (a sphere that scatters
+                // nothing backwards, such as m = 1, k = 0), and as still moving otherwise.
+                bool settled;
+                if (backSq != 0.0f)
+                    settled = std::fabs((static_cast<double>(backSq) - backSqPrev) / backSq) <
+                              m_tolerance;
+                else
+                    settled = backSqPrev == 0.0f;
+                if (settled) {
+                    used = i + 1;
+                    ended = true;
+                    break;
+                }
+            }
+            if (n == MaxOrders) {
+                engineError = 1;
+                return;
+            }
         }
-        if (n == MaxOrders) {
-            engineError = 1;
-            return;
+
+        if (angleCount > 0) {
+            for (int i = 0; i < used; ++i) {
+                const double n = first + i;
+                OrderTerms terms;
+                const double f = (2.0 * n + 1.0) / (n * (n + 1.0));
+                terms.faRe = f * run.aRe[i];
+                terms.faIm = f * run.aIm[i];
+                terms.fbRe = f * run.bRe[i];
+                terms.fbIm = f * run.bIm[i];
+                if (n == 1) {
+                    m_angular.addFirstOrder(terms);
+                } else {
+                    const double inv = 1.0 / (n - 1.0);
+                    terms.c1 = (2.0 * n - 1.0) * inv;
+                    terms.c2 = n * inv;
+                    terms.w = 2.0 * n - 1.0;
+                    m_angular.advanceAndAdd(terms);
+                }
+            }
         }
+        first = last + 1;
     }
 
     const double xSq = xd * xd;
@@ -339,8 +377,8 @@ bool MieEngine::fillBatch(float m, float k, float x, float modSq)
             P = Complex{static_cast<float>((2.0 * id + 1.0) * zInvRe - P.re * inv),
                         static_cast<float>((2.0 * id + 1.0) * zInvIm + P.im * inv)};
         }
-        m_logDerivativeStore[static_cast<std::size_t>(i - lowest)] =
-            Complex{static_cast<float>(P.re - id * zInvRe), static_cast<float>(P.im - id * zInvIm)};
+        m_storeRe[static_cast<std::size_t>(i - lowest)] = static_cast<float>(P.re - id * zInvRe);
+        m_storeIm[static_cast<std::size_t>(i - lowest)] = static_cast<float>(P.im - id * zInvIm);
     }
     return true;
 }

@@ -103,7 +103,23 @@ private:
     // Working storage of one call.
     int m_batchLength = 0;
     int m_storeTop = 0;
-    std::array<Complex, StoreSize> m_logDerivativeStore{};
+    // logDerivativeStore: slot j (element j - 1) holds A_(storeTop - batchLength + j).
+    std::array<float, StoreSize> m_storeRe{};
+    std::array<float, StoreSize> m_storeIm{};
+    // The orders of the run being summed (element i for order first + i).
+    static constexpr int RunLength = 32;
+    struct OrderRun
+    {
+        std::array<float, RunLength> psi{};     // psi_n
+        std::array<float, RunLength> psiPrev{}; // psi_(n-1)
+        std::array<float, RunLength> chi{};
+        std::array<float, RunLength> chiPrev{};
+        std::array<float, RunLength> aRe{};
+        std::array<float, RunLength> aIm{};
+        std::array<float, RunLength> bRe{};
+        std::array<float, RunLength> bIm{};
+    };
+    OrderRun m_run;
     AngularAccumulator m_angular;
     std::array<float, MaxAngles> m_intensity{};
 };
