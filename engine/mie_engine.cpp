@@ -86,7 +86,7 @@ void MieEngine::smallSphere(float m, float k, float x, float &qExt, float &qSca,
             xd * xd * xd * xd * xd * xd * (static_cast<double>(u) / d) * (1.0 + mu * mu) / 2.0);
     }
 
-    // Overflow of r, g, D or U (m or k beyond about 1E19) leaves nothing meaningful.
+    // Overflow of r, g, D or U (m or k beyond about 4E9) leaves nothing meaningful.
     bool finite =
         std::isfinite(sca) && std::isfinite(abs) && std::isfinite(ext) && std::isfinite(bak);
     for (int j = 0; j < angleCount; ++j)
