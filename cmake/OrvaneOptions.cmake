@@ -4,7 +4,11 @@ target_compile_features(orvane_options INTERFACE cxx_std_20)
 target_compile_options(orvane_options INTERFACE
     -Wall -Wextra -Wpedantic
     # Results must be bit-identical on every build: no fused multiply-add unless written.
-    -ffp-contract=off)
+    -ffp-contract=off
+    # GCC 12's basic-block vectoriser drops the rounding in float(expr) when the result is
+    # widened again (double d = float(x * c + b) comes out unrounded), which breaks
+    # "every stored real is a single". The loop vectoriser is not affected and stays on.
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>)
 if(ORVANE_WERROR)
     target_compile_options(orvane_options INTERFACE -Werror)
 endif()
