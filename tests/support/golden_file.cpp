@@ -66,7 +66,7 @@ std::string shownLine(std::string_view text, std::size_t line)
 std::filesystem::path goldenPath(std::string_view relative)
 {
     const char* root = std::getenv("ORVANE_TEST_GOLDEN");
-    const std::filesystem::path base = root != nullptr ? root : "tests/golden";
+    const std::filesystem::path base = root != nullptr ? root : ORVANE_TEST_GOLDEN_DIR;
     return base / std::filesystem::path(relative);
 }
 
