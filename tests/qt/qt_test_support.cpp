@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
 
 namespace orvane::testing {
@@ -69,7 +70,14 @@ void ModalScript::tick()
     if (!step.matches(modal))
         return;
     ++m_next;
-    step.act(*modal);
+    // Acted on from a timer of its own: a timer does not fire again while its own call runs,
+    // and the action may wait in the loop of the next modal widget.
+    QPointer<QWidget> target(modal);
+    std::function<void(QWidget&)> act = step.act;
+    QTimer::singleShot(0, [target, act] {
+        if (target)
+            act(*target);
+    });
 }
 
 bool activate(QWidget* window)
