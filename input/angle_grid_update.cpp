@@ -4,10 +4,7 @@
 
 namespace orvane {
 
-float angleGridDegToRad()
-{
-    return static_cast<float>(0.017453292519943295L);
-}
+float angleGridDegToRad() { return static_cast<float>(0.017453292519943295L); }
 
 void rebuildAngleGrid(RunParameters& run)
 {

@@ -115,15 +115,9 @@ bool EntryDialog::runChecks(DialogHandle& dialog) const
     return pass;
 }
 
-std::span<const EntryFieldBinding> SingleSizeDialog::fields() const
-{
-    return SingleSizeFields;
-}
+std::span<const EntryFieldBinding> SingleSizeDialog::fields() const { return SingleSizeFields; }
 
-std::span<const EntryCheck> SingleSizeDialog::checks() const
-{
-    return SingleSizeChecks;
-}
+std::span<const EntryCheck> SingleSizeDialog::checks() const { return SingleSizeChecks; }
 
 void SingleSizeDialog::commit(RunParameters& run, const DialogEntries& entries) const
 {
@@ -134,15 +128,9 @@ void SingleSizeDialog::commit(RunParameters& run, const DialogEntries& entries) 
     run.runMode = ModeSingleSize;
 }
 
-std::span<const EntryFieldBinding> SingleRadiusDialog::fields() const
-{
-    return SingleRadiusFields;
-}
+std::span<const EntryFieldBinding> SingleRadiusDialog::fields() const { return SingleRadiusFields; }
 
-std::span<const EntryCheck> SingleRadiusDialog::checks() const
-{
-    return SingleRadiusChecks;
-}
+std::span<const EntryCheck> SingleRadiusDialog::checks() const { return SingleRadiusChecks; }
 
 void SingleRadiusDialog::commit(RunParameters& run, const DialogEntries& entries) const
 {
@@ -156,15 +144,9 @@ void SingleRadiusDialog::commit(RunParameters& run, const DialogEntries& entries
     run.runMode = ModeRadiusRange;
 }
 
-std::span<const EntryFieldBinding> SizeRangeDialog::fields() const
-{
-    return SizeRangeFields;
-}
+std::span<const EntryFieldBinding> SizeRangeDialog::fields() const { return SizeRangeFields; }
 
-std::span<const EntryCheck> SizeRangeDialog::checks() const
-{
-    return SizeRangeChecks;
-}
+std::span<const EntryCheck> SizeRangeDialog::checks() const { return SizeRangeChecks; }
 
 void SizeRangeDialog::commit(RunParameters& run, const DialogEntries& entries) const
 {
@@ -172,21 +154,16 @@ void SizeRangeDialog::commit(RunParameters& run, const DialogEntries& entries) c
     run.xMax = entries.entryXMax;
     run.xStep = entries.entryXStep;
     // The checks have passed, so the count exists.
-    run.sizeCount = rangeSizeCount(entries.entryXMin, entries.entryXMax, entries.entryXStep).value();
+    run.sizeCount =
+        rangeSizeCount(entries.entryXMin, entries.entryXMax, entries.entryXStep).value();
     run.refIndexReal = entries.entryM;
     run.refIndexImag = entries.entryK;
     run.runMode = ModeSizeRange;
 }
 
-std::span<const EntryFieldBinding> RadiusRangeDialog::fields() const
-{
-    return RadiusRangeFields;
-}
+std::span<const EntryFieldBinding> RadiusRangeDialog::fields() const { return RadiusRangeFields; }
 
-std::span<const EntryCheck> RadiusRangeDialog::checks() const
-{
-    return RadiusRangeChecks;
-}
+std::span<const EntryCheck> RadiusRangeDialog::checks() const { return RadiusRangeChecks; }
 
 void RadiusRangeDialog::commit(RunParameters& run, const DialogEntries& entries) const
 {

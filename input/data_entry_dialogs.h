@@ -36,8 +36,7 @@ class EntryDialog : public DialogProcedure
 public:
     EntryDialog(Build build, RunParameters& run, DialogEntries& entries)
         : m_build(build), m_run(run), m_entries(entries)
-    {
-    }
+    {}
 
     void init(DialogHandle& dialog) override;
     void command(DialogHandle& dialog, int id) override;

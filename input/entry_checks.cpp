@@ -29,10 +29,7 @@ float toSingle(long double value)
     return static_cast<float>(value);
 }
 
-bool usableSizeParam(float x)
-{
-    return x >= SizeParamLow && x <= SizeParamHigh;
-}
+bool usableSizeParam(float x) { return x >= SizeParamLow && x <= SizeParamHigh; }
 
 constexpr std::string_view SizeCountMessage = "Cannot handle fewer than 1 or more than 101 sizes";
 constexpr std::string_view SizeCountCaption = " Sorry !";

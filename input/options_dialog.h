@@ -26,8 +26,7 @@ public:
     OptionsDialog(RunParameters& run, DialogEntries& entries, const PrintSettings& print,
                   std::filesystem::path settingsFile)
         : m_run(run), m_entries(entries), m_print(print), m_settingsFile(std::move(settingsFile))
-    {
-    }
+    {}
 
     void init(DialogHandle& dialog) override;
     void command(DialogHandle& dialog, int id) override;

@@ -76,10 +76,7 @@ float storedReal(std::string_view value)
     return static_cast<float>(parsed.value);
 }
 
-std::string shortForm(float value)
-{
-    return shortenExponent(formatReal(value, 12, -1));
-}
+std::string shortForm(float value) { return shortenExponent(formatReal(value, 12, -1)); }
 
 } // namespace
 
@@ -88,8 +85,8 @@ std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDire
     return settingsDirectory / SettingsFileName;
 }
 
-bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow,
-                  PrintSettings& print, RunParameters& run, DialogEntries& entries)
+bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow, PrintSettings& print,
+                  RunParameters& run, DialogEntries& entries)
 {
     const std::string xScale = profileValue(file, "xscale");
     if (!xScale.empty() && xScale.front() == '?')
@@ -100,8 +97,7 @@ bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow,
     const std::string angles = profileValue(file, "nangval");
 
     const std::optional<std::int16_t> angleCount = storedAngleCount(angles);
-    if (badReal(xScale) || badReal(xOffset) || badReal(yScale) || badReal(yOffset) ||
-        !angleCount) {
+    if (badReal(xScale) || badReal(xOffset) || badReal(yScale) || badReal(yOffset) || !angleCount) {
         mainWindow.messageBox("Bad or missing data in ORVANE.INI - all data ignored!",
                               "* ORVANE.INI PROBLEM ENCOUNTERED ! *", MessageStyle::OkExclamation);
         return false;

@@ -32,8 +32,8 @@ std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDire
 // cannot use (below 0, above 181) shows "Bad or missing data in ORVANE.INI - all data
 // ignored!" in a box owned by mainWindow and returns false. Nothing is changed unless all five
 // are good; a value that is not a number is taken as 0.
-bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow,
-                  PrintSettings& print, RunParameters& run, DialogEntries& entries);
+bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow, PrintSettings& print,
+                  RunParameters& run, DialogEntries& entries);
 
 // Writes the five texts, one key at a time in the order above; false at the first write that
 // fails (the keys before it stay written).

@@ -20,6 +20,7 @@ constexpr int DialogWidth = 216;
 constexpr int ButtonWidth = 50;
 constexpr int ButtonHeight = 14;
 
+// clang-format off
 constexpr ControlTemplate label(int row, std::string_view text)
 {
     return ControlTemplate{Kind::Static, -1, text, LabelX, RowTop + 2 + row * RowStep, LabelWidth,
@@ -55,7 +56,6 @@ constexpr int dialogHeight(int buttonTop)
 constexpr std::string_view RefIndexRealLabel = "Real refractive index (m)";
 constexpr std::string_view RefIndexImagLabel = "Imaginary refractive index (k)";
 
-// clang-format off
 constexpr std::array Case1Controls{
     label(0, "Size Parameter"),      field(0, EntryField::First),
     label(1, RefIndexRealLabel),     field(1, EntryField::Second),
@@ -118,10 +118,7 @@ constexpr std::array Options1Controls{
 };
 // clang-format on
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -136,16 +133,18 @@ bool sameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-const DialogTemplate Case1Dialog{"CASE_1", "Data Entry for Single Mie-Size Case", 40, 30,
-                                 DialogWidth, dialogHeight(buttonsTop(3)), Case1Controls};
-const DialogTemplate Case2Dialog{"CASE_2", "Data Entry for Single Radius Case", 40, 30,
-                                 DialogWidth, dialogHeight(buttonsTop(4)), Case2Controls};
-const DialogTemplate Case3Dialog{"CASE_3", "Data for Looping over Size Parameters", 40, 30,
-                                 DialogWidth, dialogHeight(buttonsTop(5)), Case3Controls};
-const DialogTemplate Case4Dialog{"CASE_4", "Data for Looping over Radii", 40, 30, DialogWidth,
-                                 dialogHeight(Case4ButtonsTop), Case4Controls};
-const DialogTemplate Options1Dialog{"OPTIONS_1", "Options", 30, 30, OptionsWidth, 118,
-                                    Options1Controls};
+// clang-format off
+const DialogTemplate Case1Dialog{"CASE_1", "Data Entry for Single Mie-Size Case",
+                                 40, 30, DialogWidth, dialogHeight(buttonsTop(3)), Case1Controls};
+const DialogTemplate Case2Dialog{"CASE_2", "Data Entry for Single Radius Case",
+                                 40, 30, DialogWidth, dialogHeight(buttonsTop(4)), Case2Controls};
+const DialogTemplate Case3Dialog{"CASE_3", "Data for Looping over Size Parameters",
+                                 40, 30, DialogWidth, dialogHeight(buttonsTop(5)), Case3Controls};
+const DialogTemplate Case4Dialog{"CASE_4", "Data for Looping over Radii",
+                                 40, 30, DialogWidth, dialogHeight(Case4ButtonsTop), Case4Controls};
+const DialogTemplate Options1Dialog{"OPTIONS_1", "Options",
+                                    30, 30, OptionsWidth, 118, Options1Controls};
+// clang-format on
 
 const DialogTemplate* findDataEntryDialog(std::string_view name)
 {

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "input/dialog_entries.h"
 #include "input/print_settings.h"
 #include "platform/scripted_platform.h"
 #include "run/run_parameters.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane::test {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "dialog_fixture.h"
 #include "input/data_entry_dialogs.h"
 #include "resources/data_entry_dialogs.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -77,13 +77,14 @@ protected:
         for (const auto& [id, text] : typed)
             actions.push_back(DialogAction::type(id, text));
         actions.push_back(DialogAction::press(IdOk));
-        m_platform.driveNextDialog([actions](ScriptedDialog& dialog) {
-            for (const DialogAction& action : actions)
-                dialog.apply(action);
-            if (dialog.isOpen())
-                dialog.press(IdCancel);
-        },
-                                   templateName(which));
+        m_platform.driveNextDialog(
+            [actions](ScriptedDialog& dialog) {
+                for (const DialogAction& action : actions)
+                    dialog.apply(action);
+                if (dialog.isOpen())
+                    dialog.press(IdCancel);
+            },
+            templateName(which));
         open(which, build);
         return m_platform.dialogs().back().result == IdOk;
     }
@@ -235,24 +236,25 @@ TEST_F(EntryDialogTest, OkCopiesTheEntriesOfEachMode)
 TEST_F(EntryDialogTest, FieldsShowInitialThenShortThenLongForms)
 {
     EXPECT_EQ(shownTexts(Which::SingleSize),
-              (std::map<int, std::string>{{101, "10.0      "}, {102, "1.42      "},
-                                          {103, "2.0E-03   "}}));
+              (std::map<int, std::string>{
+                  {101, "10.0      "}, {102, "1.42      "}, {103, "2.0E-03   "}}));
 
     ASSERT_TRUE(enter(Which::SingleSize, Build::Current8a, {}));
     EXPECT_EQ(shownTexts(Which::SingleSize),
-              (std::map<int, std::string>{{101, " 1.000E+01"}, {102, " 1.420E+00"},
-                                          {103, " 2.000E-03"}}));
+              (std::map<int, std::string>{
+                  {101, " 1.000E+01"}, {102, " 1.420E+00"}, {103, " 2.000E-03"}}));
     // m and k, shared, show as last entered in any dialog; the radius field keeps its text.
-    EXPECT_EQ(shownTexts(Which::SingleRadius),
-              (std::map<int, std::string>{{101, "15.0      "}, {102, "0.55      "},
-                                          {103, " 1.420E+00"}, {104, " 2.000E-03"}}));
+    EXPECT_EQ(
+        shownTexts(Which::SingleRadius),
+        (std::map<int, std::string>{
+            {101, "15.0      "}, {102, "0.55      "}, {103, " 1.420E+00"}, {104, " 2.000E-03"}}));
 
     // A refused OK stores the long forms; Cancel keeps them, and the committed mode stays.
     const RunParameters committed = m_run;
     ASSERT_FALSE(enter(Which::SingleSize, Build::Current8a, {{101, "500"}, {102, "-0"}}));
     EXPECT_EQ(shownTexts(Which::SingleSize),
-              (std::map<int, std::string>{{101, " 5.000E+0002"}, {102, "-0.000E+0000"},
-                                          {103, " 2.000E-0003"}}));
+              (std::map<int, std::string>{
+                  {101, " 5.000E+0002"}, {102, "-0.000E+0000"}, {103, " 2.000E-0003"}}));
     EXPECT_EQ(m_entries.entryX, 500.0f);
     EXPECT_EQ(m_run.runMode, ModeSingleSize);
     EXPECT_EQ(m_run.sizeParam, committed.sizeParam);

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "dialog_fixture.h"
 #include "input/options_dialog.h"
 #include "input/settings_file.h"
 #include "resources/data_entry_dialogs.h"
 #include "temp_dir.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {

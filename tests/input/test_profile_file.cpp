@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/profile_file.h"
 #include "temp_dir.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "input/settings_file.h"
 #include "input/startup_defaults.h"
 #include "recording_owner.h"
 #include "temp_dir.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -58,19 +58,21 @@ protected:
 
     Settings current() const
     {
-        return {m_print.xScale,     m_print.xOffset,     m_print.yScale,     m_print.yOffset,
-                m_print.xScaleText, m_print.xOffsetText, m_print.yScaleText, m_print.yOffsetText,
-                m_run.angleCount,   m_entries.angleCountText};
+        return {m_print.xScale,          m_print.xOffset,     m_print.yScale,
+                m_print.yOffset,         m_print.xScaleText,  m_print.xOffsetText,
+                m_print.yScaleText,      m_print.yOffsetText, m_run.angleCount,
+                m_entries.angleCountText};
     }
 };
 
 // A file with the five keys, the one named replaced by line (or left out when line is empty).
 std::string fileWith(std::string_view key, std::string_view line)
 {
-    const std::pair<std::string_view, std::string_view> good[] = {
-        {"xscale", "xscale= 1.500E+00"}, {"xoffset", "xoffset= 2.000E+01"},
-        {"yscale", "yscale= 2.500E+00"}, {"yoffset", "yoffset= 0.000E+00"},
-        {"nangval", "nangval= 19"}};
+    const std::pair<std::string_view, std::string_view> good[] = {{"xscale", "xscale= 1.500E+00"},
+                                                                  {"xoffset", "xoffset= 2.000E+01"},
+                                                                  {"yscale", "yscale= 2.500E+00"},
+                                                                  {"yoffset", "yoffset= 0.000E+00"},
+                                                                  {"nangval", "nangval= 19"}};
     std::string content = "[orvane]\n";
     for (const auto& [name, goodLine] : good) {
         const std::string_view chosen = name == key ? line : goodLine;
@@ -80,8 +82,8 @@ std::string fileWith(std::string_view key, std::string_view line)
     return content;
 }
 
-const Settings FromGoodFile{1.5f, 20.0f, 2.5f, 0.0f, " 1.500E+00", " 2.000E+01", " 2.500E+00",
-                            " 0.000E+00", 19, " 19"};
+const Settings FromGoodFile{1.5f,         20.0f,        2.5f,         0.0f, " 1.500E+00",
+                            " 2.000E+01", " 2.500E+00", " 0.000E+00", 19,   " 19"};
 
 TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
 {
@@ -152,9 +154,8 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
 
         EXPECT_EQ(read(), row.taken);
         EXPECT_EQ(current(), row.expected);
-        EXPECT_EQ(m_mainWindow.shown,
-                  row.problem ? std::vector<ShownMessage>{ProblemMessage}
-                              : std::vector<ShownMessage>{});
+        EXPECT_EQ(m_mainWindow.shown, row.problem ? std::vector<ShownMessage>{ProblemMessage}
+                                                  : std::vector<ShownMessage>{});
         if (row.content) {
             EXPECT_EQ(readBytes(m_file), *row.content) << "reading changed the file";
         }
@@ -253,8 +254,8 @@ TEST(PrintSettingsChecks, RefuseZeroOrNegativeScalesAndNegativeOffsets)
         EXPECT_EQ(checkOffsets(dialog, print), row.offsetsPass);
         std::vector<ShownMessage> expected;
         if (!row.scalesPass)
-            expected.push_back({"Negative or zero scaling factors not allowed!", " error !",
-                                MessageStyle::Ok});
+            expected.push_back(
+                {"Negative or zero scaling factors not allowed!", " error !", MessageStyle::Ok});
         if (!row.offsetsPass)
             expected.push_back({"Negative offsets not allowed!", " error !", MessageStyle::Ok});
         EXPECT_EQ(dialog.shown, expected);
