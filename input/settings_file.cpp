@@ -82,6 +82,9 @@ std::string shortForm(float value) { return shortenExponent(formatReal(value, 12
 
 std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDirectory)
 {
+    // No settings directory known: no file, so nothing is read and a save fails.
+    if (settingsDirectory.empty())
+        return {};
     return settingsDirectory / SettingsFileName;
 }
 

@@ -23,7 +23,8 @@ namespace orvane {
 inline constexpr std::string_view SettingsFileName = "ORVANE.INI";
 inline constexpr std::string_view SettingsSection = "orvane";
 
-// The settings file in the platform's settings directory.
+// The settings file in the platform's settings directory; empty when the directory is (no place
+// for settings is known: nothing is read then, and saving fails).
 std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDirectory);
 
 // Takes the five settings from the file: true when all five were taken. A missing file,

@@ -274,6 +274,8 @@ std::optional<std::string> readProfileString(const std::filesystem::path& file,
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value)
 {
+    if (file.empty())
+        return false;
     const std::string_view name = trimmed(section);
     const std::string_view keyName = trimmed(key);
     if (name.empty() || keyName.empty() || !fitsOneLine(section) || !fitsOneLine(key) ||

@@ -35,10 +35,10 @@ std::optional<std::string> readProfileString(const std::filesystem::path& file,
 // Sets key in section of the file to value, creating the file (and its directory) when
 // missing. The new content is written to a temporary file in the same directory, which
 // replaces the file only once it is complete, so a failure never leaves a partly written file.
-// Returns false, leaving the file as it was, when the file exists but cannot be read, when
-// the new content cannot be written in full, or when section, key or value would not stay on
-// one line (a line break or NUL in any of them, "]" in the section, "=" in the key, an empty
-// section or key).
+// Returns false, leaving the file as it was, when the path is empty, when the file exists but
+// cannot be read, when the new content cannot be written in full, or when section, key or value
+// would not stay on one line (a line break or NUL in any of them, "]" in the section, "=" in
+// the key, an empty section or key).
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

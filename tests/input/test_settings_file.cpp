@@ -222,6 +222,11 @@ TEST_F(SettingsFileTest, ConfirmSaveAsksAndReportsAFailedSave)
     dialog.shown.clear();
     confirmSaveSettings(dialog, question.text, blocked, m_print, m_entries);
     EXPECT_EQ(dialog.shown, (std::vector<ShownMessage>{question, failed}));
+
+    // No settings directory known.
+    dialog.shown.clear();
+    confirmSaveSettings(dialog, question.text, settingsFilePath(""), m_print, m_entries);
+    EXPECT_EQ(dialog.shown, (std::vector<ShownMessage>{question, failed}));
 }
 
 TEST(PrintSettingsChecks, RefuseZeroOrNegativeScalesAndNegativeOffsets)
