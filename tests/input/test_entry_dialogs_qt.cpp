@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "input/data_entry_dialogs.h"
 #include "platform/qt/qt_dialog.h"
@@ -17,7 +18,9 @@
 namespace orvane {
 namespace {
 
-// Types text into field id of the open dialog, replacing what it shows, and presses OK.
+// Types text into field id of the open dialog, replacing what it shows, and presses OK once the
+// current script step has returned (a timer's slot is not re-entered, so a message box that
+// OK opens could not be handled by the next step while this one still ran).
 void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
 {
     ASSERT_TRUE(testing::activate(&dialog));
@@ -28,7 +31,7 @@ void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, text);
-    QTest::mouseClick(ok, Qt::LeftButton);
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
 }
 
 TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
