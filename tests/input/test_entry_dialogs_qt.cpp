@@ -1,7 +1,5 @@
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +12,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
