@@ -240,7 +240,9 @@ std::string withProfileValue(std::string_view content, std::string_view section,
             appendEnded(line);
         if (!lines.empty() && !trimmed(lines.back().text).empty())
             result += newEnding;
-        result += "[" + std::string(section) + "]";
+        result += '[';
+        result += section;
+        result += ']';
         result += newEnding;
         result += keyLine;
         result += newEnding;

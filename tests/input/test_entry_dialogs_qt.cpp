@@ -36,8 +36,9 @@ void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
 
 TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
 {
-    QtPlatform platform;
+    // The window object outlives the platform, whose windows report their end to it.
     testing::RecordingObject mainObject;
+    QtPlatform platform;
     WindowAttributes attributes;
     attributes.title = "Orvane 0.021";
     attributes.width = 560;
