@@ -122,7 +122,9 @@ public:
     virtual int pageHeight() const = 0;
 
     // Edit control (windows created with one). Lines are numbered from 0; positions count
-    // characters from the start of the text.
+    // characters from the start of the text, line ends included. A line ends at CR LF, and
+    // CR CR LF counts as one line end; the empty text is one line. Text placed into the
+    // control ends at its first zero character (the display's line texts carry one).
     virtual int editLineCount() = 0;
     // Position of the first character of line, or -1 when there is no such line.
     virtual int editLineStart(int line) = 0;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+// The directory for settings files by the desktop rule: xdgConfigHome when it is an absolute
+// path, else home + "/.config" when home is not empty, else empty (no place is known). Either
+// argument may be null.
+//   ("/cfg", "/home/a") -> "/cfg"; ("rel", "/home/a") -> "/home/a/.config"; (null, null) -> ""
+std::string settingsDirectoryFor(const char* xdgConfigHome, const char* home);
+
+// The settings directory of this process: settingsDirectoryFor($XDG_CONFIG_HOME, $HOME); on
+// Windows %APPDATA%.
+std::string environmentSettingsDirectory();
+
+// The running program file's full path, or empty when the system does not tell it.
+std::string runningProgramPath();
+
+} // namespace orvane
