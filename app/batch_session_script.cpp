@@ -86,7 +86,8 @@ std::optional<std::string> splitWords(std::string_view line, std::vector<Word>& 
                         ++i;
                         break;
                     }
-                    if (q == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    if (q == '\\' && i + 1 < line.size() &&
+                        (line[i + 1] == '"' || line[i + 1] == '\\')) {
                         word.text += line[i + 1];
                         i += 2;
                     } else {
@@ -151,8 +152,8 @@ std::optional<std::string> readFields(std::span<const Word> words, SessionStep& 
             if (field.name == name)
                 spec = &field;
         if (!spec)
-            return std::string(dialogWord) + " has no field " + quoted(name) + " (its fields: " +
-                   fieldList(step.dialog) + ")";
+            return std::string(dialogWord) + " has no field " + quoted(name) +
+                   " (its fields: " + fieldList(step.dialog) + ")";
         for (const FieldEntry& entry : step.fields)
             if (entry.field == spec)
                 return std::string(name) + " is given twice";
@@ -281,8 +282,8 @@ SessionScript parseSessionScript(std::string_view text)
             else if (arguments.front().text.empty())
                 mistake = "the file name is empty";
             else if (arguments.front().text.size() > MaxFileName)
-                mistake = "the file name is longer than " + std::to_string(MaxFileName) +
-                          " characters";
+                mistake =
+                    "the file name is longer than " + std::to_string(MaxFileName) + " characters";
             else
                 step.file = arguments.front().text;
             break;

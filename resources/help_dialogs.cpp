@@ -23,14 +23,19 @@ constexpr int ButtonHeight = 14;
 
 constexpr ControlTemplate line(int row, std::string_view text)
 {
-    return ControlTemplate{Kind::Static, -1, text, TextX, TextTop + row * LineStep, TextWidth,
-                           LineHeight};
+    return ControlTemplate{Kind::Static, -1,        text, TextX, TextTop + row * LineStep,
+                           TextWidth,    LineHeight};
 }
 
 constexpr ControlTemplate okButton(int y)
 {
-    return ControlTemplate{Kind::DefaultPushButton, IdOk, "&OK", (DialogWidth - ButtonWidth) / 2,
-                           y, ButtonWidth, ButtonHeight};
+    return ControlTemplate{Kind::DefaultPushButton,
+                           IdOk,
+                           "&OK",
+                           (DialogWidth - ButtonWidth) / 2,
+                           y,
+                           ButtonWidth,
+                           ButtonHeight};
 }
 
 // Row 6 is the gap between the two paragraphs.
@@ -82,19 +87,22 @@ constexpr std::array AboutControls{
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace
 
-const DialogTemplate StartupDialog{
-    "STARTUP", "Orvane Startup Information", 40, 30, DialogWidth,
-    StartupButtonTop + ButtonHeight + 10, StartupControls};
+const DialogTemplate StartupDialog{"STARTUP",
+                                   "Orvane Startup Information",
+                                   40,
+                                   30,
+                                   DialogWidth,
+                                   StartupButtonTop + ButtonHeight + 10,
+                                   StartupControls};
 
 const DialogTemplate AboutMieDialog{
-    "ABOUT_MIE", "About Orvane", 40, 30, DialogWidth, AboutButtonTop + ButtonHeight + 10,
+    "ABOUT_MIE",  "About Orvane", 40, 30, DialogWidth, AboutButtonTop + ButtonHeight + 10,
     AboutControls};
 
 const std::string_view AboutPlatformLine = PlatformLine;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "mainwindow/help_path.h"
 #include "resources/help_dialogs.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -180,11 +180,11 @@ TEST(HelpFile, EveryLinkHasItsAnchor)
     // The messages the help quotes are the program's own, word for word (HTML reads a line
     // break as a blank).
     const std::string text = std::regex_replace(html, std::regex(R"(\s+)"), " ");
-    for (const char* message : {"You Must select a MODE before running!",
-                                "Not enough sizes available for drawing graphs",
-                                "Bad or missing data in ORVANE.INI - all data ignored!",
-                                "Phase function values are normalized such that their integral "
-                                "over solid angle is 1.0."})
+    for (const char* message :
+         {"You Must select a MODE before running!", "Not enough sizes available for drawing graphs",
+          "Bad or missing data in ORVANE.INI - all data ignored!",
+          "Phase function values are normalized such that their integral "
+          "over solid angle is 1.0."})
         EXPECT_NE(text.find(message), std::string::npos) << message;
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "app/batch_session_script.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane::batch {
 namespace {
@@ -168,7 +168,8 @@ TEST(SessionScript, EveryMistakeNamesItsLine)
 // Any text at all gives steps and problems on lines that exist, in line order.
 TEST(SessionScript, AnyTextIsReadSafely)
 {
-    const std::string alphabet = "run save retry cancel options single-size x=m=k=\"\\#\r\n\t =\x01";
+    const std::string alphabet =
+        "run save retry cancel options single-size x=m=k=\"\\#\r\n\t =\x01";
     std::mt19937 random(12345);
     for (int round = 0; round < 2000; ++round) {
         std::string text;
@@ -177,7 +178,8 @@ TEST(SessionScript, AnyTextIsReadSafely)
             text += round % 5 == 0 ? static_cast<char>(random() % 256)
                                    : alphabet[random() % alphabet.size()];
         const SessionScript script = parseSessionScript(text);
-        const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
         std::size_t previous = 0;
         for (const SessionStep& step : script.steps) {
             ASSERT_GT(step.line, previous) << text;
