@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "input/build_variant.h"
+#include "run/build_variant.h"
 #include "input/dialog_entries.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
