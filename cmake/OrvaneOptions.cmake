@@ -17,6 +17,16 @@ if(ORVANE_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ORVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ORVANE_FUZZ needs clang for libFuzzer (CXX=clang++)")
+    endif()
+    # Every library is instrumented for coverage; the fuzz programs add libFuzzer's main.
+    target_compile_options(orvane_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer -g)
+    target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # orvane_add_test(NAME name SOURCES ... LIBS ... [QT])
 # One GoogleTest program registered with CTest. QT tests run on the offscreen platform (the
