@@ -229,10 +229,17 @@ std::string withProfileValue(std::string_view content, std::string_view section,
         result += line.text;
         result += line.ending;
     };
-    // A line that gets a successor must end in a line break.
+    // A line that gets a successor must end in a line break. A last line may lack one, or end
+    // in a carriage return alone, which the line feed completes: "x=2\r" followed by "y=3"
+    // would read as the one line "x=2\ry=3".
     auto appendEnded = [&](const Line& line) {
         result += line.text;
-        result += line.ending.empty() ? newEnding : line.ending;
+        if (line.ending.empty())
+            result += newEnding;
+        else if (line.ending == "\r")
+            result += "\r\n";
+        else
+            result += line.ending;
     };
 
     if (where.section == Location::None) {

@@ -89,6 +89,11 @@ TEST(ProfileFileWrite, ChangesOneLineAndKeepsEveryOtherByteForByte)
          "[orvane]\nxscale=9\nxscale=2\n"},
         {"a commented key is not the key", "[orvane]\n;xscale=1\n", "xscale", "9",
          "[orvane]\n;xscale=1\nxscale=9\n"},
+        // Found by fuzzing: a lone carriage return ending the file swallowed the line after it.
+        {"new key after a last line ending in a carriage return", "[orvane]\nxscale=2\r",
+         "nangval", " 19", "[orvane]\nxscale=2\r\nnangval= 19\r"},
+        {"new section after a last line ending in a carriage return", "[a]\r\nb=2\r", "xscale",
+         "1.0", "[a]\r\nb=2\r\n\r\n[orvane]\r\nxscale=1.0\r\n"},
     };
     // clang-format on
     for (const Row& row : rows) {
