@@ -98,6 +98,14 @@ inline std::string printable(std::string_view text)
     return out + "\"";
 }
 
+// A number in a report, with every digit a single has.
+inline std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
 } // namespace orvane::fuzz
 
 // Checks a property of the code under test; detail is an expression giving a std::string.
