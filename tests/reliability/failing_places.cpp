@@ -1,0 +1,162 @@
+#include "failing_places.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::test {
+
+namespace {
+
+std::filesystem::path makeFolder(const std::filesystem::path& parent, const char* stem)
+{
+    std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    return pattern;
+}
+
+bool mountTmpfs(const std::filesystem::path& folder, std::size_t bytes, bool readOnly)
+{
+    if (::geteuid() != 0)
+        return false;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) ==
+           0;
+}
+
+void unmount(const std::filesystem::path& folder) { ::umount2(folder.c_str(), MNT_DETACH); }
+
+} // namespace
+
+TempFolder::TempFolder()
+    : m_path(makeFolder(std::filesystem::temp_directory_path(), "orvane-faults"))
+{}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+LimitedSpace::LimitedSpace(const std::filesystem::path& parent, std::size_t bytes)
+    : m_folder(makeFolder(parent, "space")), m_bytes(bytes)
+{
+    m_mounted = mountTmpfs(m_folder, bytes, false);
+}
+
+LimitedSpace::~LimitedSpace()
+{
+    release();
+    if (m_mounted)
+        unmount(m_folder);
+}
+
+std::string LimitedSpace::failureReason() const
+{
+    return std::strerror(m_mounted ? ENOSPC : EFBIG);
+}
+
+void LimitedSpace::engage()
+{
+    if (m_mounted || m_engaged)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_savedSoft = limit.rlim_cur;
+    limit.rlim_cur = m_bytes;
+    // Past the limit a write fails with EFBIG once SIGXFSZ, which would end the process, is
+    // ignored.
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    m_engaged = true;
+}
+
+void LimitedSpace::release()
+{
+    if (!m_engaged)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_savedSoft;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_savedHandler);
+    m_engaged = false;
+}
+
+std::unique_ptr<ReadOnlyFolder> ReadOnlyFolder::make(const std::filesystem::path& parent,
+                                                     std::string_view fileName,
+                                                     std::string_view content)
+{
+    std::unique_ptr<ReadOnlyFolder> folder(new ReadOnlyFolder);
+    folder->m_folder = makeFolder(parent, "read-only");
+    if (mountTmpfs(folder->m_folder, 1 << 20, false)) {
+        // Filled while writable, then made read-only in place.
+        if (!fileName.empty())
+            writeBytes(folder->m_folder / fileName, content);
+        folder->m_mounted = ::mount("tmpfs", folder->m_folder.c_str(), "tmpfs",
+                                    MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!folder->m_mounted) {
+            unmount(folder->m_folder);
+            return nullptr;
+        }
+        return folder;
+    }
+    if (!fileName.empty())
+        writeBytes(folder->m_folder / fileName, content);
+    ::chmod(folder->m_folder.c_str(), 0555);
+    // Root ignores permissions: then there is no read-only folder to be had.
+    const std::filesystem::path probe = folder->m_folder / "probe";
+    if (std::FILE* file = std::fopen(probe.c_str(), "w")) {
+        std::fclose(file);
+        std::filesystem::remove(probe);
+        return nullptr;
+    }
+    return folder;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_mounted)
+        unmount(m_folder);
+    else
+        ::chmod(m_folder.c_str(), 0755);
+}
+
+std::string readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<std::string> entryNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace orvane::test

@@ -1,0 +1,195 @@
+// File faults: the results file and saves on full, read-only and vanishing places, and a save
+// whose process is killed half way. Nothing already saved or still to be saved may be lost,
+// and every failure says which file and why.
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "failing_places.h"
+#include "mainwindow/results_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::entryNames;
+using test::readBytes;
+using test::writeBytes;
+
+// Lines as the run writes them: 78 characters and CR LF.
+std::string resultLines(ResultsFile& file, int count)
+{
+    std::string expected;
+    for (int i = 0; i < count; ++i) {
+        std::string line(1, ' ');
+        line += std::to_string(i);
+        line.resize(78, '=');
+        EXPECT_TRUE(file.writeLine(line)) << file.error();
+        expected += line + "\r\n";
+    }
+    return expected;
+}
+
+class FileFaults : public ::testing::Test
+{
+protected:
+    test::TempFolder m_temp;
+};
+
+TEST_F(FileFaults, ResultsFileInAReadOnlyFolderIsReportedAndNothingClaimsToBeWritten)
+{
+    const auto readOnly = test::ReadOnlyFolder::make(m_temp.path(), "", "");
+    if (!readOnly)
+        GTEST_SKIP() << "no read-only folder can be had here";
+    ResultsFile file;
+    EXPECT_FALSE(file.open(readOnly->folder()));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_NE(file.error().find((readOnly->folder() / "orvane.tmp").string()), std::string::npos)
+        << file.error();
+    EXPECT_FALSE(file.writeLine("a line"));
+    EXPECT_TRUE(file.incomplete());
+    EXPECT_FALSE(file.copyTo(m_temp.path() / "saved.txt"));
+    EXPECT_FALSE(fs::exists(m_temp.path() / "saved.txt"));
+}
+
+TEST_F(FileFaults, ResultsFileOnAFullDiskStopsAtTheFirstLostLineAndRecoversAfterASave)
+{
+    test::LimitedSpace space(m_temp.path(), 64 * 1024);
+    ResultsFile file;
+    ASSERT_TRUE(file.open(space.folder())) << file.error();
+    space.engage();
+    std::string written;
+    int lines = 0;
+    for (; lines < 10000; ++lines) {
+        std::string line = "line ";
+        line += std::to_string(lines);
+        if (!file.writeLine(line))
+            break;
+        written += line + "\r\n";
+    }
+    ASSERT_LT(lines, 10000) << "the disk never filled";
+    EXPECT_NE(file.error().find("cannot write"), std::string::npos) << file.error();
+    EXPECT_NE(file.error().find(space.failureReason()), std::string::npos) << file.error();
+    EXPECT_TRUE(file.incomplete());
+    // Once a line is lost, none after it is written, so the file never holds a table with a
+    // hole in it.
+    EXPECT_FALSE(file.writeLine("x"));
+    space.release();
+    EXPECT_EQ(readBytes(file.path()).substr(0, written.size()), written);
+
+    // The save empties it: it takes lines again.
+    ASSERT_TRUE(file.clear()) << file.error();
+    EXPECT_FALSE(file.incomplete());
+    space.engage();
+    EXPECT_TRUE(file.writeLine("after the save")) << file.error();
+    space.release();
+    EXPECT_EQ(readBytes(file.path()), "after the save\r\n");
+}
+
+TEST_F(FileFaults, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheResults)
+{
+    const auto readOnly = test::ReadOnlyFolder::make(m_temp.path(), "saved.txt", "old results\r\n");
+    if (!readOnly)
+        GTEST_SKIP() << "no read-only folder can be had here";
+    ResultsFile file;
+    ASSERT_TRUE(file.open(m_temp.path()));
+    const std::string expected = resultLines(file, 20);
+    EXPECT_FALSE(file.copyTo(readOnly->folder() / "saved.txt"));
+    EXPECT_NE(file.error().find("saved.txt"), std::string::npos) << file.error();
+    EXPECT_EQ(readBytes(readOnly->folder() / "saved.txt"), "old results\r\n");
+    EXPECT_EQ(readBytes(file.path()), expected);
+    EXPECT_FALSE(file.incomplete());
+}
+
+TEST_F(FileFaults, SaveThatFillsTheDiskHalfWayKeepsTheOldFileAndTheResults)
+{
+    test::LimitedSpace space(m_temp.path(), 64 * 1024);
+    const fs::path target = space.folder() / "saved.txt";
+    writeBytes(target, "old results\r\n");
+    ResultsFile file;
+    ASSERT_TRUE(file.open(m_temp.path()));
+    // About 160 KB of results: far more than the disk takes.
+    const std::string expected = resultLines(file, 2000);
+
+    space.engage();
+    EXPECT_FALSE(file.copyTo(target));
+    space.release();
+    EXPECT_NE(file.error().find("saved.txt"), std::string::npos) << file.error();
+    EXPECT_NE(file.error().find(space.failureReason()), std::string::npos) << file.error();
+    EXPECT_EQ(readBytes(target), "old results\r\n");
+    // No half-written copy is left behind.
+    EXPECT_EQ(entryNames(space.folder()), std::vector<std::string>{"saved.txt"});
+    EXPECT_EQ(readBytes(file.path()), expected);
+
+    // With room again the same results save whole.
+    ASSERT_TRUE(file.copyTo(m_temp.path() / "elsewhere.txt")) << file.error();
+    EXPECT_EQ(readBytes(m_temp.path() / "elsewhere.txt"), expected);
+}
+
+TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
+{
+    const fs::path target = m_temp.path() / "saved.txt";
+    writeBytes(target, "old results\r\n");
+    const fs::path results = m_temp.path() / "results";
+    fs::create_directories(results);
+
+    // The program is killed while its copy is being written (before it is flushed to disk and
+    // put in place); each try writes more, until one is caught in the act.
+    for (int lines = 50000; lines <= 800000; lines *= 2) {
+        ResultsFile file;
+        ASSERT_TRUE(file.open(results));
+        std::string line(78, '=');
+        for (int i = 0; i < lines; ++i)
+            ASSERT_TRUE(file.writeLine(line));
+        const std::uint64_t size = file.size();
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            file.copyTo(target);
+            ::_exit(0);
+        }
+        bool caught = false;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !caught && std::chrono::steady_clock::now() < until;) {
+            for (const auto& entry : fs::directory_iterator(m_temp.path())) {
+                const std::string name = entry.path().filename().string();
+                std::error_code ec;
+                if (name.starts_with("saved.txt.") && entry.file_size(ec) > 0 && !ec) {
+                    caught = true;
+                    break;
+                }
+            }
+            int status = 0;
+            if (!caught && ::waitpid(child, &status, WNOHANG) == child)
+                break; // done before it could be caught
+        }
+        if (caught)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!caught || !WIFSIGNALED(status)) {
+            // It finished first: the new copy is whole, so try again with more.
+            ASSERT_EQ(fs::file_size(target), size);
+            writeBytes(target, "old results\r\n");
+            continue;
+        }
+        EXPECT_EQ(readBytes(target), "old results\r\n");
+        EXPECT_EQ(fs::file_size(file.path()), size);
+        // The killed copy stays as a temporary file beside the target, never under its name.
+        for (const std::string& name : entryNames(m_temp.path()))
+            EXPECT_TRUE(name == "saved.txt" || name == "results" || name.starts_with("saved.txt."))
+                << name;
+        return;
+    }
+    GTEST_SKIP() << "every copy finished before it could be killed";
+}
+
+} // namespace
+} // namespace orvane
