@@ -52,8 +52,9 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-LimitedSpace::LimitedSpace(const std::filesystem::path& parent, std::size_t bytes)
-    : m_folder(makeFolder(parent, "space")), m_bytes(bytes)
+LimitedSpace::LimitedSpace(const std::filesystem::path& parent, std::size_t bytes,
+                           std::size_t fileLimit)
+    : m_folder(makeFolder(parent, "space")), m_fileLimit(fileLimit == 0 ? bytes : fileLimit)
 {
     m_mounted = mountTmpfs(m_folder, bytes, false);
 }
@@ -77,7 +78,7 @@ void LimitedSpace::engage()
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     m_savedSoft = limit.rlim_cur;
-    limit.rlim_cur = m_bytes;
+    limit.rlim_cur = m_fileLimit;
     // Past the limit a write fails with EFBIG once SIGXFSZ, which would end the process, is
     // ignored.
     m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);

@@ -29,13 +29,13 @@ private:
 
 // A folder in which writing fails once about `bytes` bytes have been written: a tmpfs of that
 // size when the process may mount one (the limit then holds for all files in it together),
-// otherwise a limit on the size of every file this process writes, in force between engage()
-// and release() (a write past it fails with "File too large" instead of "No space left on
-// device").
+// otherwise a limit of fileLimit bytes (bytes when 0) on the size of every file this process
+// writes, in force between engage() and release() (a write past it fails with "File too
+// large" instead of "No space left on device").
 class LimitedSpace
 {
 public:
-    LimitedSpace(const std::filesystem::path& parent, std::size_t bytes);
+    LimitedSpace(const std::filesystem::path& parent, std::size_t bytes, std::size_t fileLimit = 0);
     ~LimitedSpace();
     LimitedSpace(const LimitedSpace&) = delete;
     LimitedSpace& operator=(const LimitedSpace&) = delete;
@@ -49,7 +49,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
-    std::size_t m_bytes;
+    std::size_t m_fileLimit;
     bool m_mounted = false;
     bool m_engaged = false;
     std::uint64_t m_savedSoft = 0;
