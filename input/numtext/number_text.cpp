@@ -289,8 +289,9 @@ private:
     int m_count;
 };
 
-// A text built in place; long enough for every form (a sign, 36 integer digits, a point and 18
-// decimals, or an exponent of up to 11 characters).
+// A text built in place; long enough for every form: the fixed form has at most a sign, 37
+// integer digits (a value just below 1E36 rounding up), a point and 18 decimals; the exponent
+// form at most 26 characters.
 class TextBuffer
 {
 public:
