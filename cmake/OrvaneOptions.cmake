@@ -4,7 +4,11 @@ target_compile_features(orvane_options INTERFACE cxx_std_20)
 target_compile_options(orvane_options INTERFACE
     -Wall -Wextra -Wpedantic
     # Results must be bit-identical on every build: no fused multiply-add unless written.
-    -ffp-contract=off)
+    -ffp-contract=off
+    # GCC 12's basic-block vectoriser drops the rounding in float(expr) when the result is
+    # widened again (double d = float(x * c + b) comes out unrounded), which breaks
+    # "every stored real is a single". The loop vectoriser is not affected and stays on.
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-slp-vectorize>)
 if(ORVANE_WERROR)
     target_compile_options(orvane_options INTERFACE -Werror)
 endif()
@@ -15,19 +19,23 @@ if(ORVANE_SANITIZE)
 endif()
 
 # orvane_add_test(NAME name SOURCES ... LIBS ... [QT])
-# One GoogleTest program registered with CTest. QT tests run on the offscreen platform with a
-# private runtime directory, so they need no display.
+# One GoogleTest program registered with CTest. QT tests run on the offscreen platform (the
+# test script also gives them a private runtime directory), so they need no display.
 function(orvane_add_test)
     cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE orvane_options GTest::gtest GTest::gtest_main ${T_LIBS})
-    set(env "ORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-            "ORVANE_TEST_GOLDEN=${PROJECT_SOURCE_DIR}/tests/golden")
+    # gtest_discover_tests hands its properties through generated scripts that split a list
+    # value into separate arguments, so ENVIRONMENT carries one entry only; the test folders
+    # reach the programs as compile definitions instead (see tests/support).
+    set(env "")
     if(T_QT)
         target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
-        list(APPEND env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
-        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
-        file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+        set(env "QT_QPA_PLATFORM=offscreen")
     endif()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    if(env)
+        gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    else()
+        gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "canvas.h"
 #include "window.h"
@@ -34,6 +35,14 @@ public:
     // A job on the printer named by device; null when the printer cannot be opened.
     virtual std::unique_ptr<PrintJob> openPrinter(std::string_view driver, std::string_view device,
                                                   std::string_view port) = 0;
+    // A job that prints into a PDF file at path instead of a printer, on a page of the usual
+    // paper size with dotsPerInch dots to the inch; null when this backend makes no PDF files.
+    // A file that cannot be written fails the job's startDocument.
+    virtual std::unique_ptr<PrintJob> openPdfPrinter(std::string_view /*path*/,
+                                                     int /*dotsPerInch*/)
+    {
+        return nullptr;
+    }
 };
 
 } // namespace orvane

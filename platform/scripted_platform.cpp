@@ -871,6 +871,16 @@ void ScriptedPlatform::processPending()
         runPendingWork();
 }
 
+void ScriptedPlatform::forgetRecords()
+{
+    m_messages.clear();
+    m_dialogs.clear();
+    m_saveDialogs.clear();
+    m_help.clear();
+    for (const std::unique_ptr<ScriptedWindow>& window : m_windows)
+        window->m_paints.clear();
+}
+
 int ScriptedPlatform::runMessageLoop()
 {
     processPending();
@@ -912,6 +922,13 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
             throw ScriptError("message box " + quoted(text) + " has no button " +
                               answerName(answer));
         m_answers.pop_front();
+        message.answer = answer;
+        message.scripted = true;
+    } else if (m_answerer) {
+        const MessageAnswer answer = m_answerer(message);
+        if (!offers(style, answer))
+            throw ScriptError("message box " + quoted(text) + " has no button " +
+                              answerName(answer));
         message.answer = answer;
         message.scripted = true;
     }

@@ -492,6 +492,13 @@ public:
     {
         m_fallbackDriver = std::move(driver);
     }
+    // Answers every message box that has no queued answer, in place of the style's default:
+    // called as the box is shown, with its record (answer not yet given). The answer must be
+    // one the box offers. (The batch tool answers by caption and prints each box at once.)
+    void setMessageAnswerer(std::function<MessageAnswer(const MessageRecord&)> answerer)
+    {
+        m_answerer = std::move(answerer);
+    }
     // What was queued and not used yet, one line each ("answer Yes", "save \"/tmp/a\"",
     // "dialog CASE_1"); empty when every script was used.
     std::vector<std::string> unusedScripts() const;
@@ -510,6 +517,10 @@ public:
     ScriptedWindow* windowOf(const WindowObject& object) const;
     // Runs what is pending: deferred destroys, then paints of invalid windows.
     void processPending();
+    // Drops the records kept so far of message boxes, dialogs, file dialogs, help requests and
+    // the paints of every window, so that a long batch session does not keep them all; print
+    // jobs (which a job still open refers to), windows, scripts and sequence numbers stay.
+    void forgetRecords();
 
     void createWindow(WindowObject& object, const WindowAttributes& attributes) override;
     // Returns at once after processPending(): there is nothing to wait for.
@@ -574,6 +585,7 @@ private:
     std::deque<std::optional<std::string>> m_saveAnswers;
     std::deque<DialogScript> m_dialogScripts;
     std::function<void(ScriptedDialog&)> m_fallbackDriver;
+    std::function<MessageAnswer(const MessageRecord&)> m_answerer;
 
     int m_sequence = 0;
     int m_depth = 0;

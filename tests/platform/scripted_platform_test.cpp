@@ -157,6 +157,35 @@ TEST(ScriptedMessages, AnswersFromTheQueueElseTheDefaultButton)
     EXPECT_TRUE(asked.scripted);
 }
 
+TEST(ScriptedMessages, AnswererTakesOverFromTheDefaultsButNotFromTheQueue)
+{
+    ScriptedPlatform platform;
+    LoggingObject object;
+    platform.createWindow(object, mainAttributes());
+    std::vector<std::string> seen;
+    platform.setMessageAnswerer([&](const MessageRecord& box) {
+        seen.push_back(box.caption + ": " + box.text);
+        return box.style == MessageStyle::YesNoQuestion ? MessageAnswer::No : MessageAnswer::Ok;
+    });
+    platform.answerNext(MessageAnswer::Yes);
+    EXPECT_EQ(object.window->messageBox("First?", "Q", MessageStyle::YesNoQuestion),
+              MessageAnswer::Yes);
+    EXPECT_EQ(object.window->messageBox("Second?", "Q", MessageStyle::YesNoQuestion),
+              MessageAnswer::No);
+    EXPECT_EQ(object.window->messageBox("Done.", "Note", MessageStyle::Ok), MessageAnswer::Ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Q: Second?", "Note: Done."}));
+    EXPECT_TRUE(platform.messages()[1].scripted);
+
+    platform.setMessageAnswerer([](const MessageRecord&) { return MessageAnswer::Cancel; });
+    EXPECT_THROW(object.window->messageBox("Fine.", "Note", MessageStyle::Ok), ScriptError);
+
+    platform.forgetRecords();
+    EXPECT_TRUE(platform.messages().empty());
+    object.window->invalidate(true);
+    object.window->update();
+    EXPECT_EQ(platform.windowOf(object)->paints().size(), 1U);
+}
+
 // Dialogs ----------------------------------------------------------------------------------------
 
 TEST(ScriptedDialogs, RefusedOkThenRetryWithQueuedActions)

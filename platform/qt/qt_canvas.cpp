@@ -1,0 +1,180 @@
+#include "qt_canvas.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include "qt_text.h"
+
+namespace orvane {
+
+namespace {
+
+QPen solidPen(int width)
+{
+    // A flat cap keeps the end point of a thin line undrawn.
+    return QPen(QBrush(Qt::black), std::max(width, 0), Qt::SolidLine, Qt::FlatCap,
+                Qt::MiterJoin);
+}
+
+const QtImage& qtImage(const Image& image)
+{
+    const auto* result = dynamic_cast<const QtImage*>(&image);
+    assert(result && "an image of another backend");
+    return *result;
+}
+
+} // namespace
+
+QtCanvas::QtCanvas(QImage& image, QPoint origin)
+    : m_image(image), m_origin(origin), m_pen(solidPen(1)), m_font(QApplication::font())
+{
+}
+
+QtCanvas::~QtCanvas()
+{
+    flush();
+}
+
+QPainter* QtCanvas::painter()
+{
+    if (m_painter)
+        return m_painter.get();
+    if (m_image.isNull())
+        return nullptr;
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(&m_image)) {
+        m_painter.reset();
+        return nullptr;
+    }
+    m_painter->translate(m_origin);
+    m_painter->setPen(m_pen);
+    m_painter->setFont(m_font);
+    m_painter->setBackgroundMode(Qt::TransparentMode);
+    return m_painter.get();
+}
+
+void QtCanvas::flush()
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+void QtCanvas::selectPen(int width)
+{
+    m_pen = solidPen(width);
+    if (m_painter)
+        m_painter->setPen(m_pen);
+}
+
+void QtCanvas::moveTo(int x, int y)
+{
+    m_position = QPoint(x, y);
+}
+
+void QtCanvas::lineTo(int x, int y)
+{
+    const QPoint to(x, y);
+    // A line from a point to itself draws nothing (Qt would set the one pixel).
+    if (to != m_position) {
+        if (QPainter* p = painter())
+            p->drawLine(m_position, to);
+    }
+    m_position = to;
+}
+
+void QtCanvas::textOut(int x, int y, std::string_view text)
+{
+    QPainter* p = painter();
+    if (!p || text.empty())
+        return;
+    const QString string = toQString(text);
+    const QFontMetrics metrics(m_font, &m_image);
+    // The text's cell, ascent and descent, is painted white under the black glyphs.
+    p->fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()), Qt::white);
+    p->setPen(QPen(Qt::black));
+    p->drawText(QPoint(x, y + metrics.ascent()), string);
+    p->setPen(m_pen);
+}
+
+void QtCanvas::setTextAlignLeftTop()
+{
+    // Text is always placed by its top-left corner.
+}
+
+void QtCanvas::selectFixedFont()
+{
+    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (m_painter)
+        m_painter->setFont(m_font);
+}
+
+void QtCanvas::copyTo(Image& image, int width, int height)
+{
+    auto* target = dynamic_cast<QtImage*>(&image);
+    assert(target && "an image of another backend");
+    if (width <= 0 || height <= 0)
+        return;
+    flush();
+    QImage& pixels = target->pixelsForWriting();
+    if (&pixels == &m_image || pixels.isNull())
+        return;
+    QPainter p(&pixels);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), m_image, QRect(m_origin, QSize(width, height)));
+}
+
+void QtCanvas::drawImage(int x, int y, const Image& image, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const QImage& source = qtImage(image).pixels();
+    if (&source == &m_image)
+        return;
+    if (QPainter* p = painter()) {
+        p->save();
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->drawImage(QPoint(x, y), source, QRect(0, 0, width, height));
+        p->restore();
+    }
+}
+
+QtImage::QtImage(int width, int height)
+    : m_pixels(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32), m_canvas(m_pixels)
+{
+    m_pixels.fill(Qt::white);
+}
+
+int QtImage::width() const
+{
+    return m_pixels.width();
+}
+
+int QtImage::height() const
+{
+    return m_pixels.height();
+}
+
+Canvas& QtImage::canvas()
+{
+    return m_canvas;
+}
+
+const QImage& QtImage::pixels() const
+{
+    m_canvas.flush();
+    return m_pixels;
+}
+
+QImage& QtImage::pixelsForWriting()
+{
+    m_canvas.flush();
+    return m_pixels;
+}
+
+} // namespace orvane

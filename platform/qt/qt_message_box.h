@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/message_box.h"
+
+class QWidget;
+
+namespace orvane {
+
+// A modal QMessageBox over owner with the exact text (plain, never read as markup) and
+// caption, the icon and buttons of style, and its default button: Yes for the Yes/No
+// question, Cancel for the Yes/No/Cancel question. Escape and the close box give Cancel
+// where there is one, else No, else OK.
+MessageAnswer showMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
+                             MessageStyle style);
+
+} // namespace orvane
