@@ -25,6 +25,7 @@ void MainWindow::resetCommand()
             updateScrollRange();
         } else {
             m_window->editClear();
+            m_editSeparatorLines = 0;
         }
     }
     m_state.run.sizesAvailable = false;

@@ -10,6 +10,7 @@
 #include "mainwindow/window_messages.h"
 #include "resources/help_dialogs.h"
 #include "resources/menus.h"
+#include "run/result_tables.h"
 
 namespace orvane {
 
@@ -358,14 +359,19 @@ void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)
     if (m_window == nullptr || current())
         return;
     WindowHandle& w = *m_window;
-    const int start = lineNumber >= 0 && lineNumber <= INT_MAX
-                          ? w.editLineStart(static_cast<int>(lineNumber))
-                          : -1;
+    // The run's count covers the data lines but not the two lines of each run separator; were
+    // they left out, the separator of every later run would land on the first character of the
+    // run's last data line. With them counted, the program's lines follow one another at the
+    // caret, and only lines the user added can be met.
+    const std::int64_t line = lineNumber + m_editSeparatorLines;
+    const int start = line >= 0 && line <= INT_MAX ? w.editLineStart(static_cast<int>(line)) : -1;
     // An existing line of that number has its first character replaced; otherwise the text goes
     // in at the caret.
     if (start >= 0)
         w.editSetSelection(start, start + 1);
     w.editReplaceSelection(text);
+    if (text == editControlRunSeparator())
+        m_editSeparatorLines += 2;
 }
 
 void MainWindow::repaintNow()

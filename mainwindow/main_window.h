@@ -128,6 +128,9 @@ private:
     MessageAnswer m_overwriteAnswer = MessageAnswer::Cancel;
     int m_lineHeight = 1;
     int m_scrollRange = 0;
+    // Earlier build: lines the run separators placed in the edit control since it was last
+    // emptied.
+    std::int64_t m_editSeparatorLines = 0;
     // A failure of the results file was shown: the next one is not, until the file works again.
     bool m_resultsFailureShown = false;
 };

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+
+#include <unistd.h>
 
 namespace orvane::test {
 
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 TemporaryDirectory::TemporaryDirectory()
 {
     static std::atomic<int> counter{0};
-    m_path = fs::temp_directory_path() / ("orvane-mainwindow-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(counter++));
+    m_path = fs::temp_directory_path() /
+             ("orvane-mainwindow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(m_path);
     fs::create_directories(m_path);
 }

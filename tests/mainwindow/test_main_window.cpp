@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "mainwindow/main_window.h"
 #include "resources/menus.h"
 #include "scripted_program.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -103,8 +103,8 @@ TEST(MainWindowRun, RunWithoutAModeOnlySaysSo)
         SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
         ScriptedProgram p(build);
         p.run();
-        EXPECT_EQ(p.messages(),
-                  std::vector<std::string>{"Mode ID Error: You Must select a MODE before running!"});
+        EXPECT_EQ(p.messages(), std::vector<std::string>{
+                                    "Mode ID Error: You Must select a MODE before running!"});
         EXPECT_TRUE(p.mainWindow().lineStore().empty());
         EXPECT_EQ(p.resultsBytes(), "");
         EXPECT_FALSE(p.mainWindow().dataChanged());
@@ -137,11 +137,14 @@ TEST(MainWindowDisplay, ARangeRunIsPaintedFromLineZeroAtTheTop)
         EXPECT_EQ(line.number, static_cast<std::int64_t>(i));
         EXPECT_EQ(rows[i], std::to_string(i * LineHeight) + "|" + std::string(line.visibleText()));
     }
-    // Every line is drawn without its last three characters.
-    EXPECT_EQ(rows[7], "98| " + std::string(78, '='));
+    // Every line is drawn without its last three characters: the end-of-run line shows a
+    // blank and 79 of its 81 "=".
+    EXPECT_EQ(rows[7], "98| " + std::string(79, '='));
 }
 
-// A fixture with a long display: three runs of 101 sizes give 3 * 104 + 2 lines.
+// A fixture with a long display: three runs of 101 sizes in a window of 24 lines. The header
+// repeats after every 22 data lines, four times a run: the first run has 2 + 101 + 4 * 3 + 1
+// lines, each later one 3 + 101 + 4 * 4 + 1 (its headers start with a blank line).
 class MainWindowScrolling : public ::testing::Test
 {
 protected:
@@ -151,7 +154,8 @@ protected:
         p.chooseSizeRange("1", "101", "1");
         for (int i = 0; i < 3; ++i)
             p.run();
-        ASSERT_EQ(p.mainWindow().lineStore().size(), 314u);
+        ASSERT_EQ(p.state().counters.pageLength, 24);
+        ASSERT_EQ(p.mainWindow().lineStore().size(), 116u + 2 * 121u);
     }
     int lineCount() { return static_cast<int>(p.mainWindow().lineStore().size()); }
     int page() { return p.window().pageHeight(); }
@@ -172,8 +176,8 @@ TEST_F(MainWindowScrolling, EveryLineCanBeScrolledIntoView)
     EXPECT_EQ(scrollY(), lineCount() - page() - 2);
     const std::vector<std::string> rows = rowsOf(p.window().lastPaint());
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back(), std::to_string((lineCount() - 1) * LineHeight) + "| " +
-                               std::string(78, '='));
+    EXPECT_EQ(rows.back(),
+              std::to_string((lineCount() - 1) * LineHeight) + "| " + std::string(79, '='));
     // The band drawn is the page plus two lines, no more: p..p+h+1.
     EXPECT_EQ(static_cast<int>(rows.size()), std::min(page() + 2, lineCount() - scrollY()));
 }
@@ -189,11 +193,21 @@ TEST_F(MainWindowScrolling, KeysMoveTheViewWithinTheRange)
     p.window().sendKey(Key::Home);
     const int end = lineCount() - page() - 2;
     const Step steps[] = {
-        {Key::PageDown, 0, page()}, {Key::PageDown, 0, 2 * page()}, {Key::PageUp, 0, page()},
-        {Key::Down, 0, page() + 1}, {Key::Up, 0, page()},           {Key::Up, 0, page() - 1},
-        {Key::Right, 5, page() - 1}, {Key::Right, 10, page() - 1},  {Key::Left, 5, page() - 1},
-        {Key::End, 0, end},         {Key::Right, 5, end},           {Key::Home, 0, 0},
-        {Key::Up, 0, 0},            {Key::PageUp, 0, 0},            {Key::Left, 0, 0},
+        {Key::PageDown, 0, page()},
+        {Key::PageDown, 0, 2 * page()},
+        {Key::PageUp, 0, page()},
+        {Key::Down, 0, page() + 1},
+        {Key::Up, 0, page()},
+        {Key::Up, 0, page() - 1},
+        {Key::Right, 5, page() - 1},
+        {Key::Right, 10, page() - 1},
+        {Key::Left, 5, page() - 1},
+        {Key::End, 0, end},
+        {Key::Right, 5, end},
+        {Key::Home, 0, 0},
+        {Key::Up, 0, 0},
+        {Key::PageUp, 0, 0},
+        {Key::Left, 0, 0},
     };
     int i = 0;
     for (const Step& step : steps) {
@@ -351,9 +365,9 @@ TEST(MainWindowEarlierBuild, KeysScrollTheEditControl)
         int line;
     };
     const Step steps[] = {
-        {Key::Down, 0, 1},     {Key::Down, 0, 2}, {Key::Up, 0, 1},   {Key::Right, 1, 1},
-        {Key::Right, 2, 1},    {Key::Left, 1, 1}, {Key::PageDown, 1, 1}, {Key::PageUp, 1, 1},
-        {Key::End, 1, 1},      {Key::Home, 1, 1},
+        {Key::Down, 0, 1},  {Key::Down, 0, 2}, {Key::Up, 0, 1},       {Key::Right, 1, 1},
+        {Key::Right, 2, 1}, {Key::Left, 1, 1}, {Key::PageDown, 1, 1}, {Key::PageUp, 1, 1},
+        {Key::End, 1, 1},   {Key::Home, 1, 1},
     };
     for (const Step& step : steps) {
         w.sendKey(step.key);
@@ -401,14 +415,15 @@ TEST(MainWindowCommands, GraphsAreRefusedWithoutSizesAndResetClearsThem)
 {
     ScriptedProgram p(Build::Current8a);
     p.command(MainCommand::GraphExtinction);
-    ASSERT_EQ(p.platform.messages().size(), 1u);
-    EXPECT_EQ(p.platform.messages()[0].caption, "Cannot Draw Graph of Q or C vs sizes");
+    EXPECT_EQ(p.messages(), std::vector<std::string>{"Cannot Draw Graph of Q or C vs sizes: Not "
+                                                     "enough sizes available for drawing graphs"});
     p.chooseOptions("0");
     p.chooseSizeRange("1", "3", "1");
     p.run();
     EXPECT_TRUE(p.state().run.sizesAvailable);
+    const std::size_t messages = p.messages().size();
     p.command(MainCommand::GraphScattering);
-    EXPECT_EQ(p.platform.messages().size(), 1u);
+    EXPECT_EQ(p.messages().size(), messages);
     EXPECT_TRUE(p.state().graphs.graphShown);
     p.command(MainCommand::Reset);
     EXPECT_FALSE(p.state().run.sizesAvailable);
