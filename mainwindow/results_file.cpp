@@ -23,10 +23,7 @@ namespace orvane {
 
 namespace {
 
-std::string errnoText(int code)
-{
-    return std::error_code(code, std::generic_category()).message();
-}
+std::string errnoText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 #ifdef _WIN32
 int openLocked(const std::filesystem::path& path, bool& lockedByOther)
@@ -63,8 +60,8 @@ int createTemporary(std::filesystem::path& path)
         candidate += L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
                      std::to_wstring(attempt) + L".part";
         int fd = -1;
-        if (_wsopen_s(&fd, candidate.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY,
-                      _SH_DENYRW, _S_IREAD | _S_IWRITE) == 0) {
+        if (_wsopen_s(&fd, candidate.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
+                      _S_IREAD | _S_IWRITE) == 0) {
             path = candidate;
             return fd;
         }
@@ -252,10 +249,17 @@ bool ResultsFile::copyTo(const std::filesystem::path& target)
         ok = fail("cannot write " + target.string());
 #ifndef _WIN32
     if (ok) {
-        // Keep the permissions of a file that is replaced.
-        struct stat old {};
-        if (::stat(destination.c_str(), &old) == 0)
+        // Keep the permissions of a file that is replaced; a new file gets those of any file
+        // the user creates (the temporary file was made private).
+        struct stat old
+        {};
+        if (::stat(destination.c_str(), &old) == 0) {
             (void)::fchmod(out, old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            (void)::fchmod(out, 0666 & ~mask);
+        }
     }
 #endif
     closeFile(out);

@@ -32,9 +32,11 @@ TemporaryDirectory::~TemporaryDirectory()
     fs::remove_all(m_path, ec);
 }
 
-ScriptedProgram::ScriptedProgram(Build build)
+ScriptedProgram::ScriptedProgram(Build build, const std::function<void(const fs::path&)>& prepare)
 {
     fs::create_directories(workDirectory());
+    if (prepare)
+        prepare(workDirectory());
     fs::create_directories(directory.path() / "settings");
     fs::create_directories(directory.path() / "bin");
     platform.setSettingsDirectory((directory.path() / "settings").string());
@@ -102,6 +104,12 @@ void ScriptedProgram::chooseOptions(std::string angleCount, bool crossSections, 
 void ScriptedProgram::run() { command(MainCommand::Run); }
 
 void ScriptedProgram::command(int id) { window().sendCommand(id); }
+
+void ScriptedProgram::saveTo(const fs::path& file, int id)
+{
+    platform.answerSaveDialog(file.string());
+    command(id);
+}
 
 std::string ScriptedProgram::resultsBytes() const { return readFileBytes(m_resultsPath); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,11 +28,12 @@ private:
 
 // A whole program on the scripted backend, started as main() starts it: its results file in
 // work/, its settings file in settings/ (none there at first), its program file in bin/, all in
-// a fresh temporary directory.
+// a fresh temporary directory. prepare, when given, runs on work/ before the program starts.
 class ScriptedProgram
 {
 public:
-    explicit ScriptedProgram(Build build);
+    explicit ScriptedProgram(Build build,
+                             const std::function<void(const std::filesystem::path&)>& prepare = {});
     ~ScriptedProgram();
 
     ScriptedPlatform platform;
@@ -52,6 +54,8 @@ public:
     void chooseOptions(std::string angleCount, bool crossSections = false, bool longForm = false);
     void run();
     void command(int id);
+    // Save (or another command that asks for a file) with the file dialog choosing file.
+    void saveTo(const std::filesystem::path& file, int id);
 
     // The results file's bytes as they are on disk now.
     std::string resultsBytes() const;

@@ -1,8 +1,8 @@
-#include "mainwindow/results_file.h"
-
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "mainwindow/results_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,10 @@ class ResultsFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("orvane-results-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            fs::temp_directory_path() /
+            ("orvane-results-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
