@@ -359,10 +359,12 @@ void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)
     if (m_window == nullptr || current())
         return;
     WindowHandle& w = *m_window;
-    // The run's count covers the data lines but not the two lines of each run separator; were
+    // The run's count covers the data lines but not the lines each run separator adds; were
     // they left out, the separator of every later run would land on the first character of the
     // run's last data line. With them counted, the program's lines follow one another at the
     // caret, and only lines the user added can be met.
+    const bool separator = text == editControlRunSeparator();
+    const int linesBefore = separator ? w.editLineCount() : 0;
     const std::int64_t line = lineNumber + m_editSeparatorLines;
     const int start = line >= 0 && line <= INT_MAX ? w.editLineStart(static_cast<int>(line)) : -1;
     // An existing line of that number has its first character replaced; otherwise the text goes
@@ -370,8 +372,8 @@ void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)
     if (start >= 0)
         w.editSetSelection(start, start + 1);
     w.editReplaceSelection(text);
-    if (text == editControlRunSeparator())
-        m_editSeparatorLines += 2;
+    if (separator)
+        m_editSeparatorLines += std::max(0, w.editLineCount() - linesBefore);
 }
 
 void MainWindow::repaintNow()

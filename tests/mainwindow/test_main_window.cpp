@@ -2,6 +2,7 @@
 // the page length, the earlier build's edit control, Reset and the command table.
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,48 @@ TEST(MainWindowConstruction, DestroyingTheWindowDeletesTheResultsFile)
     EXPECT_FALSE(std::filesystem::exists(results));
     EXPECT_EQ(p.state().mainWindowHandle, nullptr);
     EXPECT_TRUE(p.platform.messages().empty());
+}
+
+TEST(MainWindowStartup, TheSettingsAreReadOnceTheWindowIsShown)
+{
+    struct Row
+    {
+        const char* name;
+        const char* settings; // "" : no settings file
+        int angleCount;
+        std::vector<std::string> messages;
+    };
+    const Row rows[] = {
+        {"no settings file", "", 37, {}},
+        {"19 angles",
+         "[orvane]\r\nxscale=1.0\r\nxoffset=0\r\nyscale=1.0\r\nyoffset=0\r\nnangval=19\r\n",
+         19,
+         {}},
+        {"bad data",
+         "[orvane]\r\nxscale=2\r\n",
+         37,
+         {"* ORVANE.INI PROBLEM ENCOUNTERED ! *: Bad or missing data in ORVANE.INI - all data "
+          "ignored!"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string settings = row.settings;
+        ScriptedProgram p(Build::Current8a, [&settings](const std::filesystem::path& work) {
+            if (!settings.empty())
+                std::ofstream(work.parent_path() / "settings" / "ORVANE.INI", std::ios::binary)
+                    << settings;
+        });
+        EXPECT_EQ(p.state().run.angleCount, row.angleCount);
+        // The angle grid is built for the count read: 0 to 180 degrees.
+        EXPECT_EQ(p.state().run.angleDegrees[1], 0.0f);
+        EXPECT_EQ(p.state().run.angleDegrees[static_cast<std::size_t>(row.angleCount)], 180.0f);
+        EXPECT_EQ(p.messages(), row.messages);
+        // A problem is told by the main window, which is shown by then.
+        for (const MessageRecord& message : p.platform.messages()) {
+            EXPECT_EQ(message.owner, "Orvane 0.021");
+            EXPECT_GT(message.sequence, p.window().paints().front().sequence);
+        }
+    }
 }
 
 TEST(MainWindowRun, RunWithoutAModeOnlySaysSo)
