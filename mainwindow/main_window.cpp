@@ -170,6 +170,13 @@ void MainWindow::paint(Canvas& canvas)
 
 int MainWindow::verticalRange() const { return m_scrollRange; }
 
+int MainWindow::newestLinesTop(std::int64_t lineCount, int page) const
+{
+    // The last line in the last whole row of the page. (Two lines higher, as lineCount - page
+    // - 2 would put it, the newest two lines, the end of the table, stay hidden below.)
+    return static_cast<int>(std::clamp<std::int64_t>(lineCount - page, 0, m_scrollRange));
+}
+
 void MainWindow::updateScrollRange()
 {
     if (!current() || m_window == nullptr)
@@ -218,11 +225,9 @@ void MainWindow::key(Key key)
     case Key::PageUp:
         w.scrollBy(0, -page);
         break;
-    case Key::End: {
-        const std::int64_t target = static_cast<std::int64_t>(m_lineStore.size()) - page - 2;
-        w.scrollTo(0, static_cast<int>(std::clamp<std::int64_t>(target, 0, m_scrollRange)));
+    case Key::End:
+        w.scrollTo(0, newestLinesTop(static_cast<std::int64_t>(m_lineStore.size()), page));
         break;
-    }
     case Key::Home:
         w.scrollTo(0, 0);
         break;
@@ -391,8 +396,7 @@ void MainWindow::scrollToNewestLines(std::int64_t lineCount)
     const int page = m_window->pageHeight();
     if (lineCount <= page)
         return;
-    const std::int64_t target = std::clamp<std::int64_t>(lineCount - page - 2, 0, m_scrollRange);
-    m_window->scrollTo(0, static_cast<int>(target));
+    m_window->scrollTo(0, newestLinesTop(lineCount, page));
 }
 
 void MainWindow::showMessage(std::string_view text, std::string_view caption)

@@ -210,17 +210,20 @@ protected:
 TEST_F(MainWindowScrolling, EveryLineCanBeScrolledIntoView)
 {
     // The scroll range covers the whole store, not just 200 lines, so the newest lines stand at
-    // the bottom after the run and End goes there again.
+    // the bottom after the run, the last one in the last row of the page, and End goes there
+    // again.
     EXPECT_EQ(p.mainWindow().verticalRange(), lineCount());
-    EXPECT_EQ(scrollY(), lineCount() - page() - 2);
+    EXPECT_EQ(scrollY(), lineCount() - page());
     p.window().sendKey(Key::Home);
     EXPECT_EQ(scrollY(), 0);
     p.window().sendKey(Key::End);
-    EXPECT_EQ(scrollY(), lineCount() - page() - 2);
-    const std::vector<std::string> rows = rowsOf(p.window().lastPaint());
+    EXPECT_EQ(scrollY(), lineCount() - page());
+    const PaintRecord& paint = p.window().lastPaint();
+    const std::vector<std::string> rows = rowsOf(paint);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(),
               std::to_string((lineCount() - 1) * LineHeight) + "| " + std::string(79, '='));
+    EXPECT_LE((lineCount() - scrollY()) * LineHeight, paint.clientHeight);
     // The band drawn is the page plus two lines, no more: p..p+h+1.
     EXPECT_EQ(static_cast<int>(rows.size()), std::min(page() + 2, lineCount() - scrollY()));
 }
@@ -234,7 +237,7 @@ TEST_F(MainWindowScrolling, KeysMoveTheViewWithinTheRange)
         int expectedY; // -1: the End position
     };
     p.window().sendKey(Key::Home);
-    const int end = lineCount() - page() - 2;
+    const int end = lineCount() - page();
     const Step steps[] = {
         {Key::PageDown, 0, page()},
         {Key::PageDown, 0, 2 * page()},
