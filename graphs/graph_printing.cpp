@@ -147,10 +147,12 @@ void printGraphBitmap(WindowHandle& window, Platform& platform, const Image& bit
     const std::string entry = platform.defaultPrinter();
     const std::optional<PrinterDevice> printer = getPrinterDevice(entry);
     if (!printer) {
+        // No entry, or one that names no device, such as ",,,".
+        const bool none = entry.empty() || entry.front() == ',';
         offerPdf(window, platform, bitmap, place,
-                 entry.empty() ? std::string("No default printer is set up.")
-                               : "The default printer entry \"" + entry +
-                                     "\" does not name a device, a driver and a port.");
+                 none ? std::string("No default printer is set up.")
+                      : "The default printer entry \"" + entry +
+                            "\" does not name a device, a driver and a port.");
         return;
     }
     std::unique_ptr<PrintJob> job =
