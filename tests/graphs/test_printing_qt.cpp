@@ -23,6 +23,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
+#include "qt_graph_fixture.h"
 #include "qt_test_support.h"
 #include "resources/menus.h"
 
@@ -32,51 +33,6 @@ namespace orvane {
 namespace {
 
 using testing::ModalScript;
-
-// The Qt platform as it is on a machine with no printer set up, whatever this one has. It is
-// made before the Qt platform, so that the graph windows are gone before what they use.
-class NoPrinterPlatform final : public Platform
-{
-public:
-    void attach(QtPlatform& qt) { m_qt = &qt; }
-    void createWindow(WindowObject& object, const WindowAttributes& attributes) override
-    {
-        m_qt->createWindow(object, attributes);
-    }
-    int runMessageLoop() override { return m_qt->runMessageLoop(); }
-    int fixedFontLineHeight() override { return m_qt->fixedFontLineHeight(); }
-    std::unique_ptr<Image> createImage(int width, int height) override
-    {
-        return m_qt->createImage(width, height);
-    }
-    std::string programFilePath() override { return m_qt->programFilePath(); }
-    std::string settingsDirectory() override { return m_qt->settingsDirectory(); }
-    std::string defaultPrinter() override { return {}; }
-    std::unique_ptr<PrintJob> openPrinter(std::string_view, std::string_view,
-                                          std::string_view) override
-    {
-        ADD_FAILURE() << "no printer may be opened";
-        return nullptr;
-    }
-    std::unique_ptr<PrintJob> openPdfPrinter(std::string_view path, int dotsPerInch) override
-    {
-        return m_qt->openPdfPrinter(path, dotsPerInch);
-    }
-
-private:
-    QtPlatform* m_qt = nullptr;
-};
-
-// The action of the GRAPH menu with this text, e.g. "&Print" and "Scale &factors".
-QAction* menuAction(QtWindow& window, const QString& popup, const QString& item)
-{
-    for (QAction* top : window.menuBar()->actions())
-        if (top->text() == popup && top->menu())
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == item)
-                    return action;
-    return nullptr;
-}
 
 // Types the two fields of a print dialog and presses OK once the script step has returned
 // (a message box that OK opens is then handled by the next step).
@@ -103,44 +59,14 @@ void answer(QMessageBox& box, QMessageBox::StandardButton button, std::vector<st
     QTimer::singleShot(0, pressed, [pressed] { QTest::mouseClick(pressed, Qt::LeftButton); });
 }
 
-TEST(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinter)
+using PrintingOnQt = test::QtGraphFixture;
+
+TEST_F(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinter)
 {
-    // The window objects and what they use outlive the platform, whose windows report their
-    // end to them.
-    testing::RecordingObject mainObject;
-    NoPrinterPlatform platform;
-    RunParameters run;
-    run.runMode = ModeSizeRange;
-    run.sizeCount = 3;
-    run.sizesAvailable = true;
-    for (int i = 1; i <= 3; ++i)
-        run.sizeResults[i] = {static_cast<float>(i), 2.0f, 1.5f, 0.5f, 0.25f};
-    DialogEntries entries;
-    PrintSettings print;
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString pdf = directory.filePath(QStringLiteral("graph.pdf"));
-    PrintContext context{print, entries,
-                         std::filesystem::path(directory.path().toStdString()) / "ORVANE.INI"};
-    GraphState graphs(platform, run, entries, 14, &GraphMenu);
-    connectPrintCommands(graphs, context);
-
-    QtPlatform qt;
-    platform.attach(qt);
-    graphs.lineHeight = qt.fixedFontLineHeight();
-    WindowAttributes attributes;
-    attributes.title = "Orvane 0.021";
-    attributes.width = 560;
-    attributes.height = 400;
-    qt.createWindow(mainObject, attributes);
-    QtWindow* mainWindow = qt.windowOf(mainObject);
-    ASSERT_NE(mainWindow, nullptr);
-
-    ASSERT_TRUE(graphCommand(CommandGraphExtinction, mainWindow->handle(), graphs));
-    ASSERT_EQ(graphs.openWindows().size(), 1U);
-    QtWindow* graphWindow = qt.windowOf(*graphs.openWindows().front());
+    platform.printers = false;
+    QtWindow* graphWindow = openSizeGraph();
     ASSERT_NE(graphWindow, nullptr);
-    QTRY_VERIFY(graphs.efficiencyCanvas.bitmap != nullptr);
+    const QString pdf = path("graph.pdf");
 
     std::vector<std::string> shown;
     QString scaleShown;
