@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "graphs/graph_state.h"
+#include "graphs/print_dialogs.h"
 #include "input/dialog_entries.h"
 #include "input/print_settings.h"
 #include "platform/platform.h"
@@ -40,6 +41,8 @@ struct ProgramState
     std::unique_ptr<ScatteringEngine> engine;
     GraphState graphs;
     std::filesystem::path settingsFile;
+    // What the graph windows' print commands work on; they are connected to it.
+    PrintContext printContext;
 
     // The main window, owner of the data-entry dialogs and their message boxes; null before it
     // exists and after it is gone.

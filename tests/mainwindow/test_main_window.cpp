@@ -471,6 +471,12 @@ TEST(MainWindowCommands, GraphsAreRefusedWithoutSizesAndResetClearsThem)
     p.command(MainCommand::GraphScattering);
     EXPECT_EQ(p.messages().size(), messages);
     EXPECT_TRUE(p.state().graphs.graphShown);
+    // The graph window's own menu reaches the print commands.
+    ScriptedWindow* graph = p.platform.windows().back();
+    ASSERT_NE(graph, &p.window());
+    graph->sendCommand(GraphCommand::ScalingInfo);
+    ASSERT_FALSE(p.platform.dialogs().empty());
+    EXPECT_EQ(p.platform.dialogs().back().name, "SCALHLP");
     p.command(MainCommand::Reset);
     EXPECT_FALSE(p.state().run.sizesAvailable);
     EXPECT_FALSE(p.state().graphs.graphShown);
