@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,35 +207,35 @@ void collect(const QList<QAction*>& actions, const std::string& prefix, std::vec
     }
 }
 
+// The rows a menu table gives, in the form collect() reads them from a menu bar.
+void rowsOfTable(std::span<const MenuEntry> entries, const std::string& prefix,
+                 std::vector<MenuRow>& out)
+{
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::Separator:
+            out.push_back({prefix + "-", 0, true});
+            break;
+        case MenuEntry::Kind::Popup:
+            rowsOfTable(entry.children, prefix + std::string(entry.text) + " / ", out);
+            break;
+        case MenuEntry::Kind::Item:
+            out.push_back({prefix + std::string(entry.text), entry.command, !entry.greyed});
+            break;
+        }
+    }
+}
+
 TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
 {
-    // clang-format off
-    const std::vector<MenuRow> menu = {
-        {"&File / &New", 101, true},
-        {"&File / &Save", 103, true},
-        {"&File / Save &as...", 104, true},
-        {"&File / -", 0, true},
-        {"&File / &Print...", 105, false},
-        {"&File / -", 0, true},
-        {"&File / E&xit", 105, true},
-        {"&Mode / Single Mie Si&ze-Parameter", 110, true},
-        {"&Mode / A Ran&ge of Mie Size-Parameters", 130, true},
-        {"&Mode / &Single Radius and Wavelength", 120, true},
-        {"&Mode / A &Range of Radii at a Single Wavelength", 140, true},
-        {"&Options", 200, true},
-        {"&Graph / Q's or C's / &Extinction Q or C vs size", 611, true},
-        {"&Graph / Q's or C's / &Scattering Q or C vs size", 612, true},
-        {"&Graph / Q's or C's / &Absorption Q or C vs size", 613, true},
-        {"&Graph / Q's or C's / &Backscatter Q or C vs size", 614, true},
-        {"&Graph / Phase Function", 620, true},
-        {"R&eset", 701, true},
-        {"&Run", 401, true},
-        {"&Help / Index", 510, true},
-        {"&Help / &Startup info", 501, true},
-        {"&Help / He&lp on Help", 506, true},
-        {"&Help / &About Orvane", 504, true},
-    };
-    // clang-format on
+    // The menu bar is the main menu table (whose texts the backend's own tests check), with
+    // the greyed Print sharing Exit's number.
+    std::vector<MenuRow> menu;
+    rowsOfTable(MainMenu.entries, "", menu);
+    ASSERT_EQ(menu.size(), 23u);
+    EXPECT_EQ(menu[4], (MenuRow{"&File / &Print...", 105, false}));
+    EXPECT_EQ(menu[6], (MenuRow{"&File / E&xit", 105, true}));
+    EXPECT_EQ(menu[18], (MenuRow{"&Run", 401, true}));
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         const bool current = build == Build::Current8a;
         SCOPED_TRACE(current ? "8a" : "7p");
