@@ -73,8 +73,8 @@ MainWindow::MainWindow(ProgramState& state, const fs::path& resultsDirectory)
     m_state.counters.reset();
     m_state.counters.pageLength = 0;
     m_lineHeight = std::max(1, m_state.platform.fixedFontLineHeight());
-    if (!m_results.open(resultsDirectory))
-        m_resultsFailureShown = false; // reported by created(), once there is a window
+    // A results file that cannot be made is reported by created(), once there is a window.
+    m_results.open(resultsDirectory);
     m_helpFilePath = helpFilePathFor(m_state.platform.programFilePath());
 }
 
