@@ -43,10 +43,10 @@ public:
     // written, now or before.
     bool flush();
 
-    // Copies the whole file, collected lines included, to target safely: the copy goes to a temporary file in target's
-    // directory, is flushed to disk and then renamed over target, so target is either its old
-    // self or the complete copy. The results file itself is not changed. Returns false and sets
-    // error() on failure.
+    // Copies the whole file, collected lines included, to target safely: the copy goes to a
+    // temporary file in target's directory, is flushed to disk and then renamed over target, so
+    // target is either its old self or the complete copy. The results file itself is not
+    // changed. Returns false and sets error() on failure.
     bool copyTo(const std::filesystem::path& target);
 
     // Empties the file for the results that follow a save; also clears the incomplete mark.
