@@ -1,6 +1,7 @@
 // The two programs on the Qt backend, started as main() starts them and driven from their real
 // menus with QTest under the offscreen platform.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,12 +47,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModalScript;
 
-// One program as main() makes it: the Qt platform, the current directory as the place of its
-// results file, the settings directory from XDG_CONFIG_HOME (an empty one here).
-class RealProgram
+// Where a program runs in these tests: a fresh current directory work/ for its results file
+// and an empty settings directory as XDG_CONFIG_HOME, both put back afterwards.
+class ProgramPlace
 {
 public:
-    explicit RealProgram(Build build)
+    ProgramPlace()
     {
         m_oldDirectory = QDir::currentPath();
         if (const char* config = std::getenv("XDG_CONFIG_HOME"))
@@ -61,6 +62,33 @@ public:
         fs::create_directories(root / "settings");
         ::setenv("XDG_CONFIG_HOME", (root / "settings").c_str(), 1);
         QDir::setCurrent(QString::fromStdString((root / "work").string()));
+    }
+    ~ProgramPlace()
+    {
+        QDir::setCurrent(m_oldDirectory);
+        if (m_oldConfig)
+            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ProgramPlace(const ProgramPlace&) = delete;
+    ProgramPlace& operator=(const ProgramPlace&) = delete;
+
+    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_oldDirectory;
+    std::optional<std::string> m_oldConfig;
+};
+
+// One program as main() makes it, started: the Qt platform, the current directory as the place
+// of its results file, the settings directory from XDG_CONFIG_HOME.
+class RealProgram
+{
+public:
+    explicit RealProgram(Build build)
+    {
         m_program = std::make_unique<Program>(platform, build);
         m_program->start();
         window = platform.windowOf(m_program->window());
@@ -71,16 +99,11 @@ public:
             handle->destroy();
         testing::processDeferredDeletes();
         m_program.reset();
-        QDir::setCurrent(m_oldDirectory);
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
     }
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
 
-    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
+    fs::path work() const { return m_place.work(); }
     MainWindow& mainWindow() { return m_program->window(); }
     std::string resultsBytes() const
     {
@@ -113,13 +136,14 @@ public:
             QImage::Format_RGB32);
     }
 
+private:
+    ProgramPlace m_place;
+
+public:
     QtPlatform platform;
     QtWindow* window = nullptr;
 
 private:
-    QTemporaryDir m_root;
-    QString m_oldDirectory;
-    std::optional<std::string> m_oldConfig;
     std::unique_ptr<Program> m_program;
 };
 
@@ -264,6 +288,42 @@ TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
             EXPECT_EQ(edit->geometry(), QRect(0, 2 * p.lineHeight(), 559, 328));
             EXPECT_EQ(edit->toPlainText(), "");
         }
+    }
+}
+
+TEST(RealProgram, ExitEndsTheMessageLoopAndDeletesTheResultsFile)
+{
+    for (Build build : {Build::Current8a, Build::Earlier7p}) {
+        SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
+        ProgramPlace place;
+        QtPlatform platform;
+        bool resultsFileSeen = false;
+        // Once the loop runs, File, Exit in the program's window, as a user chooses it.
+        QTimer::singleShot(0, [&] {
+            resultsFileSeen = fs::exists(place.work() / "orvane.tmp");
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<QtWindow*>(widget); window && window->isVisible())
+                    for (QAction* menu : window->menuBar()->actions())
+                        if (menu->menu() && menu->text() == "&File")
+                            for (QAction* item : menu->menu()->actions())
+                                if (item->text() == "E&xit")
+                                    item->trigger();
+        });
+        // A deadline, so a program that does not end fails instead of hanging.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the program did not end";
+            QApplication::exit(1);
+        });
+        deadline.start(10000);
+        EXPECT_EQ(runProgram(platform, build), 0);
+        EXPECT_TRUE(resultsFileSeen);
+        EXPECT_FALSE(fs::exists(place.work() / "orvane.tmp"));
+        const QWidgetList left = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* widget) {
+            return qobject_cast<QtWindow*>(widget) != nullptr;
+        }));
     }
 }
 
