@@ -14,13 +14,15 @@
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
+#include "platform/places.h"
 #include "platform/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 
 namespace orvane::batch {
 
-const std::string_view SessionHelp = R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]
+const std::string_view SessionHelp =
+    R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]
 
 Runs a session of Orvane from a script: the steps type into the same dialogs and
 choose the same menu commands as a user would, so every file the session saves
@@ -180,8 +182,7 @@ public:
     SessionRunner(const SessionScript& script, const SessionOptions& options, std::ostream& out,
                   std::ostream& err)
         : m_script(script), m_options(options), m_out(out), m_err(err)
-    {
-    }
+    {}
 
     int run();
 
@@ -201,18 +202,23 @@ private:
     std::ostream& m_err;
     ScriptedPlatform m_platform;
     ScriptedWindow* m_window = nullptr;
+    std::filesystem::path m_settingsFile;
     PrivateDirectory m_directory;
-    std::size_t m_next = 0;     // the next step to run
-    std::size_t m_boxes = 0;    // message boxes shown so far
-    std::size_t m_replaces = 0; // of them, questions whether to replace a file
+    std::size_t m_next = 0;             // the next step to run
+    std::size_t m_boxes = 0;            // message boxes shown so far
+    std::size_t m_replaces = 0;         // of them, questions whether to replace a file
+    std::size_t m_settingsFailures = 0; // of them, reports that the settings were not saved
     bool m_failed = false;
     bool m_stopped = false;
 };
 
 int SessionRunner::run()
 {
-    if (!m_options.settingsDirectory.empty())
-        m_platform.setSettingsDirectory(m_options.settingsDirectory.string());
+    // The settings file is the programs' own unless the caller names another place.
+    m_platform.setSettingsDirectory(m_options.settingsDirectory.empty()
+                                        ? environmentSettingsDirectory()
+                                        : m_options.settingsDirectory.string());
+    m_platform.setProgramFilePath(runningProgramPath());
     m_platform.setMessageAnswerer([this](const MessageRecord& box) { return answer(box); });
     if (m_directory.path().empty()) {
         m_err << "orvane-batch: no private temporary directory can be made for the results file\n";
@@ -220,6 +226,7 @@ int SessionRunner::run()
     }
 
     Program program(m_platform, m_options.build, m_directory.path());
+    m_settingsFile = program.state().settingsFile;
     program.start();
     m_window = m_platform.windowOf(program.window());
     if (!m_window) {
@@ -230,7 +237,11 @@ int SessionRunner::run()
     while (m_next < m_script.steps.size() && !m_stopped)
         runStep(m_script.steps[m_next++]);
 
-    // The session's results are what its saves wrote: the window goes without asking.
+    // The session's results are what its saves wrote: the window goes without asking, and
+    // what a user would have been asked about is told.
+    if (program.window().dataChanged())
+        m_err << "orvane-batch: the results of the last runs were not saved (no save step "
+                 "after them)\n";
     if (WindowHandle* handle = program.window().handle())
         handle->destroy();
     m_platform.processPending();
@@ -242,6 +253,8 @@ MessageAnswer SessionRunner::answer(const MessageRecord& box)
 {
     m_err << box.caption << ": " << box.text << '\n';
     ++m_boxes;
+    if (box.caption == SettingsFailureCaption)
+        ++m_settingsFailures;
     switch (box.style) {
     case MessageStyle::Ok:
     case MessageStyle::OkExclamation:
@@ -282,7 +295,8 @@ void SessionRunner::runStep(const SessionStep& step)
     case StepKind::Cancel:
         // Reached only when the dialog step before was accepted: there is nothing to act on.
         fail(step, std::string(stepWord(step.kind)) + ": the " +
-                       std::string(dialogName(step.dialog)) + " dialog accepted its OK and is closed");
+                       std::string(dialogName(step.dialog)) +
+                       " dialog accepted its OK and is closed");
         break;
     case StepKind::Run:
         runCommandStep(step, MainCommand::Run);
@@ -319,9 +333,13 @@ void SessionRunner::runDialogStep(const SessionStep& step)
             driveDialog(dialog, step);
         },
         std::string(dialogName(step.dialog)));
+    const std::size_t settingsFailures = m_settingsFailures;
     m_window->sendCommand(dialogCommand(step.dialog));
     if (!opened)
         fail(step, "the " + std::string(dialogName(step.dialog)) + " dialog did not open");
+    else if (m_settingsFailures != settingsFailures)
+        fail(m_script.steps[m_next - 1],
+             "the settings file " + m_settingsFile.string() + " could not be written");
 }
 
 void SessionRunner::driveDialog(ScriptedDialog& dialog, const SessionStep& step)
@@ -374,8 +392,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     } else {
         target = std::filesystem::absolute(step.file, error);
         if (error) {
-            fail(step, "the file name " + step.file + " cannot be made a full path: " +
-                           error.message());
+            fail(step,
+                 "the file name " + step.file + " cannot be made a full path: " + error.message());
             return;
         }
     }
@@ -424,8 +442,8 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
     }
 }
 
-int sessionCommand(std::span<const std::string_view> arguments, std::istream& in,
-                   std::ostream& out, std::ostream& err)
+int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
+                   std::ostream& err)
 {
     SessionOptions options;
     std::optional<std::string_view> scriptName;
