@@ -170,10 +170,14 @@ bool hasControl(const DialogTemplate& dialog, int id)
 // The whole text of in, or nothing when it cannot be read.
 std::optional<std::string> readAll(std::istream& in)
 {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    try {
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
         return std::nullopt;
-    return text;
+    }
 }
 
 class SessionRunner
@@ -495,9 +499,14 @@ int sessionCommand(std::span<const std::string_view> arguments, std::istream& in
         text = readAll(in);
     } else {
         shownName = std::string(*scriptName);
-        std::ifstream file{std::filesystem::path(std::string(*scriptName)), std::ios::binary};
-        if (file)
-            text = readAll(file);
+        const std::filesystem::path path{std::string(*scriptName)};
+        std::error_code error;
+        // A folder opens as a file here, and reading it throws.
+        if (!std::filesystem::is_directory(path, error)) {
+            std::ifstream file{path, std::ios::binary};
+            if (file)
+                text = readAll(file);
+        }
     }
     if (!text) {
         err << "orvane-batch session: the script " << shownName << " cannot be read\n";
