@@ -56,19 +56,24 @@ in double quotes (\" and \\ inside them stand for " and \):
   run           the Run command
   reset         the Reset command
   new           File, New
-  save FILE     File, Save as... with the name FILE, replacing an existing file;
-                FILE - writes the saved results to standard output
+  save FILE     File, Save as... with the name FILE (relative to the current
+                directory), replacing an existing file; FILE - writes the saved
+                results to standard output
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
 (no mode chosen, the engine failed); a save fails when the file cannot be
-written. A failed step stops the session, unless --keep-going is given: then a
-dialog left open is cancelled and the session goes on with the next step.
+written; with --save-settings, an options step fails when the settings file
+cannot be written. A failed step stops the session, unless --keep-going is
+given: then a dialog left open is cancelled and the session goes on with the
+next step.
 
 The settings file is read as the programs read it, from $XDG_CONFIG_HOME (or
 ~/.config)/ORVANE.INI. Every message box is written to standard error as
 "caption: text"; a question about saving the settings is answered No (Yes with
---save-settings), the question whether to replace a file Yes.
+--save-settings), the question whether to replace a file Yes. The session's own
+results file lives in a private temporary folder and goes with the session;
+when runs after the last save were not saved, standard error says so.
 
 Exit status: 0 when every step did what it asked, 1 when a step failed, 2 for
 bad arguments or mistakes in the script (every one is reported with its line,
