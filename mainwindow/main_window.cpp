@@ -170,6 +170,13 @@ void MainWindow::paint(Canvas& canvas)
 
 int MainWindow::verticalRange() const { return m_scrollRange; }
 
+int MainWindow::newestLinesTop(std::int64_t lineCount, int page) const
+{
+    // The last line in the last whole row of the page. (Two lines higher, as lineCount - page
+    // - 2 would put it, the newest two lines, the end of the table, stay hidden below.)
+    return static_cast<int>(std::clamp<std::int64_t>(lineCount - page, 0, m_scrollRange));
+}
+
 void MainWindow::updateScrollRange()
 {
     if (!current() || m_window == nullptr)
@@ -218,11 +225,9 @@ void MainWindow::key(Key key)
     case Key::PageUp:
         w.scrollBy(0, -page);
         break;
-    case Key::End: {
-        const std::int64_t target = static_cast<std::int64_t>(m_lineStore.size()) - page - 2;
-        w.scrollTo(0, static_cast<int>(std::clamp<std::int64_t>(target, 0, m_scrollRange)));
+    case Key::End:
+        w.scrollTo(0, newestLinesTop(static_cast<std::int64_t>(m_lineStore.size()), page));
         break;
-    }
     case Key::Home:
         w.scrollTo(0, 0);
         break;
@@ -359,10 +364,12 @@ void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)
     if (m_window == nullptr || current())
         return;
     WindowHandle& w = *m_window;
-    // The run's count covers the data lines but not the two lines of each run separator; were
+    // The run's count covers the data lines but not the lines each run separator adds; were
     // they left out, the separator of every later run would land on the first character of the
     // run's last data line. With them counted, the program's lines follow one another at the
     // caret, and only lines the user added can be met.
+    const bool separator = text == editControlRunSeparator();
+    const int linesBefore = separator ? w.editLineCount() : 0;
     const std::int64_t line = lineNumber + m_editSeparatorLines;
     const int start = line >= 0 && line <= INT_MAX ? w.editLineStart(static_cast<int>(line)) : -1;
     // An existing line of that number has its first character replaced; otherwise the text goes
@@ -370,8 +377,8 @@ void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)
     if (start >= 0)
         w.editSetSelection(start, start + 1);
     w.editReplaceSelection(text);
-    if (text == editControlRunSeparator())
-        m_editSeparatorLines += 2;
+    if (separator)
+        m_editSeparatorLines += std::max(0, w.editLineCount() - linesBefore);
 }
 
 void MainWindow::repaintNow()
@@ -389,8 +396,7 @@ void MainWindow::scrollToNewestLines(std::int64_t lineCount)
     const int page = m_window->pageHeight();
     if (lineCount <= page)
         return;
-    const std::int64_t target = std::clamp<std::int64_t>(lineCount - page - 2, 0, m_scrollRange);
-    m_window->scrollTo(0, static_cast<int>(target));
+    m_window->scrollTo(0, newestLinesTop(lineCount, page));
 }
 
 void MainWindow::showMessage(std::string_view text, std::string_view caption)

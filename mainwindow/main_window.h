@@ -109,6 +109,9 @@ private:
 
     void runCommand();
     void helpCommand(int id);
+    // The scroll position that shows the newest of lineCount lines in the last row of a page
+    // of page lines (0 when they all fit).
+    int newestLinesTop(std::int64_t lineCount, int page) const;
     // Current build: lets the vertical scroll range cover every line of the store.
     void updateScrollRange();
     // Whether what the results file holds can be saved; when not, says so and returns false.

@@ -35,10 +35,10 @@ TemporaryDirectory::~TemporaryDirectory()
 ScriptedProgram::ScriptedProgram(Build build, const std::function<void(const fs::path&)>& prepare)
 {
     fs::create_directories(workDirectory());
-    if (prepare)
-        prepare(workDirectory());
     fs::create_directories(directory.path() / "settings");
     fs::create_directories(directory.path() / "bin");
+    if (prepare)
+        prepare(workDirectory());
     platform.setSettingsDirectory((directory.path() / "settings").string());
     platform.setProgramFilePath((directory.path() / "bin" / "orvane8a").string());
     m_program = std::make_unique<Program>(platform, build, workDirectory());

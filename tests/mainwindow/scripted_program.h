@@ -28,7 +28,8 @@ private:
 
 // A whole program on the scripted backend, started as main() starts it: its results file in
 // work/, its settings file in settings/ (none there at first), its program file in bin/, all in
-// a fresh temporary directory. prepare, when given, runs on work/ before the program starts.
+// a fresh temporary directory. prepare, when given, runs on work/ before the program starts
+// (settings/ and bin/ stand beside it).
 class ScriptedProgram
 {
 public:

@@ -2,6 +2,7 @@
 // the page length, the earlier build's edit control, Reset and the command table.
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,48 @@ TEST(MainWindowConstruction, DestroyingTheWindowDeletesTheResultsFile)
     EXPECT_TRUE(p.platform.messages().empty());
 }
 
+TEST(MainWindowStartup, TheSettingsAreReadOnceTheWindowIsShown)
+{
+    struct Row
+    {
+        const char* name;
+        const char* settings; // "" : no settings file
+        int angleCount;
+        std::vector<std::string> messages;
+    };
+    const Row rows[] = {
+        {"no settings file", "", 37, {}},
+        {"19 angles",
+         "[orvane]\r\nxscale=1.0\r\nxoffset=0\r\nyscale=1.0\r\nyoffset=0\r\nnangval=19\r\n",
+         19,
+         {}},
+        {"bad data",
+         "[orvane]\r\nxscale=2\r\n",
+         37,
+         {"* ORVANE.INI PROBLEM ENCOUNTERED ! *: Bad or missing data in ORVANE.INI - all data "
+          "ignored!"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string settings = row.settings;
+        ScriptedProgram p(Build::Current8a, [&settings](const std::filesystem::path& work) {
+            if (!settings.empty())
+                std::ofstream(work.parent_path() / "settings" / "ORVANE.INI", std::ios::binary)
+                    << settings;
+        });
+        EXPECT_EQ(p.state().run.angleCount, row.angleCount);
+        // The angle grid is built for the count read: 0 to 180 degrees.
+        EXPECT_EQ(p.state().run.angleDegrees[1], 0.0f);
+        EXPECT_EQ(p.state().run.angleDegrees[static_cast<std::size_t>(row.angleCount)], 180.0f);
+        EXPECT_EQ(p.messages(), row.messages);
+        // A problem is told by the main window, which is shown by then.
+        for (const MessageRecord& message : p.platform.messages()) {
+            EXPECT_EQ(message.owner, "Orvane 0.021");
+            EXPECT_GT(message.sequence, p.window().paints().front().sequence);
+        }
+    }
+}
+
 TEST(MainWindowRun, RunWithoutAModeOnlySaysSo)
 {
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
@@ -167,17 +210,20 @@ protected:
 TEST_F(MainWindowScrolling, EveryLineCanBeScrolledIntoView)
 {
     // The scroll range covers the whole store, not just 200 lines, so the newest lines stand at
-    // the bottom after the run and End goes there again.
+    // the bottom after the run, the last one in the last row of the page, and End goes there
+    // again.
     EXPECT_EQ(p.mainWindow().verticalRange(), lineCount());
-    EXPECT_EQ(scrollY(), lineCount() - page() - 2);
+    EXPECT_EQ(scrollY(), lineCount() - page());
     p.window().sendKey(Key::Home);
     EXPECT_EQ(scrollY(), 0);
     p.window().sendKey(Key::End);
-    EXPECT_EQ(scrollY(), lineCount() - page() - 2);
-    const std::vector<std::string> rows = rowsOf(p.window().lastPaint());
+    EXPECT_EQ(scrollY(), lineCount() - page());
+    const PaintRecord& paint = p.window().lastPaint();
+    const std::vector<std::string> rows = rowsOf(paint);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(),
               std::to_string((lineCount() - 1) * LineHeight) + "| " + std::string(79, '='));
+    EXPECT_LE((lineCount() - scrollY()) * LineHeight, paint.clientHeight);
     // The band drawn is the page plus two lines, no more: p..p+h+1.
     EXPECT_EQ(static_cast<int>(rows.size()), std::min(page() + 2, lineCount() - scrollY()));
 }
@@ -191,7 +237,7 @@ TEST_F(MainWindowScrolling, KeysMoveTheViewWithinTheRange)
         int expectedY; // -1: the End position
     };
     p.window().sendKey(Key::Home);
-    const int end = lineCount() - page() - 2;
+    const int end = lineCount() - page();
     const Step steps[] = {
         {Key::PageDown, 0, page()},
         {Key::PageDown, 0, 2 * page()},
