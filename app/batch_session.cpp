@@ -434,6 +434,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         }
         m_out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
         m_out.flush();
+        if (!m_out)
+            fail(step, "the saved results could not be written to standard output");
     }
 }
 

@@ -171,6 +171,8 @@ const Scenario Scenarios[] = {
     {"three_runs", true, SessionStepFailed},
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 class GoldenSessionScenarios : public ::testing::TestWithParam<Scenario>
 {};
 
@@ -553,6 +555,13 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
     EXPECT_EQ(test::readFileBytes("err.txt").rfind(" Sorry !: Cannot handle X", 0), 0u);
     EXPECT_EQ(runProgram(program + " session --bad < failing.session 2> err.txt"),
               SessionUsageError);
+    // Saved results that cannot reach standard output are not reported as saved.
+    writeFile("to-output.session", "single-size\nrun\nsave -\n");
+    EXPECT_EQ(runProgram(program + " session to-output.session > /dev/full 2> err.txt"),
+              SessionStepFailed);
+    EXPECT_NE(test::readFileBytes("err.txt").find(
+                  "line 3: the saved results could not be written to standard output"),
+              std::string::npos);
 }
 
 } // namespace
