@@ -344,9 +344,11 @@ void SessionRunner::runDialogStep(const SessionStep& step)
         std::string(dialogName(step.dialog)));
     const std::size_t settingsFailures = m_settingsFailures;
     m_window->sendCommand(dialogCommand(step.dialog));
-    if (!opened)
+    if (!opened) {
+        // Its queued driver would take the next dialog: the session cannot go on.
         fail(step, "the " + std::string(dialogName(step.dialog)) + " dialog did not open");
-    else if (m_settingsFailures != settingsFailures)
+        m_stopped = true;
+    } else if (m_settingsFailures != settingsFailures)
         fail(m_script.steps[m_next - 1],
              "the settings file " + m_settingsFile.string() + " could not be written");
 }
@@ -413,7 +415,10 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     m_platform.answerSaveDialog(target.string());
     m_window->sendCommand(MainCommand::SaveAs);
     if (m_platform.saveDialogs().size() == dialogs) {
-        fail(step, "File, Save as... showed no file dialog");
+        // The program said why (the results file is not usable); the answer meant for this
+        // save must not go to the next one.
+        m_window->saveFileDialog({});
+        fail(step, "File, Save as... showed no file dialog: nothing was saved");
         return;
     }
     if (m_boxes - boxes != m_replaces - replaces) {

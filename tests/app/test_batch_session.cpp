@@ -468,6 +468,23 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
     }
 }
 
+TEST(SessionRun, NoPrivateFolderForTheResultsFileRunsNothing)
+{
+    Sandbox sandbox;
+    writeFile(sandbox.work() / "not-a-folder", "");
+    const std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", (sandbox.work() / "not-a-folder").c_str(), 1);
+    const Outcome outcome = sessionFromText("single-size\nrun\nsave a.txt\n");
+    if (old.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", old.c_str(), 1);
+    EXPECT_EQ(outcome.status, SessionStepFailed);
+    EXPECT_EQ(outcome.err,
+              "orvane-batch: no private temporary directory can be made for the results file\n");
+    EXPECT_EQ(sandbox.workFiles(), std::set<std::string>{"not-a-folder"});
+}
+
 // The steps of a script, done by hand through the program object with the scripted backend.
 std::string savedThroughTheProgram(Build build, const fs::path& folder)
 {
