@@ -315,6 +315,15 @@ void MainWindow::command(int id)
     default:
         break; // commands without a handler do nothing
     }
+    // What a command wrote is on disk when it returns.
+    flushResults();
+}
+
+void MainWindow::flushResults()
+{
+    if (!m_results.isOpen() || m_results.flush() || m_resultsFailureShown)
+        return;
+    reportResultsFileError("Runs go on, but their results cannot be saved.");
 }
 
 void MainWindow::runCommand() { m_driver.runCommand(); }
@@ -356,7 +365,7 @@ void MainWindow::writeFileLine(std::string_view text)
 {
     if (m_results.writeLine(text) || m_resultsFailureShown)
         return;
-    reportResultsFileError("The run goes on, but its results cannot be saved.");
+    reportResultsFileError("Runs go on, but their results cannot be saved.");
 }
 
 void MainWindow::placeEditText(std::string_view text, std::int64_t lineNumber)

@@ -119,6 +119,8 @@ private:
     // Whether chosenFile is the results file itself; when it is, says so and returns true.
     bool refuseResultsFile(const std::string& chosenFile);
     void reportResultsFileError(std::string_view consequence);
+    // Writes the lines the results file collected; a failure is reported once.
+    void flushResults();
 
     ProgramState& m_state;
     WindowHandle* m_window = nullptr;

@@ -195,15 +195,26 @@ bool ResultsFile::writeLine(std::string_view text)
             m_error = "the results file is not open";
         return false;
     }
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text);
-    line.append("\r\n");
-    if (!writeAll(m_fd, line.data(), line.size())) {
+    m_pending.append(text);
+    m_pending.append("\r\n");
+    m_size += text.size() + 2;
+    return m_pending.size() < FlushSize || flush();
+}
+
+bool ResultsFile::flush()
+{
+    if (m_pending.empty())
+        return !m_incomplete;
+    if (m_fd < 0 || m_incomplete) {
+        m_pending.clear();
+        return false;
+    }
+    const bool written = writeAll(m_fd, m_pending.data(), m_pending.size());
+    m_pending.clear();
+    if (!written) {
         m_incomplete = true;
         return fail("cannot write " + m_path.string());
     }
-    m_size += line.size();
     return true;
 }
 
@@ -213,6 +224,8 @@ bool ResultsFile::copyTo(const std::filesystem::path& target)
         m_error = "the results file is not open";
         return false;
     }
+    if (!flush())
+        return false;
     std::error_code ec;
     // Replace the file a link points to, not the link.
     std::filesystem::path destination = target;
@@ -279,6 +292,7 @@ bool ResultsFile::clear()
         m_error = "the results file is not open";
         return false;
     }
+    m_pending.clear();
     if (!truncateFile(m_fd))
         return fail("cannot empty " + m_path.string());
     m_size = 0;
@@ -288,6 +302,7 @@ bool ResultsFile::clear()
 
 void ResultsFile::closeAndRemove()
 {
+    m_pending.clear();
     if (m_fd < 0)
         return;
     std::error_code ec;

@@ -335,15 +335,22 @@ TEST(RealProgram, PageKeysMoveTheViewOverEveryLine)
     QWidget* client = p.window->clientArea();
     struct Step
     {
+        const char* name;
         Qt::Key key;
         int expected;
     };
     const Step steps[] = {
-        {Qt::Key_Home, 0},      {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page},
-        {Qt::Key_PageUp, page}, {Qt::Key_Down, page + 1}, {Qt::Key_Up, page},
-        {Qt::Key_End, end},     {Qt::Key_Home, 0}};
+        {"Home", Qt::Key_Home, 0},
+        {"Page Down", Qt::Key_PageDown, page},
+        {"Page Down", Qt::Key_PageDown, 2 * page},
+        {"Page Up", Qt::Key_PageUp, page},
+        {"Down", Qt::Key_Down, page + 1},
+        {"Up", Qt::Key_Up, page},
+        {"End", Qt::Key_End, end},
+        {"Home", Qt::Key_Home, 0},
+    };
     for (const Step& step : steps) {
-        SCOPED_TRACE(QTest::toString(step.key));
+        SCOPED_TRACE(step.name);
         QTest::keyClick(client, step.key);
         EXPECT_EQ(vertical->value(), step.expected);
     }
