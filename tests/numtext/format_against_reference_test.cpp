@@ -122,14 +122,22 @@ TEST(FormatRealAgainstReference, EdgeValuesInEveryForm)
             comparison.check(value, format);
 }
 
+// An optimised build compares millions of patterns; an unoptimised one (sanitizers, debugging)
+// a tenth, enough to find memory and undefined-behaviour faults on every path.
+#ifdef NDEBUG
+constexpr int RandomPatterns = 1'500'000;
+#else
+constexpr int RandomPatterns = 150'000;
+#endif
+
 TEST(FormatRealAgainstReference, RandomSingleBitPatterns)
 {
     std::mt19937 random(20240517);
     Comparison comparison;
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; i < RandomPatterns; ++i)
         comparison.check(std::bit_cast<float>(static_cast<std::uint32_t>(random())), AllDigits);
     const Format layouts[] = {{12, -1}, {7, 2}, {5, 1}, {0, 18}};
-    for (int i = 0; i < 100'000; ++i) {
+    for (int i = 0; i < RandomPatterns / 40; ++i) {
         const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         for (const Format format : layouts)
             comparison.check(value, format);
