@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -156,6 +157,16 @@ QString pdfPrinterOutput()
     return out;
 }
 
+// The printer writes its file in pieces: it is whole once its last line is the end marker.
+bool isCompletePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.readAll().trimmed().endsWith("%%EOF");
+}
+
 using PrintServiceTest = test::QtGraphFixture;
 
 TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnResolution)
@@ -187,7 +198,7 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
         [&] {
             const QFileInfoList files = output.entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
             if (!files.isEmpty() && files.front().lastModified() >= started &&
-                files.front().size() > 0)
+                isCompletePdf(files.front().absoluteFilePath()))
                 printed = files.front().absoluteFilePath();
             return !printed.isEmpty();
         },
