@@ -526,6 +526,13 @@ TEST_F(QtWindowTest, EditControlReplacesSelectionsAndCountsLines)
     handle.editReplaceSelection("x");
     EXPECT_EQ(handle.editText(), "x");
 
+    // CR CR LF is one (soft) line end, as in the scripted backend's edit buffer.
+    handle.editReplaceSelection("--\r\r\n\r\r\n");
+    EXPECT_EQ(handle.editText(), "x--\n\n");
+    EXPECT_EQ(handle.editLineCount(), 3);
+    handle.editClear();
+    handle.editReplaceSelection("x");
+
     handle.editClear();
     EXPECT_EQ(handle.editText(), "");
     EXPECT_EQ(handle.editLineCount(), 1);
