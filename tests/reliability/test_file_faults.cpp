@@ -33,6 +33,7 @@ std::string resultLines(ResultsFile& file, int count)
         EXPECT_TRUE(file.writeLine(line)) << file.error();
         expected += line + "\r\n";
     }
+    EXPECT_TRUE(file.flush()) << file.error();
     return expected;
 }
 
@@ -64,14 +65,14 @@ TEST_F(FileFaults, ResultsFileOnAFullDiskStopsAtTheFirstLostLineAndRecoversAfter
     ResultsFile file;
     ASSERT_TRUE(file.open(space.folder())) << file.error();
     space.engage();
-    std::string written;
+    std::string offered; // every line handed to the file, the one that failed included
     int lines = 0;
     for (; lines < 10000; ++lines) {
         std::string line = "line ";
         line += std::to_string(lines);
+        offered += line + "\r\n";
         if (!file.writeLine(line))
             break;
-        written += line + "\r\n";
     }
     ASSERT_LT(lines, 10000) << "the disk never filled";
     EXPECT_NE(file.error().find("cannot write"), std::string::npos) << file.error();
@@ -80,14 +81,19 @@ TEST_F(FileFaults, ResultsFileOnAFullDiskStopsAtTheFirstLostLineAndRecoversAfter
     // Once a line is lost, none after it is written, so the file never holds a table with a
     // hole in it.
     EXPECT_FALSE(file.writeLine("x"));
+    EXPECT_FALSE(file.flush());
     space.release();
-    EXPECT_EQ(readBytes(file.path()).substr(0, written.size()), written);
+    // What reached the disk is the lines in their order, up to where the room ran out.
+    const std::string onDisk = readBytes(file.path());
+    EXPECT_FALSE(onDisk.empty());
+    EXPECT_TRUE(offered.starts_with(onDisk));
 
     // The save empties it: it takes lines again.
     ASSERT_TRUE(file.clear()) << file.error();
     EXPECT_FALSE(file.incomplete());
     space.engage();
     EXPECT_TRUE(file.writeLine("after the save")) << file.error();
+    EXPECT_TRUE(file.flush()) << file.error();
     space.release();
     EXPECT_EQ(readBytes(file.path()), "after the save\r\n");
 }
@@ -147,6 +153,7 @@ TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
         std::string line(78, '=');
         for (int i = 0; i < lines; ++i)
             ASSERT_TRUE(file.writeLine(line));
+        ASSERT_TRUE(file.flush());
         const std::uint64_t size = file.size();
 
         const pid_t child = ::fork();
