@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QPainter>
+#include <QString>
 
 #include "platform/canvas.h"
 
@@ -13,6 +14,10 @@ namespace orvane {
 // One page on a QPrinter, addressed in printer dots from the paper's upper-left corner.
 // Images are stretched pixel for pixel (no smoothing) and stored without lossy compression.
 // A job dropped before endDocument is abandoned, never printed.
+//
+// A printer that writes a file (its output file name set) writes it through a temporary file
+// beside it, which replaces the file only once the page is complete and on disk: a full disk
+// or a failed write fails endDocument and leaves an earlier file of that name as it was.
 class QtPrintJob final : public PrintJob
 {
 public:
@@ -28,9 +33,15 @@ public:
     QPrinter& printer() { return *m_printer; }
 
 private:
+    // Moves the finished temporary file over the target; false when it is not whole.
+    bool completeFile();
+    void dropPartFile();
+
     std::unique_ptr<QPrinter> m_printer;
     QPainter m_painter;
     bool m_pageEnded = false;
+    QString m_targetFile; // the file the printer writes, when it writes one
+    QString m_partFile;   // the temporary file it writes meanwhile
 };
 
 } // namespace orvane

@@ -1,0 +1,82 @@
+// A page saved as a PDF file in place of a printer, onto a folder that is read-only or fills
+// up: the job must fail, never report a file that is not whole.
+
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "failing_places.h"
+#include "platform/canvas.h"
+#include "platform/qt/qt_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A graph-sized image with something on it, so the page is not empty.
+std::unique_ptr<Image> drawnImage(Platform& platform)
+{
+    std::unique_ptr<Image> image = platform.createImage(398, 390);
+    Canvas& canvas = image->canvas();
+    canvas.selectPen(1);
+    for (int x = 0; x < 398; x += 7) {
+        canvas.moveTo(x, 0);
+        canvas.lineTo(397 - x, 389);
+    }
+    canvas.selectFixedFont();
+    canvas.textOut(10, 16, "Phase Function");
+    return image;
+}
+
+bool printPage(Platform& platform, const fs::path& file, const Image& image)
+{
+    std::unique_ptr<PrintJob> job = platform.openPdfPrinter(file.string(), 300);
+    if (!job)
+        return false;
+    return job->startDocument("HardCopy") &&
+           job->stretchImage(100, 100, 1194, 1170, image, 398, 390) && job->newFrame() &&
+           job->endDocument();
+}
+
+TEST(PrintFaults, APdfPageThatCannotBeWrittenWholeIsAFailedJob)
+{
+    QtPlatform platform;
+    test::TempFolder temp;
+    const std::unique_ptr<Image> image = drawnImage(platform);
+
+    // Room enough: the page is written whole.
+    const fs::path whole = temp.path() / "whole.pdf";
+    ASSERT_TRUE(printPage(platform, whole, *image));
+    const std::string pdf = test::readBytes(whole);
+    ASSERT_GT(pdf.size(), 2000u);
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+
+    // A folder too small for it, holding an earlier page of that name: it stays as it was,
+    // and nothing half written is left beside it.
+    test::LimitedSpace space(temp.path(), 4096, 1024);
+    const fs::path page = space.folder() / "page.pdf";
+    test::writeBytes(page, "an earlier page");
+    space.engage();
+    const bool printed = printPage(platform, page, *image);
+    space.release();
+    EXPECT_FALSE(printed) << "a PDF file of " << fs::file_size(page) << " bytes out of "
+                          << pdf.size() << " was reported as printed";
+    EXPECT_EQ(test::readBytes(page), "an earlier page");
+    EXPECT_EQ(test::entryNames(space.folder()), std::vector<std::string>{"page.pdf"});
+
+    // With room, the same page replaces it whole.
+    ASSERT_TRUE(printPage(platform, whole, *image));
+    EXPECT_EQ(test::readBytes(whole).size(), pdf.size());
+
+    const auto readOnly = test::ReadOnlyFolder::make(temp.path(), "", "");
+    if (readOnly) {
+        EXPECT_FALSE(printPage(platform, readOnly->folder() / "page.pdf", *image));
+    }
+}
+
+} // namespace
+} // namespace orvane
