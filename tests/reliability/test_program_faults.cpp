@@ -1,0 +1,114 @@
+// The whole program on the scripted backend with its files on a disk that fills up: runs go
+// on, the user is told once, and no save passes off a partial or failed copy as saved.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "failing_places.h"
+#include "mainwindow/main_window.h"
+#include "resources/menus.h"
+#include "tests/mainwindow/scripted_program.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedProgram;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The messages shown after the first skipped ones (the options dialog's save question).
+std::vector<std::string> messagesAfter(ScriptedProgram& p, std::size_t skipped)
+{
+    const std::vector<std::string> all = p.messages();
+    return {all.begin() + static_cast<long>(std::min(skipped, all.size())), all.end()};
+}
+
+TEST(ProgramFaults, ASaveOntoADiskThatFillsHalfWayKeepsTheOldFileAndTheResults)
+{
+    test::TempFolder temp;
+    test::LimitedSpace space(temp.path(), 64 * 1024, 32 * 1024);
+    ScriptedProgram p(Build::Current8a);
+    p.chooseOptions("181");
+    p.chooseSizeRange("1", "20", "1");
+    p.run();
+    const std::string results = p.resultsBytes();
+    ASSERT_GT(results.size(), 80u * 1024) << "the results must not fit the disk";
+
+    const fs::path target = space.folder() / "saved.txt";
+    test::writeBytes(target, "old results\r\n");
+    p.platform.answerNext(MessageAnswer::Yes); // overwrite it
+    space.engage();
+    p.saveTo(target, MainCommand::SaveAs);
+    space.release();
+
+    const std::vector<std::string> messages = messagesAfter(p, 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(contains(messages[0], "Overwrite file: ")) << messages[0];
+    EXPECT_TRUE(messages[1].starts_with("Save Failed!: Results not saved.")) << messages[1];
+    EXPECT_TRUE(contains(messages[1], target.string())) << messages[1];
+    EXPECT_TRUE(contains(messages[1], space.failureReason())) << messages[1];
+    EXPECT_EQ(test::readBytes(target), "old results\r\n");
+    EXPECT_EQ(test::entryNames(space.folder()), std::vector<std::string>{"saved.txt"});
+    EXPECT_EQ(p.resultsBytes(), results);
+    EXPECT_TRUE(p.mainWindow().dataChanged());
+
+    // The next save, with room, holds every result.
+    p.saveTo(temp.path() / "saved.txt", MainCommand::Save);
+    EXPECT_EQ(test::readBytes(temp.path() / "saved.txt"), results);
+    EXPECT_EQ(p.resultsBytes(), "");
+    EXPECT_FALSE(p.mainWindow().dataChanged());
+}
+
+TEST(ProgramFaults, AResultsFileOnADiskThatFillsDuringARunIsReportedOnceAndStartsAfresh)
+{
+    test::TempFolder temp;
+    test::LimitedSpace space(temp.path(), 32 * 1024);
+    // The program's current directory is on the small disk.
+    ScriptedProgram p(Build::Current8a, [&](const fs::path& work) {
+        fs::remove(work);
+        fs::create_directory_symlink(space.folder(), work);
+    });
+    p.chooseOptions("181");
+    p.chooseSizeRange("1", "20", "1");
+    space.engage();
+    p.run();
+    p.run();
+    space.release();
+
+    // Both runs were shown whole; the loss was told once, with the file and the reason.
+    EXPECT_EQ(p.mainWindow().lineStore().lines().back().visibleText(), " " + std::string(79, '='));
+    std::vector<std::string> messages = messagesAfter(p, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("Results File Error: ")) << messages[0];
+    EXPECT_TRUE(contains(messages[0], p.mainWindow().resultsFile().path().string())) << messages[0];
+    EXPECT_TRUE(contains(messages[0], space.failureReason())) << messages[0];
+
+    // A save says the results are incomplete, asks for no name and writes nothing.
+    p.command(MainCommand::Save);
+    messages = messagesAfter(p, 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].starts_with("Save Failed!: The results cannot be saved."))
+        << messages[1];
+    EXPECT_TRUE(p.platform.saveDialogs().empty());
+
+    // The emptied file has room again: later runs are saved whole.
+    p.chooseOptions("0");
+    space.engage();
+    p.run();
+    space.release();
+    const std::string next = p.resultsBytes();
+    EXPECT_FALSE(next.empty());
+    p.saveTo(temp.path() / "next.txt", MainCommand::Save);
+    EXPECT_EQ(test::readBytes(temp.path() / "next.txt"), next);
+    EXPECT_EQ(messagesAfter(p, 1).size(), 3u) << "the options question only";
+}
+
+} // namespace
+} // namespace orvane
