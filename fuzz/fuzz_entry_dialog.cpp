@@ -1,8 +1,9 @@
 // A whole dialog procedure, one of the four data-entry dialogs or the options dialog in either
-// build, fed any field texts over several presses of OK. After each press either the dialog is
-// still open, a refusal has been shown and the run parameters are as they were; or it closed
-// and what it committed passes the checks, so every size the next run computes is one the
-// engine is made for.
+// build, or a print dialog of either graph window, fed any field texts over several presses of
+// OK. After each press either the dialog is still open, a refusal has been shown and the run
+// parameters are as they were; or it closed and what it committed passes the checks, so every
+// size the next run computes is one the engine is made for, and print settings that were
+// saved are taken from the settings file at the next start.
 //
 // Input, line by line: a selector line (the dialog, the build, how the save question is
 // answered; see below), then rounds of one line per field (the options dialog: the
@@ -18,14 +19,20 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "graphs/graph_printing.h"
+#include "graphs/print_dialogs.h"
 #include "input/data_entry_dialogs.h"
 #include "input/dialog_entries.h"
 #include "input/numtext/number_text.h"
 #include "input/options_dialog.h"
 #include "input/print_settings.h"
+#include "input/settings_file.h"
 #include "platform/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
+#include "resources/print_dialogs.h"
 #include "run/run_parameters.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +50,8 @@ enum class Which
     SizeRange,
     RadiusRange,
     Options,
+    PrintScale,
+    PrintOffset,
 };
 
 struct MainWindowObject final : WindowObject
@@ -85,6 +94,8 @@ std::vector<Field> fieldsOf(Which which)
                 {105, &E::entryM, &E::entryMText},
                 {106, &E::entryK, &E::entryKText}};
     case Which::Options:
+    case Which::PrintScale:
+    case Which::PrintOffset:
         return {};
     }
     return {};
@@ -115,8 +126,30 @@ std::set<std::string> refusalsOf(Which which)
         return {m, k, wavelength, count, radius};
     case Which::Options:
         return {"Number of angles must be > 0 !", "Number of angles must be < 182 !"};
+    case Which::PrintScale:
+        return {"Negative or zero scaling factors not allowed!",
+                "Scaled graph size outside 1 to 32767 printer dots!"};
+    case Which::PrintOffset:
+        return {"Negative offsets not allowed!", "Offsets above 32767 printer dots not allowed!"};
     }
     return {};
+}
+
+// A private directory for the settings file the print dialogs save, made once and removed at
+// exit.
+const std::filesystem::path& workDirectory()
+{
+    static const std::filesystem::path directory = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workDirectory(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return directory;
 }
 
 bool usableSize(float x) { return x >= 0.01f && x <= 400.0f; }
@@ -199,6 +232,8 @@ void checkEntryCommit(Which which, const RunParameters& run, const DialogEntries
                           shown);
         break;
     case Which::Options:
+    case Which::PrintScale:
+    case Which::PrintOffset:
         break;
     }
     ORVANE_FUZZ_CHECK(run.refIndexReal == entries.entryM && run.refIndexImag == entries.entryK,
@@ -209,8 +244,8 @@ void checkEntryCommit(Which which, const RunParameters& run, const DialogEntries
 class Session
 {
 public:
-    Session(Which which, Build build, bool saveAnswerYes)
-        : m_which(which), m_build(build), m_saveYes(saveAnswerYes)
+    Session(Which which, Build build, GraphKind graph, bool saveAnswerYes)
+        : m_which(which), m_build(build), m_graph(graph), m_saveYes(saveAnswerYes)
     {
         WindowAttributes attributes;
         attributes.title = "Orvane 0.021";
@@ -245,6 +280,16 @@ public:
             // No settings file is known: a confirmed save fails, and must say so.
             runOptionsDialog(owner, m_run, m_entries, m_print, {});
             break;
+        case Which::PrintScale: {
+            PrintScaleDialog procedure(m_graph, m_context, ImageWidth, ImageHeight);
+            owner.runDialog(PScaleDialog, procedure);
+            break;
+        }
+        case Which::PrintOffset: {
+            PrintOffsetDialog procedure(m_graph, m_context);
+            owner.runDialog(PrtPosDialog, procedure);
+            break;
+        }
         }
     }
 
@@ -263,6 +308,8 @@ private:
              ++round) {
             if (m_which == Which::Options)
                 optionsRound(dialog, input);
+            else if (m_which == Which::PrintScale || m_which == Which::PrintOffset)
+                printRound(dialog, input);
             else
                 entryRound(dialog, input);
         }
@@ -376,14 +423,102 @@ private:
         ORVANE_FUZZ_CHECK(texts == expected, shown + ": the save question");
     }
 
+    void printRound(ScriptedDialog& dialog, fuzz::InputReader& input)
+    {
+        const bool scale = m_which == Which::PrintScale;
+        float& x = scale ? m_print.xScale : m_print.xOffset;
+        float& y = scale ? m_print.yScale : m_print.yOffset;
+        const std::string typedX = input.line();
+        const std::string typedY = input.line();
+        dialog.type(PrintField::X, typedX);
+        dialog.type(PrintField::Y, typedY);
+        const float oldX = x;
+        const float oldY = y;
+        dialog.press(IdOk);
+        const std::vector<MessageRecord> messages = newMessages();
+        const std::string shown = "typed " + printable(typedX) + " " + printable(typedY);
+
+        // The values read are in effect, whatever follows.
+        ORVANE_FUZZ_CHECK(x == fieldValueFromText(typedX) && y == fieldValueFromText(typedY),
+                          shown + ": values " + number(x) + " " + number(y));
+        const std::set<std::string> refusals = refusalsOf(m_which);
+        std::size_t at = 0;
+        const bool changed = x != oldX || y != oldY;
+        if (changed) {
+            ORVANE_FUZZ_CHECK(!messages.empty() && messages[0].style == MessageStyle::YesNoQuestion,
+                              shown + ": no save question for a change");
+            ++at;
+            if (m_saveYes) {
+                m_saved = true;
+                ORVANE_FUZZ_CHECK(messages.size() == 1 || messages[1].text != "Save Failed.",
+                                  shown + ": the settings file could not be saved");
+            }
+        }
+        for (; at < messages.size(); ++at)
+            ORVANE_FUZZ_CHECK(refusals.count(messages[at].text) == 1,
+                              shown + ": message " + printable(messages[at].text));
+        if (dialog.isOpen()) {
+            ORVANE_FUZZ_CHECK(messages.size() == (changed ? 2u : 1u),
+                              shown + ": refused without a message");
+            return;
+        }
+        ORVANE_FUZZ_CHECK(messages.size() == (changed ? 1u : 0u),
+                          shown + ": accepted after a refusal");
+        if (scale) {
+            const PrintPlacement place = printPlacement(m_print, ImageWidth, ImageHeight);
+            ORVANE_FUZZ_CHECK(x > 0 && y > 0 && place.width >= 1 && place.width <= 32767 &&
+                                  place.height >= 1 && place.height <= 32767,
+                              shown + ": accepted a size off the device");
+        } else {
+            const PrintPlacement place = printPlacement(m_print, 0, 0);
+            ORVANE_FUZZ_CHECK(x >= 0 && y >= 0 && place.x <= 32767 && place.y <= 32767,
+                              shown + ": accepted an offset off the device");
+        }
+        // Settings the dialog accepted and the user saved are there at the next start.
+        if (m_saved) {
+            RecordingOwnerOfNothing mainWindow;
+            PrintSettings next;
+            RunParameters run;
+            DialogEntries entries;
+            ORVANE_FUZZ_CHECK(readSettings(settingsFile(), mainWindow, next, run, entries),
+                              shown + ": the saved settings are refused at the next start");
+            // The file holds the texts the dialogs made; the values are read from them.
+            const std::pair<float, const std::string*> saved[] = {
+                {next.xScale, &m_print.xScaleText},
+                {next.xOffset, &m_print.xOffsetText},
+                {next.yScale, &m_print.yScaleText},
+                {next.yOffset, &m_print.yOffsetText}};
+            for (const auto& [value, text] : saved)
+                ORVANE_FUZZ_CHECK(value == static_cast<float>(parseReal(*text).value),
+                                  shown + ": " + printable(*text) + " read back as " +
+                                      number(value));
+        }
+    }
+
+    static std::filesystem::path settingsFile() { return workDirectory() / "ORVANE.INI"; }
+
+    struct RecordingOwnerOfNothing final : MessageOwner
+    {
+        MessageAnswer messageBox(std::string_view, std::string_view, MessageStyle) override
+        {
+            return MessageAnswer::Ok;
+        }
+    };
+
+    static constexpr int ImageWidth = 398;
+    static constexpr int ImageHeight = 390;
+
     Which m_which;
     Build m_build;
+    GraphKind m_graph;
     bool m_saveYes;
+    bool m_saved = false;
     ScriptedPlatform m_platform;
     MainWindowObject m_mainObject;
     RunParameters m_run;
     DialogEntries m_entries;
     PrintSettings m_print;
+    PrintContext m_context{m_print, m_entries, settingsFile()};
     std::size_t m_seen = 0;
 };
 
@@ -392,13 +527,18 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::InputReader input(data, size);
-    // "3p y": the size-range dialog (0 to 4 for the four data-entry dialogs and the options),
-    // the earlier build ('p'; anything else is the current one), save questions answered Yes.
+    // "3p y": the size-range dialog (0 to 4 for the four data-entry dialogs and the options,
+    // 5 and 6 for the print scale and offset dialogs), the earlier build ('p'; anything else is
+    // the current one; for a print dialog the phase graph's window, else the efficiency
+    // graph's), save questions answered Yes.
     const std::string selector = input.line() + "   ";
-    const auto which = static_cast<Which>(static_cast<unsigned char>(selector[0] - '0') % 5);
+    const auto which = static_cast<Which>(static_cast<unsigned char>(selector[0] - '0') % 7);
     const Build build = selector[1] == 'p' ? Build::Earlier7p : Build::Current8a;
+    const GraphKind graph = selector[1] == 'p' ? GraphKind::Phase : GraphKind::Efficiency;
     const bool saveYes = selector[2] == 'y';
-    Session session(which, build, saveYes);
+    std::error_code ignored;
+    std::filesystem::remove(workDirectory() / "ORVANE.INI", ignored);
+    Session session(which, build, graph, saveYes);
     session.run(input);
     return 0;
 }

@@ -15,7 +15,9 @@ bool readSetting(DialogHandle& dialog, int id, float& value, std::string& text,
                  SettingTextForm form)
 {
     const float old = value;
-    value = readFieldValue(dialog, id);
+    // A typed -0 is 0: its text "-0.000E+00" would be too long for the settings file to take
+    // back, and a save would lose every setting at the next start.
+    value = readFieldValue(dialog, id) + 0.0f;
     text = settingText(value, form);
     return value != old;
 }

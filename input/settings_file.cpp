@@ -73,7 +73,8 @@ float storedReal(std::string_view value)
     const ParsedReal parsed = parseReal(value);
     if (parsed.errorPosition != 0 || !(std::fabs(parsed.value) <= FLT_MAX))
         return 0;
-    return static_cast<float>(parsed.value);
+    // -0 is 0: the text "-0.000E+00" is one character too long to be read back after a save.
+    return static_cast<float>(parsed.value) + 0.0f;
 }
 
 std::string shortForm(float value) { return shortenExponent(formatReal(value, 12, -1)); }

@@ -180,6 +180,10 @@ TEST_F(Printing, EachDialogGivesItsTextFormsByWindowAndSavesThoseTexts)
         {"offsets, phase graph", GraphKind::Phase, 602, "PRTPOS", "150", "75",
          " 1.5E+02", " 7.5E+01", SaveOffsetValuesQuestion,
          "\nxoffset= 1.5E+02", "\nyoffset= 7.5E+01"},
+        // Found by fuzzing: "-0.000E+00" was saved, and the next start refused every setting.
+        {"offsets, -0 is 0", GraphKind::Efficiency, 602, "PRTPOS", "-0", "75",
+         " 0.000E+00", " 7.500E+01", SavePrintOffsetsQuestion,
+         "\nxoffset= 0.000E+00", "\nyoffset= 7.500E+01"},
     };
     // clang-format on
     for (const Row& row : rows) {

@@ -104,6 +104,9 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
     Settings oneAngle = FromGoodFile;
     oneAngle.angleCount = 1;
     oneAngle.angleCountText = "  1";
+    Settings zeroOffset = FromGoodFile;
+    zeroOffset.xOffset = 0;
+    zeroOffset.xOffsetText = " 0.000E+00";
     Settings noAngles = FromGoodFile;
     noAngles.angleCount = 0;
     noAngles.angleCountText = "  0";
@@ -140,6 +143,8 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
         {"nangval beyond 32 bits",       fileWith("nangval", "nangval=99999999999"), false, true,  Defaults},
         {"nangval hex beyond 32 bits",   fileWith("nangval", "nangval=$1FFFFFFFF"),  false, true,  Defaults},
         {"yscale 2.5 on its own",        fileWith("yscale", "yscale=2.5"),           true,  false, FromGoodFile},
+        // Its text is no longer "-0.000E+00", which a save would write and the next start refuse.
+        {"xoffset -0 is 0",              fileWith("xoffset", "xoffset=-0"),          true,  false, zeroOffset},
     };
     // clang-format on
     for (const Row& row : rows) {
