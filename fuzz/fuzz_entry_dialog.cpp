@@ -32,8 +32,6 @@
 #include "resources/print_dialogs.h"
 #include "run/run_parameters.h"
 
-#include <unistd.h>
-
 namespace {
 
 using namespace orvane;
@@ -133,23 +131,6 @@ std::set<std::string> refusalsOf(Which which)
         return {"Negative offsets not allowed!", "Offsets above 32767 printer dots not allowed!"};
     }
     return {};
-}
-
-// A private directory for the settings file the print dialogs save, made once and removed at
-// exit.
-const std::filesystem::path& workDirectory()
-{
-    static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(workDirectory(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return directory;
 }
 
 bool usableSize(float x) { return x >= 0.01f && x <= 400.0f; }
@@ -495,7 +476,7 @@ private:
         }
     }
 
-    static std::filesystem::path settingsFile() { return workDirectory() / "ORVANE.INI"; }
+    static std::filesystem::path settingsFile() { return fuzz::workDirectory() / "ORVANE.INI"; }
 
     struct RecordingOwnerOfNothing final : MessageOwner
     {
@@ -537,7 +518,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GraphKind graph = selector[1] == 'p' ? GraphKind::Phase : GraphKind::Efficiency;
     const bool saveYes = selector[2] == 'y';
     std::error_code ignored;
-    std::filesystem::remove(workDirectory() / "ORVANE.INI", ignored);
+    std::filesystem::remove(fuzz::workDirectory() / "ORVANE.INI", ignored);
     Session session(which, build, graph, saveYes);
     session.run(input);
     return 0;

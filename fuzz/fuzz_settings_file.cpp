@@ -22,8 +22,6 @@
 #include "platform/profile_file.h"
 #include "run/run_parameters.h"
 
-#include <unistd.h>
-
 namespace {
 
 using namespace orvane;
@@ -51,24 +49,6 @@ public:
 constexpr std::string_view ProblemText = "Bad or missing data in ORVANE.INI - all data ignored!";
 constexpr std::string_view ProblemCaption = "* ORVANE.INI PROBLEM ENCOUNTERED ! *";
 constexpr const char* Keys[] = {"xscale", "xoffset", "yscale", "yoffset", "nangval"};
-
-// A private directory for the file, made once and removed at exit.
-const std::filesystem::path& workDirectory()
-{
-    static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(workDirectory(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return directory;
-}
 
 void writeFile(const std::filesystem::path& file, std::string_view content)
 {
@@ -271,7 +251,7 @@ void checkOneChange(std::string_view beforeContent, std::string_view afterConten
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string content(reinterpret_cast<const char*>(data), size);
-    const std::filesystem::path file = workDirectory() / "ORVANE.INI";
+    const std::filesystem::path file = fuzz::workDirectory() / "ORVANE.INI";
     writeFile(file, content);
 
     PrintSettings print;

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include <unistd.h>
 
 // Helpers shared by the fuzz targets. Each target is one LLVMFuzzerTestOneInput; built with
 // ORVANE_FUZZ it runs under libFuzzer, otherwise fuzz_replay.cpp runs it over a corpus.
@@ -96,6 +100,25 @@ inline std::string printable(std::string_view text)
         }
     }
     return out + "\"";
+}
+
+// A private directory for the files a target makes, made at the first call and removed at
+// exit.
+inline const std::filesystem::path& workDirectory()
+{
+    static const std::filesystem::path directory = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-fuzz-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workDirectory(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return directory;
 }
 
 // A number in a report, with every digit a single has.
