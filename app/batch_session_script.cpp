@@ -147,22 +147,22 @@ std::optional<std::string> readFields(std::span<const Word> words, SessionStep& 
             return "expected FIELD=TEXT, found " + quoted(word.text);
         const std::string_view name = std::string_view(word.text).substr(0, word.equals);
         const std::string_view text = std::string_view(word.text).substr(word.equals + 1);
-        const FieldSpec* spec = nullptr;
+        const FieldSpec* known = nullptr;
         for (const FieldSpec& field : fields)
             if (field.name == name)
-                spec = &field;
-        if (!spec)
+                known = &field;
+        if (!known)
             return std::string(dialogWord) + " has no field " + quoted(name) +
                    " (its fields: " + fieldList(step.dialog) + ")";
         for (const FieldEntry& entry : step.fields)
-            if (entry.field == spec)
+            if (entry.field == known)
                 return std::string(name) + " is given twice";
-        if (spec->checkBox && text != "on" && text != "off")
+        if (known->checkBox && text != "on" && text != "off")
             return std::string(name) + " takes on or off, not " + quoted(text);
         if (text.size() > MaxFieldText)
             return "the text of " + std::string(name) + " is longer than " +
                    std::to_string(MaxFieldText) + " characters";
-        step.fields.push_back(FieldEntry{spec, std::string(text)});
+        step.fields.push_back(FieldEntry{known, std::string(text)});
     }
     return std::nullopt;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -145,17 +146,6 @@ private:
     int m_firstJob = 1;
 };
 
-// Whether the file is a whole PDF file: the printer writes it a while after the job has gone
-// to the service, and the end-of-file mark comes last.
-bool isCompletePdf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
-        return false;
-    file.seek(file.size() - 16);
-    return file.read(16).trimmed().endsWith("%%EOF");
-}
-
 // Where cups-pdf puts the files of the user running this test: its "Out" setting, ${HOME}
 // being the user's home directory.
 QString pdfPrinterOutput()
@@ -175,6 +165,16 @@ QString pdfPrinterOutput()
     }
     out.replace(QStringLiteral("${HOME}"), home).replace(QStringLiteral("${USER}"), name);
     return out;
+}
+
+// The printer writes its file in pieces: it is whole once its last line is the end marker.
+bool isCompletePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.readAll().trimmed().endsWith("%%EOF");
 }
 
 using PrintServiceTest = test::QtGraphFixture;
