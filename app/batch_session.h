@@ -49,8 +49,8 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 // script from the file SCRIPT (standard input in without it, or with "-"), reports every
 // problem of the script with its line and runs nothing then, else runs it. Returns the exit
 // status.
-int sessionCommand(std::span<const std::string_view> arguments, std::istream& in,
-                   std::ostream& out, std::ostream& err);
+int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 
 // The text of "orvane-batch session --help".
 extern const std::string_view SessionHelp;
