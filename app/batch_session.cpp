@@ -61,10 +61,21 @@ in double quotes (\" and \\ inside them stand for " and \):
   save FILE     File, Save as... with the name FILE (relative to the current
                 directory), replacing an existing file; FILE - writes the saved
                 results to standard output
+  graph extinction|scattering|absorption|backscatter|phase FILE
+                the Graph menu's command for that graph (the four efficiencies
+                against size, or the phase function): its window opens and
+                paints, the window's picture is written to FILE as a PNG image
+                (replacing an existing file; FILE - writes it to standard
+                output), and the window is closed again. The picture is the
+                graph window's inside, 398 x 390 pixels in black and white,
+                with every character of text drawn as a solid box in the cell
+                of the system font
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
 (no mode chosen, the engine failed); a save fails when the file cannot be
+written; a graph fails when the program refuses it with a message (such as
+fewer than two sizes run, or no phase function) or when its PNG cannot be
 written; with --save-settings, an options step fails when the settings file
 cannot be written. A failed step stops the session, unless --keep-going is
 given: then a dialog left open is cancelled and the session goes on with the
@@ -86,6 +97,7 @@ Example:
   size-range xmin=1 xmax=10 dx=1 m=1.33 k=0
   run
   save results.txt
+  graph extinction extinction.png
 )";
 
 namespace {
