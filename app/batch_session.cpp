@@ -233,8 +233,8 @@ private:
     void runCommandStep(const SessionStep& step, int command);
     void runSaveStep(const SessionStep& step);
     void runGraphStep(const SessionStep& step);
-    // Writes bytes to standard output; false (the step failed) when they could not be written.
-    bool writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
+    // Writes bytes to standard output; when they cannot be written, the step fails.
+    void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
     MessageAnswer answer(const MessageRecord& box);
     void fail(const SessionStep& step, std::string_view what);
@@ -480,15 +480,13 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     }
 }
 
-bool SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,
+void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,
                                   std::string_view what)
 {
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_out.flush();
-    if (m_out)
-        return true;
-    fail(step, std::string(what) + " could not be written to standard output");
-    return false;
+    if (!m_out)
+        fail(step, std::string(what) + " could not be written to standard output");
 }
 
 void SessionRunner::runGraphStep(const SessionStep& step)
