@@ -39,7 +39,11 @@ std::string writeScript(const SessionScript& script)
             text += '=';
             text += quotedText(entry.text);
         }
-        if (step.kind == StepKind::Save)
+        if (step.kind == StepKind::Graph) {
+            text += ' ';
+            text += graphWord(step.graph);
+        }
+        if (step.kind == StepKind::Save || step.kind == StepKind::Graph)
             text += ' ' + quotedText(step.file);
         text += "\r\n";
     }
@@ -99,7 +103,7 @@ void checkRules(const SessionScript& script, std::size_t lineCount, std::string_
             if (entry.field->checkBox)
                 ORVANE_FUZZ_CHECK(entry.text == "on" || entry.text == "off", printable(entry.text));
         }
-        if (step.kind == StepKind::Save)
+        if (step.kind == StepKind::Save || step.kind == StepKind::Graph)
             ORVANE_FUZZ_CHECK(!step.file.empty() && step.file.size() <= MaxFileName &&
                                   !hasControl(step.file),
                               printable(step.file));
@@ -133,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SessionStep& a = script.steps[i];
         const SessionStep& b = reread.steps[i];
         bool same = a.kind == b.kind && a.dialog == b.dialog && a.file == b.file &&
-                    a.fields.size() == b.fields.size() && b.line == i + 1;
+                    a.graph == b.graph && a.fields.size() == b.fields.size() && b.line == i + 1;
         for (std::size_t f = 0; same && f < a.fields.size(); ++f)
             same = a.fields[f].field == b.fields[f].field && a.fields[f].text == b.fields[f].text;
         ORVANE_FUZZ_CHECK(same, "step " + std::to_string(i + 1) + " of " + printable(again));
