@@ -6,6 +6,7 @@
 
 #include "engine/angle_grid.h"
 #include "engine/angular_sums.h"
+#include "engine/mie_series.h"
 
 namespace orvane {
 
@@ -32,9 +33,9 @@ class MieEngine
 public:
     // Most orders a series may run: orders are 16-bit. Converging spheres need far fewer;
     // the continued fraction gives up above 20000 in any case.
-    static constexpr int MaxOrders = 32767;
+    static constexpr int MaxOrders = series::MaxOrders;
     // Slots of the log-derivative store, the longest batch.
-    static constexpr int StoreSize = 400;
+    static constexpr int StoreSize = series::StoreSize;
 
     MieEngine();
 
@@ -54,10 +55,10 @@ public:
     // fraction does not converge by sigma = 20000, when the series does not end by MaxOrders,
     // when a sum or a result is not finite (overflow for extreme m, k or x), and when x, m or
     // k is outside its range or not a number.
-    void mieg8p(const float &refIndexReal, const float &refIndexImag, const float &sizeParam,
-                float &qExt, float &qSca, float &qBak, float &qAbs, AngleArray &phaseFunction,
-                const AngleArray &angleCosine, const std::int16_t &angleCount,
-                std::int16_t &engineError);
+    void mieg8p(const float& refIndexReal, const float& refIndexImag, const float& sizeParam,
+                float& qExt, float& qSca, float& qBak, float& qAbs, AngleArray& phaseFunction,
+                const AngleArray& angleCosine, const std::int16_t& angleCount,
+                std::int16_t& engineError);
 
     // The tolerance of the convergence tests, kept between calls: 0 before the first call.
     // On entry every call leaves a value strictly between 1.0E-6 and 1.0E-3 as it is and
@@ -70,58 +71,28 @@ public:
     int lastOrder() const { return m_lastOrder; }
     std::span<const int> lastBatchTops() const
     {
-        return std::span<const int>(m_batchTops.data(), static_cast<std::size_t>(m_batchCount));
+        return std::span<const int>(m_work.batchTops.data(),
+                                    static_cast<std::size_t>(m_work.batchCount));
     }
 
-    // The instruction set of the per-angle loop; every path gives the same bits. Starts at
-    // the best the processor has; choosing one it lacks changes nothing and returns false.
+    // The instruction set the series runs on; every path gives the same bits. Starts at the
+    // best the processor has; choosing one it lacks changes nothing and returns false.
     bool setSimdPath(SimdPath path);
     SimdPath simdPath() const { return m_simdPath; }
 
 private:
-    struct Complex
-    {
-        float re = 0;
-        float im = 0;
-    };
-
-    void smallSphere(float m, float k, float x, float &qExt, float &qSca, float &qBak, float &qAbs,
-                     AngleArray &phaseFunction, const AngleArray &angleCosine, int angleCount,
-                     std::int16_t &engineError);
-    void series(float m, float k, float x, float &qExt, float &qSca, float &qBak, float &qAbs,
-                AngleArray &phaseFunction, const AngleArray &angleCosine, int angleCount,
-                std::int16_t &engineError);
-    bool fillBatch(float m, float k, float x, float modSq);
+    void smallSphere(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
+                     AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
+                     std::int16_t& engineError);
+    void runSeries(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
+                   AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
+                   std::int16_t& engineError);
 
     float m_tolerance = 0.0f;
     SimdPath m_simdPath;
-
     int m_lastOrder = 0;
-    int m_batchCount = 0;
-    std::array<int, MaxOrders / 9 + 2> m_batchTops{};
-
-    // Working storage of one call.
-    int m_batchLength = 0;
-    int m_storeTop = 0;
-    // logDerivativeStore: slot j (element j - 1) holds A_(storeTop - batchLength + j).
-    std::array<float, StoreSize> m_storeRe{};
-    std::array<float, StoreSize> m_storeIm{};
-    // The orders of the run being summed (element i for order first + i).
-    static constexpr int RunLength = 32;
-    struct OrderRun
-    {
-        std::array<float, RunLength> psi{};     // psi_n
-        std::array<float, RunLength> psiPrev{}; // psi_(n-1)
-        std::array<float, RunLength> chi{};
-        std::array<float, RunLength> chiPrev{};
-        std::array<float, RunLength> aRe{};
-        std::array<float, RunLength> aIm{};
-        std::array<float, RunLength> bRe{};
-        std::array<float, RunLength> bIm{};
-    };
-    OrderRun m_run;
-    AngularAccumulator m_angular;
-    std::array<float, MaxAngles> m_intensity{};
+    // The working storage of one call, diagnostics included.
+    series::Workspace m_work;
 };
 
 } // namespace orvane

@@ -1,0 +1,619 @@
+#include "engine/mie_series.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ORVANE_HAVE_AVX2_PATH 1
+#else
+#define ORVANE_HAVE_AVX2_PATH 0
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVANE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define ORVANE_ALWAYS_INLINE inline
+#endif
+
+// The series is one function body built twice, for the baseline instruction set and for AVX2,
+// and chosen per call. Each statement is one formula evaluated in double and rounded to single
+// on assignment; the project builds without floating-point contraction, and the AVX2 build
+// enables no FMA, so both builds perform the same operations in the same order and give the
+// same bits. Only independent work runs side by side: the orders of a run when their Mie
+// coefficients are formed, the angles of the angular sums, and the recurrences of two batches
+// of logarithmic derivatives.
+
+namespace orvane {
+
+bool simdPathAvailable(SimdPath path)
+{
+    switch (path) {
+    case SimdPath::Baseline:
+        return true;
+    case SimdPath::Avx2:
+#if ORVANE_HAVE_AVX2_PATH
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+SimdPath bestSimdPath()
+{
+    static const SimdPath best =
+        simdPathAvailable(SimdPath::Avx2) ? SimdPath::Avx2 : SimdPath::Baseline;
+    return best;
+}
+
+namespace series {
+namespace {
+
+// The continued fraction gives up when its index sigma reaches this value.
+constexpr float SigmaLimit = 20000.0f;
+
+ORVANE_ALWAYS_INLINE double sq(double v) { return v * v; }
+
+struct Complex
+{
+    float re = 0;
+    float im = 0;
+};
+
+// What the log-derivative recurrences need of z = m~ x: 1/z = (m + ik) / (x |m~|^2), and the
+// square of the tolerance.
+struct FractionElements
+{
+    double zInvRe = 0;
+    double zInvIm = 0;
+    double tolSq = 0;
+};
+
+// Lentz's continued fraction (Appl. Opt. 15, 668, 1976) for R = J_(nu-1)(z) / J_nu(z) at
+// nu = top + 1/2, from the elements e(sigma) = 2 sigma / z, as a product of the ratios r of
+// successive convergents; it has converged when r is within the tolerance of 1. Both parts of
+// r are tested: for m = k the real part of the first ratio is exactly 1 while the fraction is
+// still far from its value.
+struct ContinuedFraction
+{
+    enum class State
+    {
+        Running,
+        Converged,
+        Failed, // sigma reached SigmaLimit first
+    };
+    float sigma = 0;
+    Complex p;
+    Complex q;
+    Complex product;
+    State state = State::Running;
+
+    ORVANE_ALWAYS_INLINE void start(int top, const FractionElements& e)
+    {
+        sigma = static_cast<float>(top) + 0.5f;
+        p = Complex{static_cast<float>(2.0 * sigma * e.zInvRe),
+                    static_cast<float>(2.0 * sigma * e.zInvIm)};
+        product = p;
+        sigma += 1.0f;
+        q = Complex{static_cast<float>(2.0 * sigma * e.zInvRe),
+                    static_cast<float>(2.0 * sigma * e.zInvIm)};
+        const double inv = 1.0 / (sq(p.re) + sq(p.im));
+        p = Complex{static_cast<float>(q.re - p.re * inv), static_cast<float>(q.im + p.im * inv)};
+        state = State::Running;
+    }
+
+    // One more convergent: r = p / q, product = product r, then the test; when the fraction
+    // goes on, p and q take the next element.
+    ORVANE_ALWAYS_INLINE void step(const FractionElements& e)
+    {
+        const double qInv = 1.0 / (sq(q.re) + sq(q.im));
+        const Complex r{
+            static_cast<float>(
+                (static_cast<double>(p.re) * q.re + static_cast<double>(p.im) * q.im) * qInv),
+            static_cast<float>(
+                (static_cast<double>(p.im) * q.re - static_cast<double>(p.re) * q.im) * qInv)};
+        product = Complex{static_cast<float>(static_cast<double>(product.re) * r.re -
+                                             static_cast<double>(product.im) * r.im),
+                          static_cast<float>(static_cast<double>(product.re) * r.im +
+                                             static_cast<double>(product.im) * r.re)};
+        if (sq(r.re - 1.0) + sq(r.im) < e.tolSq) {
+            state = State::Converged;
+            return;
+        }
+        if (sigma >= SigmaLimit) {
+            state = State::Failed;
+            return;
+        }
+        sigma += 1.0f;
+        const double eRe = 2.0 * sigma * e.zInvRe;
+        const double eIm = 2.0 * sigma * e.zInvIm;
+        const double pInv = 1.0 / (sq(p.re) + sq(p.im));
+        const double qInvNext = 1.0 / (sq(q.re) + sq(q.im));
+        p = Complex{static_cast<float>(eRe - p.re * pInv), static_cast<float>(eIm + p.im * pInv)};
+        q = Complex{static_cast<float>(eRe - q.re * qInvNext),
+                    static_cast<float>(eIm + q.im * qInvNext)};
+    }
+};
+
+// The downward recurrence P_i = (2i + 1)/z - 1/P_(i+1) and A_i = P_i - i/z.
+ORVANE_ALWAYS_INLINE Complex downward(Complex P, double i, const FractionElements& e)
+{
+    const double inv = 1.0 / (sq(P.re) + sq(P.im));
+    return Complex{static_cast<float>((2.0 * i + 1.0) * e.zInvRe - P.re * inv),
+                   static_cast<float>((2.0 * i + 1.0) * e.zInvIm + P.im * inv)};
+}
+
+ORVANE_ALWAYS_INLINE void storeDerivative(LogDerivativeBatch& batch, int slot, Complex P, double i,
+                                          const FractionElements& e)
+{
+    batch.re[static_cast<std::size_t>(slot)] = static_cast<float>(P.re - i * e.zInvRe);
+    batch.im[static_cast<std::size_t>(slot)] = static_cast<float>(P.im - i * e.zInvIm);
+}
+
+// Fills the batch with the given top order, and with ahead the batch above it: each has its
+// own continued fraction and downward pass, and the two recurrences run side by side. Returns
+// false when the fraction of the first batch did not converge; the outcome of the second is
+// left in aheadFailed.
+ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& batch,
+                                      LogDerivativeBatch* ahead, bool& aheadFailed,
+                                      const FractionElements& e)
+{
+    using State = ContinuedFraction::State;
+    ContinuedFraction a;
+    ContinuedFraction b;
+    a.start(top, e);
+    if (ahead != nullptr)
+        b.start(top + length, e);
+    else
+        b.state = State::Failed;
+    while (a.state == State::Running || b.state == State::Running) {
+        if (a.state == State::Running)
+            a.step(e);
+        if (b.state == State::Running)
+            b.step(e);
+    }
+    batch.top = top;
+    aheadFailed = b.state != State::Converged;
+    if (ahead != nullptr)
+        ahead->top = top + length;
+    if (a.state != State::Converged)
+        return false;
+
+    Complex pa = a.product;
+    storeDerivative(batch, length - 1, pa, top, e);
+    if (ahead != nullptr && !aheadFailed) {
+        Complex pb = b.product;
+        storeDerivative(*ahead, length - 1, pb, top + length, e);
+        for (int s = 1; s < length; ++s) {
+            const double ia = top - s;
+            const double ib = top + length - s;
+            pa = downward(pa, ia, e);
+            pb = downward(pb, ib, e);
+            storeDerivative(batch, length - 1 - s, pa, ia, e);
+            storeDerivative(*ahead, length - 1 - s, pb, ib, e);
+        }
+    } else {
+        for (int s = 1; s < length; ++s) {
+            const double ia = top - s;
+            pa = downward(pa, ia, e);
+            storeDerivative(batch, length - 1 - s, pa, ia, e);
+        }
+    }
+    return true;
+}
+
+// a_n and b_n of count consecutive orders from first, from A_n and the real-argument
+// functions of orders n and n-1. The orders are independent, so the compiler forms several at
+// once without changing any order's operations.
+ORVANE_ALWAYS_INLINE void
+formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, double md, double kd,
+                 const float* __restrict storeRe, const float* __restrict storeIm,
+                 const float* __restrict psiN, const float* __restrict psiPrev,
+                 const float* __restrict chiN, const float* __restrict chiPrev,
+                 float* __restrict aReOut, float* __restrict aImOut, float* __restrict bReOut,
+                 float* __restrict bImOut)
+{
+    for (int i = 0; i < count; ++i) {
+        const double nOverX = static_cast<double>(first + i) * xInv;
+        const double aRe = storeRe[i];
+        const double aIm = storeIm[i];
+        // t = A_n / m~ + n/x,  u = m~ A_n + n/x.
+        const float tRe = static_cast<float>(aRe * mInvRe - aIm * mInvIm + nOverX);
+        const float tIm = static_cast<float>(aRe * mInvIm + aIm * mInvRe);
+        const float uRe = static_cast<float>(md * aRe + kd * aIm + nOverX);
+        const float uIm = static_cast<float>(md * aIm - kd * aRe);
+        const double psi = psiN[i];
+        const double psiP = psiPrev[i];
+        const double chi = chiN[i];
+        const double chiP = chiPrev[i];
+        // c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, formed as
+        // the numerator times the conjugate denominator over the denominator's |.|^2.
+        {
+            const double numRe = tRe * psi - psiP;
+            const double numIm = tIm * psi;
+            const double denRe = tRe * psi - tIm * chi - psiP;
+            const double denIm = tIm * psi + tRe * chi - chiP;
+            const double inv = 1.0 / (denRe * denRe + denIm * denIm);
+            aReOut[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
+            aImOut[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
+        }
+        {
+            const double numRe = uRe * psi - psiP;
+            const double numIm = uIm * psi;
+            const double denRe = uRe * psi - uIm * chi - psiP;
+            const double denIm = uIm * psi + uRe * chi - chiP;
+            const double inv = 1.0 / (denRe * denRe + denIm * denIm);
+            bReOut[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
+            bImOut[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
+        }
+    }
+}
+
+// The per-angle loop of one order n >= 2, over contiguous arrays with no branch; iterations
+// are independent, so the compiler runs it over several angles at once without changing any
+// angle's operations. piOlder and tauOlder hold order n-2 on entry and order n on return.
+ORVANE_ALWAYS_INLINE void
+advanceAndAddLoop(int count, const OrderTerms& terms, const double* __restrict mu,
+                  const double* __restrict oneMinusMuSq, float* __restrict piOlder,
+                  const float* __restrict piOld, float* __restrict tauOlder, float* __restrict s1Re,
+                  float* __restrict s1Im, float* __restrict s2Re, float* __restrict s2Im)
+{
+    const double c1 = terms.c1;
+    const double c2 = terms.c2;
+    const double w = terms.w;
+    const double faRe = terms.faRe;
+    const double faIm = terms.faIm;
+    const double fbRe = terms.fbRe;
+    const double fbIm = terms.fbIm;
+    for (int j = 0; j < count; ++j) {
+        const double piPrev = piOld[j];
+        const double piPrev2 = piOlder[j];
+        const float piN = static_cast<float>(c1 * (mu[j] * piPrev) - c2 * piPrev2);
+        const double p = piN;
+        const float tauN =
+            static_cast<float>((p - piPrev2) * mu[j] - (w * oneMinusMuSq[j]) * piPrev +
+                               static_cast<double>(tauOlder[j]));
+        const double t = tauN;
+        s1Re[j] = static_cast<float>(static_cast<double>(s1Re[j]) + (faRe * p + fbRe * t));
+        s1Im[j] = static_cast<float>(static_cast<double>(s1Im[j]) + (faIm * p + fbIm * t));
+        s2Re[j] = static_cast<float>(static_cast<double>(s2Re[j]) + (faRe * t + fbRe * p));
+        s2Im[j] = static_cast<float>(static_cast<double>(s2Im[j]) + (faIm * t + fbIm * p));
+        piOlder[j] = piN;
+        tauOlder[j] = tauN;
+    }
+}
+
+using AdvanceAndAdd = void (*)(int, const OrderTerms&, const double*, const double*, float*,
+                               const float*, float*, float*, float*, float*, float*);
+
+[[gnu::noinline]] void advanceAndAddBaseline(int count, const OrderTerms& terms, const double* mu,
+                                             const double* oneMinusMuSq, float* piOlder,
+                                             const float* piOld, float* tauOlder, float* s1Re,
+                                             float* s1Im, float* s2Re, float* s2Im)
+{
+    advanceAndAddLoop(count, terms, mu, oneMinusMuSq, piOlder, piOld, tauOlder, s1Re, s1Im, s2Re,
+                      s2Im);
+}
+
+#if ORVANE_HAVE_AVX2_PATH
+[[gnu::target("avx2"), gnu::noinline]] void
+advanceAndAddAvx2(int count, const OrderTerms& terms, const double* mu, const double* oneMinusMuSq,
+                  float* piOlder, const float* piOld, float* tauOlder, float* s1Re, float* s1Im,
+                  float* s2Re, float* s2Im)
+{
+    advanceAndAddLoop(count, terms, mu, oneMinusMuSq, piOlder, piOld, tauOlder, s1Re, s1Im, s2Re,
+                      s2Im);
+}
+#endif
+
+// The angular accumulator: pi_0 = 0, pi_1 = 1, tau_0 = 0, tau_1 = mu, S1 = S2 = 0.
+ORVANE_ALWAYS_INLINE void startAngles(AngularAccumulator& acc, int angleCount,
+                                      const float* angleCosine)
+{
+    assert(angleCount >= 0 && angleCount <= MaxAngles);
+    acc.count = angleCount;
+    acc.older = 0;
+    for (int j = 0; j < angleCount; ++j) {
+        const double m = angleCosine[j];
+        acc.mu[j] = m;
+        acc.oneMinusMuSq[j] = 1.0 - m * m;
+        acc.pi[0][j] = 0.0f;
+        acc.pi[1][j] = 1.0f;
+        acc.tau[0][j] = 0.0f;
+        acc.tau[1][j] = angleCosine[j];
+        acc.s1Re[j] = 0.0f;
+        acc.s1Im[j] = 0.0f;
+        acc.s2Re[j] = 0.0f;
+        acc.s2Im[j] = 0.0f;
+    }
+}
+
+// Order 1: pi_1 = 1 and tau_1 = mu, so S1 = f (a_1 + b_1 mu), S2 = f (a_1 mu + b_1), f = 3/2.
+ORVANE_ALWAYS_INLINE void addFirstOrder(AngularAccumulator& acc, const OrderTerms& terms)
+{
+    const float* tau1 = acc.tau[1].data();
+    for (int j = 0; j < acc.count; ++j) {
+        const double t = tau1[j];
+        acc.s1Re[j] = static_cast<float>(terms.faRe + terms.fbRe * t);
+        acc.s1Im[j] = static_cast<float>(terms.faIm + terms.fbIm * t);
+        acc.s2Re[j] = static_cast<float>(terms.faRe * t + terms.fbRe);
+        acc.s2Im[j] = static_cast<float>(terms.faIm * t + terms.fbIm);
+    }
+}
+
+// Advances pi and tau to order n >= 2 and adds the order to S1 and S2; afterwards the newest
+// order is the "old" row, ready for the next order.
+ORVANE_ALWAYS_INLINE void advanceAndAdd(AngularAccumulator& acc, const OrderTerms& terms,
+                                        AdvanceAndAdd kernel)
+{
+    if (acc.count == 0)
+        return;
+    const int old = 1 - acc.older;
+    kernel(acc.count, terms, acc.mu.data(), acc.oneMinusMuSq.data(), acc.pi[acc.older].data(),
+           acc.pi[old].data(), acc.tau[acc.older].data(), acc.s1Re.data(), acc.s1Im.data(),
+           acc.s2Re.data(), acc.s2Im.data());
+    acc.older = old;
+}
+
+// intensity[j] = (|S1|^2 + |S2|^2) / 2.
+ORVANE_ALWAYS_INLINE void finishAngles(const AngularAccumulator& acc, float* intensity)
+{
+    for (int j = 0; j < acc.count; ++j) {
+        const double a = acc.s1Re[j];
+        const double b = acc.s1Im[j];
+        const double c = acc.s2Re[j];
+        const double d = acc.s2Im[j];
+        intensity[j] = static_cast<float>(((a * a + b * b) + (c * c + d * d)) / 2.0);
+    }
+}
+
+// The last order a series of size parameter x is expected to reach: x + 4.05 x^(1/3) + 2,
+// the count of terms Wiscombe found enough (Appl. Opt. 19, 1505, 1980). It only decides
+// whether the batch above the one being filled is filled with it; no result depends on it.
+ORVANE_ALWAYS_INLINE bool expectsOrdersAbove(double x, int order)
+{
+    const double expected = x + 4.05 * std::cbrt(x) + 2.0;
+    return 1.05 * expected + 8.0 > order;
+}
+
+template <SimdPath Path>
+ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
+{
+#if ORVANE_HAVE_AVX2_PATH
+    constexpr AdvanceAndAdd kernel =
+        Path == SimdPath::Avx2 ? advanceAndAddAvx2 : advanceAndAddBaseline;
+#else
+    constexpr AdvanceAndAdd kernel = advanceAndAddBaseline;
+#endif
+    const float m = request.m;
+    const float k = request.k;
+    const float x = request.x;
+    const float tolerance = request.tolerance;
+    const int angleCount = request.angleCount;
+    const double md = m;
+    const double kd = k;
+    const double xd = x;
+    Outcome outcome;
+
+    // nstop = int((m + k) x) + 9, capped at the store size; compared in double so that no
+    // input can overflow an integer (int((m + k) x) < 391 exactly when (m + k) x < 391).
+    const double mkx = (md + kd) * xd;
+    const int batchLength = mkx < 391.0 ? static_cast<int>(mkx) + 9 : StoreSize;
+
+    // |m~|^2, 1/m~ = (m + ik) / |m~|^2 and 1/x, kept as singles like every other value.
+    const float modSq = static_cast<float>(md * md + kd * kd);
+    const float mInvRe = static_cast<float>(md / modSq);
+    const float mInvIm = static_cast<float>(kd / modSq);
+    const float xInv = static_cast<float>(1.0 / xd);
+    FractionElements elements;
+    {
+        const double xModSq = static_cast<double>(x) * modSq;
+        elements.zInvRe = m / xModSq;
+        elements.zInvIm = k / xModSq;
+        elements.tolSq = static_cast<double>(tolerance) * tolerance;
+    }
+
+    // psi_n = x j_n(x), chi_n = -x y_n(x) of orders n-2, n-1, n; start at orders -1, 0, 1.
+    // psi_1 is formed in one step: just above x = 0.01 it is the difference of two nearly
+    // equal terms.
+    const double sinX = std::sin(xd);
+    const double cosX = std::cos(xd);
+    float psiPrev2 = 0.0f;
+    float psiPrev = static_cast<float>(cosX);
+    float psiN = static_cast<float>(sinX);
+    float chiPrev2 = 0.0f;
+    float chiPrev = static_cast<float>(-sinX);
+    float chiN = static_cast<float>(cosX);
+    const float psi1 = static_cast<float>(sinX / xd - cosX);
+    const float chi1 = static_cast<float>(cosX / xd + sinX);
+
+    startAngles(work.angular, angleCount, request.angleCosine);
+    work.current = 0;
+    work.batches[0].top = 0;
+    work.aheadReady = false;
+    work.batchCount = 0;
+    float extSum = 0.0f;
+    float scaSum = 0.0f;
+    float absSum = 0.0f;
+    Complex backSum;
+    float sign = 1.0f;
+    float backSq = 0.0f;     // |backSum|^2 after this order
+    float backSqPrev = 0.0f; // and after the previous one
+
+    // The orders are taken in runs of up to RunLength within one batch. Each run first
+    // forms psi_n and chi_n (a chain from order to order), then a_n and b_n (independent for
+    // each order, so they are formed side by side), then adds the orders to the sums one by
+    // one until the series ends, and finally adds the orders it used to the angular sums.
+    // Every order is computed exactly as it would be alone.
+    Workspace::OrderRun& run = work.run;
+    bool ended = false;
+    for (int first = 1; !ended;) {
+        if (first > work.batches[static_cast<std::size_t>(work.current)].top) {
+            // A new batch starts at this order: the one filled ahead, or a fresh fill.
+            LogDerivativeBatch& store = work.batches[static_cast<std::size_t>(work.current)];
+            const int top = store.top + batchLength;
+            work.batchTops[static_cast<std::size_t>(work.batchCount++)] = top;
+            bool filled;
+            if (work.aheadReady) {
+                assert(work.batches[static_cast<std::size_t>(1 - work.current)].top == top);
+                work.aheadReady = false;
+                work.current = 1 - work.current;
+                filled = !work.aheadFailed;
+            } else {
+                LogDerivativeBatch& ahead =
+                    work.batches[static_cast<std::size_t>(1 - work.current)];
+                const bool withAhead = expectsOrdersAbove(xd, top);
+                filled = fillBatches(batchLength, top, store, withAhead ? &ahead : nullptr,
+                                     work.aheadFailed, elements);
+                work.aheadReady = withAhead;
+            }
+            if (!filled) {
+                outcome.lastOrder = first;
+                return outcome;
+            }
+        }
+        const LogDerivativeBatch& store = work.batches[static_cast<std::size_t>(work.current)];
+        const int last = std::min({first + RunLength - 1, store.top, MaxOrders});
+        const int count = last - first + 1;
+
+        for (int i = 0; i < count; ++i) {
+            const int n = first + i;
+            psiPrev2 = psiPrev;
+            psiPrev = psiN;
+            chiPrev2 = chiPrev;
+            chiPrev = chiN;
+            if (n == 1) {
+                psiN = psi1;
+                chiN = chi1;
+            } else {
+                const double ratio = (2.0 * n - 1.0) * xInv;
+                psiN = static_cast<float>(ratio * psiPrev - psiPrev2);
+                chiN = static_cast<float>(ratio * chiPrev - chiPrev2);
+            }
+            run.psi[static_cast<std::size_t>(i)] = psiN;
+            run.psiPrev[static_cast<std::size_t>(i)] = psiPrev;
+            run.chi[static_cast<std::size_t>(i)] = chiN;
+            run.chiPrev[static_cast<std::size_t>(i)] = chiPrev;
+        }
+
+        formCoefficients(count, first, xInv, mInvRe, mInvIm, md, kd,
+                         store.re.data() + (first - (store.top - batchLength) - 1),
+                         store.im.data() + (first - (store.top - batchLength) - 1), run.psi.data(),
+                         run.psiPrev.data(), run.chi.data(), run.chiPrev.data(), run.aRe.data(),
+                         run.aIm.data(), run.bRe.data(), run.bIm.data());
+
+        int used = count;
+        for (int i = 0; i < count; ++i) {
+            const int n = first + i;
+            outcome.lastOrder = n;
+            const double w = 2.0 * n + 1.0;
+            const double aRe = run.aRe[static_cast<std::size_t>(i)];
+            const double aIm = run.aIm[static_cast<std::size_t>(i)];
+            const double bRe = run.bRe[static_cast<std::size_t>(i)];
+            const double bIm = run.bIm[static_cast<std::size_t>(i)];
+            const double reSum = aRe + bRe;
+            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
+            extSum = static_cast<float>(extSum + w * reSum);
+            scaSum = static_cast<float>(scaSum + w * term);
+            absSum = static_cast<float>(absSum + w * (reSum - term));
+            if (n >= 2)
+                sign = -sign;
+            backSum.re = static_cast<float>(backSum.re + sign * w * (aRe - bRe));
+            backSum.im = static_cast<float>(backSum.im + sign * w * (aIm - bIm));
+            backSqPrev = backSq;
+            backSq = static_cast<float>(sq(backSum.re) + sq(backSum.im));
+
+            // Once a sum has overflowed or is not a number it stays so: the series cannot end.
+            if (!std::isfinite(extSum) || !std::isfinite(scaSum) || !std::isfinite(absSum) ||
+                !std::isfinite(backSq))
+                return outcome;
+            if (n >= 3 && term < tolerance) {
+                // A backscatter sum that is exactly 0 has no relative change: it counts as
+                // settled when it was 0 after the previous order too (a sphere that scatters
+                // nothing backwards, such as m = 1, k = 0), and as still moving otherwise.
+                bool settled;
+                if (backSq != 0.0f)
+                    settled =
+                        std::fabs((static_cast<double>(backSq) - backSqPrev) / backSq) < tolerance;
+                else
+                    settled = backSqPrev == 0.0f;
+                if (settled) {
+                    used = i + 1;
+                    ended = true;
+                    break;
+                }
+            }
+            if (n == MaxOrders)
+                return outcome;
+        }
+
+        if (angleCount > 0) {
+            for (int i = 0; i < used; ++i) {
+                const double n = first + i;
+                OrderTerms terms;
+                const double f = (2.0 * n + 1.0) / (n * (n + 1.0));
+                terms.faRe = f * run.aRe[static_cast<std::size_t>(i)];
+                terms.faIm = f * run.aIm[static_cast<std::size_t>(i)];
+                terms.fbRe = f * run.bRe[static_cast<std::size_t>(i)];
+                terms.fbIm = f * run.bIm[static_cast<std::size_t>(i)];
+                if (n == 1) {
+                    addFirstOrder(work.angular, terms);
+                } else {
+                    const double inv = 1.0 / (n - 1.0);
+                    terms.c1 = (2.0 * n - 1.0) * inv;
+                    terms.c2 = n * inv;
+                    terms.w = 2.0 * n - 1.0;
+                    advanceAndAdd(work.angular, terms, kernel);
+                }
+            }
+        }
+        first = last + 1;
+    }
+
+    const double xSq = xd * xd;
+    outcome.qExt = static_cast<float>(2.0 * extSum / xSq);
+    outcome.qSca = static_cast<float>(2.0 * scaSum / xSq);
+    outcome.qAbs = static_cast<float>(2.0 * absSum / xSq);
+    outcome.qBak = static_cast<float>((sq(backSum.re) + sq(backSum.im)) / xSq);
+    finishAngles(work.angular, work.intensity.data());
+
+    bool finite = std::isfinite(outcome.qExt) && std::isfinite(outcome.qSca) &&
+                  std::isfinite(outcome.qAbs) && std::isfinite(outcome.qBak);
+    for (int j = 0; j < angleCount; ++j)
+        finite = finite && std::isfinite(work.intensity[static_cast<std::size_t>(j)]);
+    outcome.ok = finite;
+    return outcome;
+}
+
+Outcome evaluateBaseline(const Request& request, Workspace& work)
+{
+    return evaluateOn<SimdPath::Baseline>(request, work);
+}
+
+#if ORVANE_HAVE_AVX2_PATH
+// AVX2 without FMA: the same additions, multiplications and divisions, four doubles at a time
+// where the orders or angles are independent.
+[[gnu::target("avx2")]] Outcome evaluateAvx2(const Request& request, Workspace& work)
+{
+    return evaluateOn<SimdPath::Avx2>(request, work);
+}
+#endif
+
+} // namespace
+
+Outcome evaluate(SimdPath path, const Request& request, Workspace& work)
+{
+    assert(simdPathAvailable(path));
+#if ORVANE_HAVE_AVX2_PATH
+    if (path == SimdPath::Avx2)
+        return evaluateAvx2(request, work);
+#else
+    (void)path;
+#endif
+    return evaluateBaseline(request, work);
+}
+
+} // namespace series
+} // namespace orvane
