@@ -39,8 +39,10 @@ struct OrderTerms
 // The per-angle state of the angular sums for one engine call, as contiguous arrays over the
 // angles (element j - 1 for angle j). pi and tau hold two consecutive orders: the rows
 // pi[older]/tau[older] and the other row swap roles after each order, the newest order being
-// written over the oldest. mu and 1 - mu^2 are kept as doubles: each is exactly the value the
-// formulas would form from the single cosine, held once instead of converted every order.
+// written over the oldest. pi, tau, S1 and S2 are singles, held widened to double because every
+// formula reads them in double; mu and 1 - mu^2 are kept as doubles too: each is exactly the
+// value the formulas would form from the single cosine, held once instead of converted every
+// order.
 // The steps that work on it (start, add order 1, advance and add order n, finish) are part of
 // the series.
 struct AngularAccumulator
@@ -48,12 +50,12 @@ struct AngularAccumulator
     int count = 0;
     alignas(32) std::array<double, MaxAngles> mu{};
     alignas(32) std::array<double, MaxAngles> oneMinusMuSq{};
-    alignas(32) std::array<std::array<float, MaxAngles>, 2> pi{};
-    alignas(32) std::array<std::array<float, MaxAngles>, 2> tau{};
-    alignas(32) std::array<float, MaxAngles> s1Re{};
-    alignas(32) std::array<float, MaxAngles> s1Im{};
-    alignas(32) std::array<float, MaxAngles> s2Re{};
-    alignas(32) std::array<float, MaxAngles> s2Im{};
+    alignas(32) std::array<std::array<double, MaxAngles>, 2> pi{};
+    alignas(32) std::array<std::array<double, MaxAngles>, 2> tau{};
+    alignas(32) std::array<double, MaxAngles> s1Re{};
+    alignas(32) std::array<double, MaxAngles> s1Im{};
+    alignas(32) std::array<double, MaxAngles> s2Re{};
+    alignas(32) std::array<double, MaxAngles> s2Im{};
     int older = 0; // row of pi_(n-2), tau_(n-2); the other row holds pi_(n-1), tau_(n-1)
 };
 

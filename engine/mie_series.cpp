@@ -210,10 +210,10 @@ ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& b
 ORVANE_ALWAYS_INLINE void
 formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, double md, double kd,
                  const float* __restrict storeRe, const float* __restrict storeIm,
-                 const float* __restrict psiN, const float* __restrict psiPrev,
-                 const float* __restrict chiN, const float* __restrict chiPrev,
-                 float* __restrict aReOut, float* __restrict aImOut, float* __restrict bReOut,
-                 float* __restrict bImOut)
+                 const double* __restrict psiN, const double* __restrict psiPrev,
+                 const double* __restrict chiN, const double* __restrict chiPrev,
+                 double* __restrict aReOut, double* __restrict aImOut, double* __restrict bReOut,
+                 double* __restrict bImOut)
 {
     for (int i = 0; i < count; ++i) {
         const double nOverX = static_cast<double>(first + i) * xInv;
@@ -251,47 +251,167 @@ formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, d
     }
 }
 
-// The per-angle loop of one order n >= 2, over contiguous arrays with no branch; iterations
-// are independent, so the compiler runs it over several angles at once without changing any
-// angle's operations. piOlder and tauOlder hold order n-2 on entry and order n on return.
+// The running sums of the series over the orders added so far, with the termination test.
+// absSum is accumulated on its own, not formed as extSum - scaSum at the end.
+struct SeriesSums
+{
+    enum class Step
+    {
+        Continue, // every order of the run added, the series goes on
+        Ended,    // the termination test passed
+        Failed,   // a sum is not finite, or the orders reached MaxOrders
+    };
+
+    float ext = 0.0f;
+    float sca = 0.0f;
+    float abs = 0.0f;
+    Complex back;
+    float backSq = 0.0f;     // |back|^2 after the last order added
+    float backSqPrev = 0.0f; // and after the one before
+
+    // Adds the count orders from first, whose a_n and b_n are given, until the series ends:
+    // after order n >= 3 when both |a_n|^2 + |b_n|^2 and the relative change of |back|^2 are
+    // below the tolerance. used is the number of orders added, lastOrder the last of them.
+    ORVANE_ALWAYS_INLINE Step addRun(int count, int first, float tolerance,
+                                     const double* __restrict anRe, const double* __restrict anIm,
+                                     const double* __restrict bnRe, const double* __restrict bnIm,
+                                     int& used, int& lastOrder)
+    {
+        float extSum = ext;
+        float scaSum = sca;
+        float absSum = abs;
+        float backRe = back.re;
+        float backIm = back.im;
+        float sq1 = backSq;
+        float sq0 = backSqPrev;
+        Step result = Step::Continue;
+        int i = 0;
+        double w = 2.0 * first + 1.0; // 2n + 1, exact in double
+        for (; i < count; ++i, w += 2.0) {
+            const int n = first + i;
+            const double aRe = anRe[i];
+            const double aIm = anIm[i];
+            const double bRe = bnRe[i];
+            const double bIm = bnIm[i];
+            const double reSum = aRe + bRe;
+            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
+            extSum = static_cast<float>(extSum + w * reSum);
+            scaSum = static_cast<float>(scaSum + w * term);
+            absSum = static_cast<float>(absSum + w * (reSum - term));
+            // The sign s of the backscatter sum is +1 for order 1 and flips with every order
+            // after it, so s w is w for odd orders and -w for even ones.
+            const double signedW = (n & 1) != 0 ? w : -w;
+            backRe = static_cast<float>(backRe + signedW * (aRe - bRe));
+            backIm = static_cast<float>(backIm + signedW * (aIm - bIm));
+            sq0 = sq1;
+            sq1 = static_cast<float>(sq(backRe) + sq(backIm));
+
+            // Once a sum has overflowed or is not a number it stays so: the series cannot end.
+            if (!std::isfinite(extSum) || !std::isfinite(scaSum) || !std::isfinite(absSum) ||
+                !std::isfinite(sq1)) {
+                result = Step::Failed;
+                break;
+            }
+            if (n >= 3 && term < tolerance) {
+                // A backscatter sum that is exactly 0 has no relative change: it counts as
+                // settled when it was 0 after the previous order too (a sphere that scatters
+                // nothing backwards, such as m = 1, k = 0), and as still moving otherwise.
+                bool settled;
+                if (sq1 != 0.0f)
+                    settled = std::fabs((static_cast<double>(sq1) - sq0) / sq1) < tolerance;
+                else
+                    settled = sq0 == 0.0f;
+                if (settled) {
+                    result = Step::Ended;
+                    break;
+                }
+            }
+            if (n == MaxOrders) {
+                result = Step::Failed;
+                break;
+            }
+        }
+        used = result == Step::Continue ? count : i + 1;
+        lastOrder = first + used - 1;
+        ext = extSum;
+        sca = scaSum;
+        abs = absSum;
+        back = Complex{backRe, backIm};
+        backSq = sq1;
+        backSqPrev = sq0;
+        return result;
+    }
+};
+
+using AddRun = SeriesSums::Step (*)(SeriesSums&, int, int, float, const Workspace::OrderRun&, int&,
+                                    int&);
+
+// The sums are added in functions of their own, so that the chains from order to order keep
+// their values in registers.
+[[gnu::noinline]] SeriesSums::Step addRunBaseline(SeriesSums& sums, int count, int first,
+                                                  float tolerance, const Workspace::OrderRun& run,
+                                                  int& used, int& lastOrder)
+{
+    return sums.addRun(count, first, tolerance, run.aRe.data(), run.aIm.data(), run.bRe.data(),
+                       run.bIm.data(), used, lastOrder);
+}
+
+#if ORVANE_HAVE_AVX2_PATH
+[[gnu::target("avx2"), gnu::noinline]] SeriesSums::Step addRunAvx2(SeriesSums& sums, int count,
+                                                                   int first, float tolerance,
+                                                                   const Workspace::OrderRun& run,
+                                                                   int& used, int& lastOrder)
+{
+    return sums.addRun(count, first, tolerance, run.aRe.data(), run.aIm.data(), run.bRe.data(),
+                       run.bIm.data(), used, lastOrder);
+}
+#endif
+
+// The per-angle work of one order n >= 2, over contiguous arrays with no branch, in two
+// passes: the first advances pi and tau (piOlder and tauOlder hold order n-2 on entry and
+// order n on return), the second adds the order to S1 and S2. The iterations of each pass are
+// independent, so the compiler runs them over several angles at once without changing any
+// angle's operations; two short passes keep more angles in flight than one long chain from
+// the cosine to the sums would. Every value is a single held in a double.
 ORVANE_ALWAYS_INLINE void
 advanceAndAddLoop(int count, const OrderTerms& terms, const double* __restrict mu,
-                  const double* __restrict oneMinusMuSq, float* __restrict piOlder,
-                  const float* __restrict piOld, float* __restrict tauOlder, float* __restrict s1Re,
-                  float* __restrict s1Im, float* __restrict s2Re, float* __restrict s2Im)
+                  const double* __restrict oneMinusMuSq, double* __restrict piOlder,
+                  const double* __restrict piOld, double* __restrict tauOlder,
+                  double* __restrict s1Re, double* __restrict s1Im, double* __restrict s2Re,
+                  double* __restrict s2Im)
 {
     const double c1 = terms.c1;
     const double c2 = terms.c2;
     const double w = terms.w;
+    for (int j = 0; j < count; ++j) {
+        const double piPrev = piOld[j];
+        const double piPrev2 = piOlder[j];
+        const double piN = static_cast<float>(c1 * (mu[j] * piPrev) - c2 * piPrev2);
+        tauOlder[j] = static_cast<float>((piN - piPrev2) * mu[j] - (w * oneMinusMuSq[j]) * piPrev +
+                                         tauOlder[j]);
+        piOlder[j] = piN;
+    }
     const double faRe = terms.faRe;
     const double faIm = terms.faIm;
     const double fbRe = terms.fbRe;
     const double fbIm = terms.fbIm;
     for (int j = 0; j < count; ++j) {
-        const double piPrev = piOld[j];
-        const double piPrev2 = piOlder[j];
-        const float piN = static_cast<float>(c1 * (mu[j] * piPrev) - c2 * piPrev2);
-        const double p = piN;
-        const float tauN =
-            static_cast<float>((p - piPrev2) * mu[j] - (w * oneMinusMuSq[j]) * piPrev +
-                               static_cast<double>(tauOlder[j]));
-        const double t = tauN;
-        s1Re[j] = static_cast<float>(static_cast<double>(s1Re[j]) + (faRe * p + fbRe * t));
-        s1Im[j] = static_cast<float>(static_cast<double>(s1Im[j]) + (faIm * p + fbIm * t));
-        s2Re[j] = static_cast<float>(static_cast<double>(s2Re[j]) + (faRe * t + fbRe * p));
-        s2Im[j] = static_cast<float>(static_cast<double>(s2Im[j]) + (faIm * t + fbIm * p));
-        piOlder[j] = piN;
-        tauOlder[j] = tauN;
+        const double p = piOlder[j];
+        const double t = tauOlder[j];
+        s1Re[j] = static_cast<float>(s1Re[j] + (faRe * p + fbRe * t));
+        s1Im[j] = static_cast<float>(s1Im[j] + (faIm * p + fbIm * t));
+        s2Re[j] = static_cast<float>(s2Re[j] + (faRe * t + fbRe * p));
+        s2Im[j] = static_cast<float>(s2Im[j] + (faIm * t + fbIm * p));
     }
 }
 
-using AdvanceAndAdd = void (*)(int, const OrderTerms&, const double*, const double*, float*,
-                               const float*, float*, float*, float*, float*, float*);
+using AdvanceAndAdd = void (*)(int, const OrderTerms&, const double*, const double*, double*,
+                               const double*, double*, double*, double*, double*, double*);
 
 [[gnu::noinline]] void advanceAndAddBaseline(int count, const OrderTerms& terms, const double* mu,
-                                             const double* oneMinusMuSq, float* piOlder,
-                                             const float* piOld, float* tauOlder, float* s1Re,
-                                             float* s1Im, float* s2Re, float* s2Im)
+                                             const double* oneMinusMuSq, double* piOlder,
+                                             const double* piOld, double* tauOlder, double* s1Re,
+                                             double* s1Im, double* s2Re, double* s2Im)
 {
     advanceAndAddLoop(count, terms, mu, oneMinusMuSq, piOlder, piOld, tauOlder, s1Re, s1Im, s2Re,
                       s2Im);
@@ -300,8 +420,8 @@ using AdvanceAndAdd = void (*)(int, const OrderTerms&, const double*, const doub
 #if ORVANE_HAVE_AVX2_PATH
 [[gnu::target("avx2"), gnu::noinline]] void
 advanceAndAddAvx2(int count, const OrderTerms& terms, const double* mu, const double* oneMinusMuSq,
-                  float* piOlder, const float* piOld, float* tauOlder, float* s1Re, float* s1Im,
-                  float* s2Re, float* s2Im)
+                  double* piOlder, const double* piOld, double* tauOlder, double* s1Re,
+                  double* s1Im, double* s2Re, double* s2Im)
 {
     advanceAndAddLoop(count, terms, mu, oneMinusMuSq, piOlder, piOld, tauOlder, s1Re, s1Im, s2Re,
                       s2Im);
@@ -333,7 +453,7 @@ ORVANE_ALWAYS_INLINE void startAngles(AngularAccumulator& acc, int angleCount,
 // Order 1: pi_1 = 1 and tau_1 = mu, so S1 = f (a_1 + b_1 mu), S2 = f (a_1 mu + b_1), f = 3/2.
 ORVANE_ALWAYS_INLINE void addFirstOrder(AngularAccumulator& acc, const OrderTerms& terms)
 {
-    const float* tau1 = acc.tau[1].data();
+    const double* tau1 = acc.tau[1].data();
     for (int j = 0; j < acc.count; ++j) {
         const double t = tau1[j];
         acc.s1Re[j] = static_cast<float>(terms.faRe + terms.fbRe * t);
@@ -384,8 +504,10 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
 #if ORVANE_HAVE_AVX2_PATH
     constexpr AdvanceAndAdd kernel =
         Path == SimdPath::Avx2 ? advanceAndAddAvx2 : advanceAndAddBaseline;
+    constexpr AddRun addRun = Path == SimdPath::Avx2 ? addRunAvx2 : addRunBaseline;
 #else
     constexpr AdvanceAndAdd kernel = advanceAndAddBaseline;
+    constexpr AddRun addRun = addRunBaseline;
 #endif
     const float m = request.m;
     const float k = request.k;
@@ -434,13 +556,7 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
     work.batches[0].top = 0;
     work.aheadReady = false;
     work.batchCount = 0;
-    float extSum = 0.0f;
-    float scaSum = 0.0f;
-    float absSum = 0.0f;
-    Complex backSum;
-    float sign = 1.0f;
-    float backSq = 0.0f;     // |backSum|^2 after this order
-    float backSqPrev = 0.0f; // and after the previous one
+    SeriesSums sums;
 
     // The orders are taken in runs of up to RunLength within one batch. Each run first
     // forms psi_n and chi_n (a chain from order to order), then a_n and b_n (independent for
@@ -504,50 +620,12 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
                          run.psiPrev.data(), run.chi.data(), run.chiPrev.data(), run.aRe.data(),
                          run.aIm.data(), run.bRe.data(), run.bIm.data());
 
-        int used = count;
-        for (int i = 0; i < count; ++i) {
-            const int n = first + i;
-            outcome.lastOrder = n;
-            const double w = 2.0 * n + 1.0;
-            const double aRe = run.aRe[static_cast<std::size_t>(i)];
-            const double aIm = run.aIm[static_cast<std::size_t>(i)];
-            const double bRe = run.bRe[static_cast<std::size_t>(i)];
-            const double bIm = run.bIm[static_cast<std::size_t>(i)];
-            const double reSum = aRe + bRe;
-            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
-            extSum = static_cast<float>(extSum + w * reSum);
-            scaSum = static_cast<float>(scaSum + w * term);
-            absSum = static_cast<float>(absSum + w * (reSum - term));
-            if (n >= 2)
-                sign = -sign;
-            backSum.re = static_cast<float>(backSum.re + sign * w * (aRe - bRe));
-            backSum.im = static_cast<float>(backSum.im + sign * w * (aIm - bIm));
-            backSqPrev = backSq;
-            backSq = static_cast<float>(sq(backSum.re) + sq(backSum.im));
-
-            // Once a sum has overflowed or is not a number it stays so: the series cannot end.
-            if (!std::isfinite(extSum) || !std::isfinite(scaSum) || !std::isfinite(absSum) ||
-                !std::isfinite(backSq))
-                return outcome;
-            if (n >= 3 && term < tolerance) {
-                // A backscatter sum that is exactly 0 has no relative change: it counts as
-                // settled when it was 0 after the previous order too (a sphere that scatters
-                // nothing backwards, such as m = 1, k = 0), and as still moving otherwise.
-                bool settled;
-                if (backSq != 0.0f)
-                    settled =
-                        std::fabs((static_cast<double>(backSq) - backSqPrev) / backSq) < tolerance;
-                else
-                    settled = backSqPrev == 0.0f;
-                if (settled) {
-                    used = i + 1;
-                    ended = true;
-                    break;
-                }
-            }
-            if (n == MaxOrders)
-                return outcome;
-        }
+        int used = 0;
+        const SeriesSums::Step step =
+            addRun(sums, count, first, tolerance, run, used, outcome.lastOrder);
+        if (step == SeriesSums::Step::Failed)
+            return outcome;
+        ended = step == SeriesSums::Step::Ended;
 
         if (angleCount > 0) {
             for (int i = 0; i < used; ++i) {
@@ -573,10 +651,10 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
     }
 
     const double xSq = xd * xd;
-    outcome.qExt = static_cast<float>(2.0 * extSum / xSq);
-    outcome.qSca = static_cast<float>(2.0 * scaSum / xSq);
-    outcome.qAbs = static_cast<float>(2.0 * absSum / xSq);
-    outcome.qBak = static_cast<float>((sq(backSum.re) + sq(backSum.im)) / xSq);
+    outcome.qExt = static_cast<float>(2.0 * sums.ext / xSq);
+    outcome.qSca = static_cast<float>(2.0 * sums.sca / xSq);
+    outcome.qAbs = static_cast<float>(2.0 * sums.abs / xSq);
+    outcome.qBak = static_cast<float>((sq(sums.back.re) + sq(sums.back.im)) / xSq);
     finishAngles(work.angular, work.intensity.data());
 
     bool finite = std::isfinite(outcome.qExt) && std::isfinite(outcome.qSca) &&

@@ -34,19 +34,19 @@ struct Workspace
     bool aheadReady = false;  // the other element holds the batch above storeTop
     bool aheadFailed = false; // and its continued fraction did not converge
 
-    // The orders of the run being summed (element i for order first + i).
+    // The orders of the run being summed (element i for order first + i). Each value is a
+    // single, held widened to double because every formula reads it in double.
     struct OrderRun
     {
-        alignas(32) std::array<float, RunLength> psi{};     // psi_n
-        alignas(32) std::array<float, RunLength> psiPrev{}; // psi_(n-1)
-        alignas(32) std::array<float, RunLength> chi{};
-        alignas(32) std::array<float, RunLength> chiPrev{};
-        alignas(32) std::array<float, RunLength> aRe{};
-        alignas(32) std::array<float, RunLength> aIm{};
-        alignas(32) std::array<float, RunLength> bRe{};
-        alignas(32) std::array<float, RunLength> bIm{};
+        alignas(32) std::array<double, RunLength> psi{};     // psi_n
+        alignas(32) std::array<double, RunLength> psiPrev{}; // psi_(n-1)
+        alignas(32) std::array<double, RunLength> chi{};
+        alignas(32) std::array<double, RunLength> chiPrev{};
+        alignas(32) std::array<double, RunLength> aRe{};
+        alignas(32) std::array<double, RunLength> aIm{};
+        alignas(32) std::array<double, RunLength> bRe{};
+        alignas(32) std::array<double, RunLength> bIm{};
     } run;
-    std::array<OrderTerms, RunLength> terms{};
     AngularAccumulator angular;
     alignas(32) std::array<float, MaxAngles> intensity{};
 
