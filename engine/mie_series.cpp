@@ -277,6 +277,34 @@ struct SeriesSums
                                      const double* __restrict bnRe, const double* __restrict bnIm,
                                      int& used, int& lastOrder)
     {
+        // What each order adds, formed first: the orders are independent here, so the
+        // compiler forms several at once.
+        alignas(32) double addExt[RunLength];
+        alignas(32) double addSca[RunLength];
+        alignas(32) double addAbs[RunLength];
+        alignas(32) double addBackRe[RunLength];
+        alignas(32) double addBackIm[RunLength];
+        alignas(32) double terms[RunLength];
+        assert(count >= 1 && count <= RunLength);
+        for (int j = 0; j < count; ++j) {
+            const double w = 2.0 * (first + j) + 1.0;
+            // The sign s of the backscatter sum is +1 for order 1 and flips with every order
+            // after it: +1 for odd orders, -1 for even ones, so s w is exactly w or -w.
+            const double signedW = ((first + j) & 1) != 0 ? w : -w;
+            const double aRe = anRe[j];
+            const double aIm = anIm[j];
+            const double bRe = bnRe[j];
+            const double bIm = bnIm[j];
+            const double reSum = aRe + bRe;
+            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
+            terms[j] = term;
+            addExt[j] = w * reSum;
+            addSca[j] = w * term;
+            addAbs[j] = w * (reSum - term);
+            addBackRe[j] = signedW * (aRe - bRe);
+            addBackIm[j] = signedW * (aIm - bIm);
+        }
+
         float extSum = ext;
         float scaSum = sca;
         float absSum = abs;
@@ -286,23 +314,14 @@ struct SeriesSums
         float sq0 = backSqPrev;
         Step result = Step::Continue;
         int i = 0;
-        double w = 2.0 * first + 1.0; // 2n + 1, exact in double
-        for (; i < count; ++i, w += 2.0) {
+        for (; i < count; ++i) {
             const int n = first + i;
-            const double aRe = anRe[i];
-            const double aIm = anIm[i];
-            const double bRe = bnRe[i];
-            const double bIm = bnIm[i];
-            const double reSum = aRe + bRe;
-            const double term = sq(aRe) + sq(aIm) + (sq(bRe) + sq(bIm));
-            extSum = static_cast<float>(extSum + w * reSum);
-            scaSum = static_cast<float>(scaSum + w * term);
-            absSum = static_cast<float>(absSum + w * (reSum - term));
-            // The sign s of the backscatter sum is +1 for order 1 and flips with every order
-            // after it, so s w is w for odd orders and -w for even ones.
-            const double signedW = (n & 1) != 0 ? w : -w;
-            backRe = static_cast<float>(backRe + signedW * (aRe - bRe));
-            backIm = static_cast<float>(backIm + signedW * (aIm - bIm));
+            const double term = terms[i];
+            extSum = static_cast<float>(extSum + addExt[i]);
+            scaSum = static_cast<float>(scaSum + addSca[i]);
+            absSum = static_cast<float>(absSum + addAbs[i]);
+            backRe = static_cast<float>(backRe + addBackRe[i]);
+            backIm = static_cast<float>(backIm + addBackIm[i]);
             sq0 = sq1;
             sq1 = static_cast<float>(sq(backRe) + sq(backIm));
 
@@ -326,10 +345,11 @@ struct SeriesSums
                     break;
                 }
             }
-            if (n == MaxOrders) {
-                result = Step::Failed;
-                break;
-            }
+        }
+        // A series that has not ended by the last order allowed fails there.
+        if (result == Step::Continue && first + count - 1 == MaxOrders) {
+            result = Step::Failed;
+            i = count - 1;
         }
         used = result == Step::Continue ? count : i + 1;
         lastOrder = first + used - 1;
