@@ -152,15 +152,76 @@ ORVANE_ALWAYS_INLINE void storeDerivative(LogDerivativeBatch& batch, int slot, C
     batch.im[static_cast<std::size_t>(slot)] = static_cast<float>(P.im - i * e.zInvIm);
 }
 
+// psi_n = x j_n(x) and chi_n = -x y_n(x) by upward recurrence, from orders -1 and 0:
+// psi_(-1) = cos x, psi_0 = sin x, chi_(-1) = -sin x, chi_0 = cos x, and order 1 given in one
+// step each (psi_1 = sin x / x - cos x: just above x = 0.01 it is the difference of two nearly
+// equal terms). Holds orders order - 1 and order.
+struct RealArgumentFunctions
+{
+    int order = 0;
+    float psiPrev = 0;
+    float psi = 0;
+    float chiPrev = 0;
+    float chi = 0;
+    float psi1 = 0;
+    float chi1 = 0;
+    float xInv = 0;
+
+    RealArgumentFunctions(double x, float xInverse)
+    {
+        const double sinX = std::sin(x);
+        const double cosX = std::cos(x);
+        psiPrev = static_cast<float>(cosX);
+        psi = static_cast<float>(sinX);
+        chiPrev = static_cast<float>(-sinX);
+        chi = static_cast<float>(cosX);
+        psi1 = static_cast<float>(sinX / x - cosX);
+        chi1 = static_cast<float>(cosX / x + sinX);
+        xInv = xInverse;
+    }
+
+    // To the next order: f_n = ((2n - 1)/x) f_(n-1) - f_(n-2).
+    ORVANE_ALWAYS_INLINE void step()
+    {
+        const int n = order + 1;
+        float psiNext;
+        float chiNext;
+        if (n == 1) {
+            psiNext = psi1;
+            chiNext = chi1;
+        } else {
+            const double ratio = (2.0 * n - 1.0) * xInv;
+            psiNext = static_cast<float>(ratio * psi - psiPrev);
+            chiNext = static_cast<float>(ratio * chi - chiPrev);
+        }
+        psiPrev = psi;
+        psi = psiNext;
+        chiPrev = chi;
+        chi = chiNext;
+        order = n;
+    }
+
+    // Stores the current order into the batch whose real-argument functions start at order
+    // base.
+    ORVANE_ALWAYS_INLINE void store(LogDerivativeBatch& batch, int base) const
+    {
+        const auto element = static_cast<std::size_t>(order - base);
+        batch.psi[element] = psi;
+        batch.chi[element] = chi;
+    }
+};
+
 // Fills the batch with the given top order, and with ahead the batch above it: each has its
 // own continued fraction and downward pass, and the two recurrences run side by side. Returns
 // false when the fraction of the first batch did not converge; the outcome of the second is
 // left in aheadFailed.
 ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& batch,
                                       LogDerivativeBatch* ahead, bool& aheadFailed,
-                                      const FractionElements& e)
+                                      RealArgumentFunctions& functions, const FractionElements& e)
 {
     using State = ContinuedFraction::State;
+    const int base = top - length; // the order below the batch
+    assert(functions.order == base);
     ContinuedFraction a;
     ContinuedFraction b;
     a.start(top, e);
@@ -181,6 +242,17 @@ ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& b
     if (a.state != State::Converged)
         return false;
 
+    // The downward passes, top order first, and beside them the upward recurrence of the
+    // real-argument functions of the same orders.
+    const auto advance = [&] {
+        functions.step();
+        if (functions.order <= top)
+            functions.store(batch, base);
+        if (ahead != nullptr && functions.order >= top)
+            functions.store(*ahead, top);
+    };
+    const int functionsTop = ahead != nullptr ? top + length : top;
+    functions.store(batch, base);
     Complex pa = a.product;
     storeDerivative(batch, length - 1, pa, top, e);
     if (ahead != nullptr && !aheadFailed) {
@@ -193,25 +265,30 @@ ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& b
             pb = downward(pb, ib, e);
             storeDerivative(batch, length - 1 - s, pa, ia, e);
             storeDerivative(*ahead, length - 1 - s, pb, ib, e);
+            // Two orders of the functions take less time than one step of the passes.
+            advance();
+            advance();
         }
     } else {
         for (int s = 1; s < length; ++s) {
             const double ia = top - s;
             pa = downward(pa, ia, e);
             storeDerivative(batch, length - 1 - s, pa, ia, e);
+            advance();
         }
     }
+    while (functions.order < functionsTop)
+        advance();
     return true;
 }
 
 // a_n and b_n of count consecutive orders from first, from A_n and the real-argument
-// functions of orders n and n-1. The orders are independent, so the compiler forms several at
-// once without changing any order's operations.
+// functions of orders n and n-1 (psiAt and chiAt from order first - 1). The orders are independent,
+// so the compiler forms several at once without changing any order's operations.
 ORVANE_ALWAYS_INLINE void
 formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, double md, double kd,
                  const float* __restrict storeRe, const float* __restrict storeIm,
-                 const double* __restrict psiN, const double* __restrict psiPrev,
-                 const double* __restrict chiN, const double* __restrict chiPrev,
+                 const double* __restrict psiAt, const double* __restrict chiAt,
                  double* __restrict aReOut, double* __restrict aImOut, double* __restrict bReOut,
                  double* __restrict bImOut)
 {
@@ -224,10 +301,10 @@ formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, d
         const float tIm = static_cast<float>(aRe * mInvIm + aIm * mInvRe);
         const float uRe = static_cast<float>(md * aRe + kd * aIm + nOverX);
         const float uIm = static_cast<float>(md * aIm - kd * aRe);
-        const double psi = psiN[i];
-        const double psiP = psiPrev[i];
-        const double chi = chiN[i];
-        const double chiP = chiPrev[i];
+        const double psi = psiAt[i + 1];
+        const double psiP = psiAt[i];
+        const double chi = chiAt[i + 1];
+        const double chiP = chiAt[i];
         // c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, formed as
         // the numerator times the conjugate denominator over the denominator's |.|^2.
         {
@@ -557,19 +634,7 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
         elements.tolSq = static_cast<double>(tolerance) * tolerance;
     }
 
-    // psi_n = x j_n(x), chi_n = -x y_n(x) of orders n-2, n-1, n; start at orders -1, 0, 1.
-    // psi_1 is formed in one step: just above x = 0.01 it is the difference of two nearly
-    // equal terms.
-    const double sinX = std::sin(xd);
-    const double cosX = std::cos(xd);
-    float psiPrev2 = 0.0f;
-    float psiPrev = static_cast<float>(cosX);
-    float psiN = static_cast<float>(sinX);
-    float chiPrev2 = 0.0f;
-    float chiPrev = static_cast<float>(-sinX);
-    float chiN = static_cast<float>(cosX);
-    const float psi1 = static_cast<float>(sinX / xd - cosX);
-    const float chi1 = static_cast<float>(cosX / xd + sinX);
+    RealArgumentFunctions functions(xd, xInv);
 
     startAngles(work.angular, angleCount, request.angleCosine);
     work.current = 0;
@@ -602,7 +667,7 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
                     work.batches[static_cast<std::size_t>(1 - work.current)];
                 const bool withAhead = expectsOrdersAbove(xd, top);
                 filled = fillBatches(batchLength, top, store, withAhead ? &ahead : nullptr,
-                                     work.aheadFailed, elements);
+                                     work.aheadFailed, functions, elements);
                 work.aheadReady = withAhead;
             }
             if (!filled) {
@@ -614,31 +679,10 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
         const int last = std::min({first + RunLength - 1, store.top, MaxOrders});
         const int count = last - first + 1;
 
-        for (int i = 0; i < count; ++i) {
-            const int n = first + i;
-            psiPrev2 = psiPrev;
-            psiPrev = psiN;
-            chiPrev2 = chiPrev;
-            chiPrev = chiN;
-            if (n == 1) {
-                psiN = psi1;
-                chiN = chi1;
-            } else {
-                const double ratio = (2.0 * n - 1.0) * xInv;
-                psiN = static_cast<float>(ratio * psiPrev - psiPrev2);
-                chiN = static_cast<float>(ratio * chiPrev - chiPrev2);
-            }
-            run.psi[static_cast<std::size_t>(i)] = psiN;
-            run.psiPrev[static_cast<std::size_t>(i)] = psiPrev;
-            run.chi[static_cast<std::size_t>(i)] = chiN;
-            run.chiPrev[static_cast<std::size_t>(i)] = chiPrev;
-        }
-
-        formCoefficients(count, first, xInv, mInvRe, mInvIm, md, kd,
-                         store.re.data() + (first - (store.top - batchLength) - 1),
-                         store.im.data() + (first - (store.top - batchLength) - 1), run.psi.data(),
-                         run.psiPrev.data(), run.chi.data(), run.chiPrev.data(), run.aRe.data(),
-                         run.aIm.data(), run.bRe.data(), run.bIm.data());
+        const int slot = first - (store.top - batchLength) - 1;
+        formCoefficients(count, first, xInv, mInvRe, mInvIm, md, kd, store.re.data() + slot,
+                         store.im.data() + slot, store.psi.data() + slot, store.chi.data() + slot,
+                         run.aRe.data(), run.aIm.data(), run.bRe.data(), run.bIm.data());
 
         int used = 0;
         const SeriesSums::Step step =

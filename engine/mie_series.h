@@ -15,12 +15,17 @@ inline constexpr int StoreSize = 400;
 // Orders taken together in one run of the series.
 inline constexpr int RunLength = 32;
 
-// One batch of logarithmic derivatives: slot j (element j - 1) holds A_(top - length + j).
+// One batch of orders: slot j (element j - 1) holds A_(top - length + j). psi and chi hold the
+// real-argument functions of the orders from top - length to top (element 0 is the order
+// below the batch); each is a single, held widened to double because every formula reads it
+// in double.
 struct LogDerivativeBatch
 {
     int top = 0;
     alignas(32) std::array<float, StoreSize> re{};
     alignas(32) std::array<float, StoreSize> im{};
+    alignas(32) std::array<double, StoreSize + 1> psi{};
+    alignas(32) std::array<double, StoreSize + 1> chi{};
 };
 
 // The fixed working storage of one series evaluation; nothing is allocated during a call.
@@ -34,14 +39,10 @@ struct Workspace
     bool aheadReady = false;  // the other element holds the batch above storeTop
     bool aheadFailed = false; // and its continued fraction did not converge
 
-    // The orders of the run being summed (element i for order first + i). Each value is a
+    // a_n and b_n of the run being summed (element i for order first + i). Each value is a
     // single, held widened to double because every formula reads it in double.
     struct OrderRun
     {
-        alignas(32) std::array<double, RunLength> psi{};     // psi_n
-        alignas(32) std::array<double, RunLength> psiPrev{}; // psi_(n-1)
-        alignas(32) std::array<double, RunLength> chi{};
-        alignas(32) std::array<double, RunLength> chiPrev{};
         alignas(32) std::array<double, RunLength> aRe{};
         alignas(32) std::array<double, RunLength> aIm{};
         alignas(32) std::array<double, RunLength> bRe{};
