@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORVANE_HAVE_AVX2_PATH 1
 #else
 #define ORVANE_HAVE_AVX2_PATH 0
@@ -21,8 +21,9 @@
 // on assignment; the project builds without floating-point contraction, and the AVX2 build
 // enables no FMA, so both builds perform the same operations in the same order and give the
 // same bits. Only independent work runs side by side: the orders of a run when their Mie
-// coefficients are formed, the angles of the angular sums, and the recurrences of two batches
-// of logarithmic derivatives.
+// coefficients and what they add to the sums are formed, the angles of the angular sums, and
+// the recurrences of two batches of logarithmic derivatives with the upward recurrence of the
+// real-argument functions beside them.
 
 namespace orvane {
 
@@ -212,9 +213,11 @@ struct RealArgumentFunctions
 };
 
 // Fills the batch with the given top order, and with ahead the batch above it: each has its
-// own continued fraction and downward pass, and the two recurrences run side by side. Returns
-// false when the fraction of the first batch did not converge; the outcome of the second is
-// left in aheadFailed.
+// own continued fraction and downward pass, and the two recurrences run side by side, with the
+// real-argument functions of the orders of both carried up beside them (functions holds the
+// order below the batch on entry and the top order filled on return). Returns false when the
+// fraction of the first batch did not converge; the outcome of the second is left in
+// aheadFailed.
 ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& batch,
                                       LogDerivativeBatch* ahead, bool& aheadFailed,
                                       RealArgumentFunctions& functions, const FractionElements& e)
@@ -283,8 +286,8 @@ ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& b
 }
 
 // a_n and b_n of count consecutive orders from first, from A_n and the real-argument
-// functions of orders n and n-1 (psiAt and chiAt from order first - 1). The orders are independent,
-// so the compiler forms several at once without changing any order's operations.
+// functions of orders n and n-1 (psiAt and chiAt start at order first - 1). The orders are
+// independent, so the compiler forms several at once without changing any order's operations.
 ORVANE_ALWAYS_INLINE void
 formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, double md, double kd,
                  const float* __restrict storeRe, const float* __restrict storeIm,
@@ -643,11 +646,11 @@ ORVANE_ALWAYS_INLINE Outcome evaluateOn(const Request& request, Workspace& work)
     work.batchCount = 0;
     SeriesSums sums;
 
-    // The orders are taken in runs of up to RunLength within one batch. Each run first
-    // forms psi_n and chi_n (a chain from order to order), then a_n and b_n (independent for
-    // each order, so they are formed side by side), then adds the orders to the sums one by
-    // one until the series ends, and finally adds the orders it used to the angular sums.
-    // Every order is computed exactly as it would be alone.
+    // The orders are taken in runs of up to RunLength within one batch, whose fill has formed
+    // A_n, psi_n and chi_n of all its orders. Each run forms a_n and b_n (independent for each
+    // order, so they are formed side by side), adds the orders to the sums one by one until
+    // the series ends, and finally adds the orders it used to the angular sums. Every order is
+    // computed exactly as it would be alone.
     Workspace::OrderRun& run = work.run;
     bool ended = false;
     for (int first = 1; !ended;) {
