@@ -19,12 +19,16 @@ namespace orvane {
 // (never before order 3). The logarithmic derivatives A_n = psi_n'(mx)/psi_n(mx) come in
 // batches of up to 400 orders: Lentz's continued fraction (Appl. Opt. 15, 668, 1976) gives
 // the top order of a batch and the downward recurrence the rest, so the store has a fixed
-// size however many orders the series needs. psi_n and chi_n of the real argument come from
-// upward recurrences.
+// size however many orders the series needs (when the series is expected to run past a
+// batch, the batch above is filled with it, which changes no value). psi_n and chi_n of the
+// real argument come from upward recurrences.
 //
-// Every value the engine keeps is a single; each formula is evaluated in double and rounded
-// to single when assigned. double is used rather than long double because it is the same
-// format on every compiler and processor, so the results are the same bits everywhere.
+// Every value the engine keeps is a single (held widened in a double where the formulas read
+// it in double); each formula is evaluated in double and rounded to single when assigned.
+// double is used rather than long double because it is the same format on every compiler and
+// processor, so the results are the same bits everywhere. The series runs on the widest
+// instruction set the processor has (AVX2 or the x86-64 baseline), with the same operations in
+// the same order on each, so the path changes no bit either.
 //
 // The object keeps the convergence tolerance between calls and owns the fixed working
 // storage of a call; a call allocates nothing.
