@@ -1,6 +1,7 @@
 #include "batch_session.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -12,15 +13,18 @@
 #include <system_error>
 #include <vector>
 
+#include "graphs/graph_state.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
+#include "platform/places.h"
 #include "platform/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 
 namespace orvane::batch {
 
-const std::string_view SessionHelp = R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]
+const std::string_view SessionHelp =
+    R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]
 
 Runs a session of Orvane from a script: the steps type into the same dialogs and
 choose the same menu commands as a user would, so every file the session saves
@@ -54,19 +58,35 @@ in double quotes (\" and \\ inside them stand for " and \):
   run           the Run command
   reset         the Reset command
   new           File, New
-  save FILE     File, Save as... with the name FILE, replacing an existing file;
-                FILE - writes the saved results to standard output
+  save FILE     File, Save as... with the name FILE (relative to the current
+                directory), replacing an existing file; FILE - writes the saved
+                results to standard output
+  graph extinction|scattering|absorption|backscatter|phase FILE
+                the Graph menu's command for that graph (the four efficiencies
+                against size, or the phase function): its window opens and
+                paints, the window's picture is written to FILE as a PNG image
+                (replacing an existing file; FILE - writes it to standard
+                output), and the window is closed again. The picture is the
+                graph window's inside, 398 x 390 pixels in black and white,
+                with every character of text drawn as a solid box in the cell
+                of the system font
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
 (no mode chosen, the engine failed); a save fails when the file cannot be
-written. A failed step stops the session, unless --keep-going is given: then a
-dialog left open is cancelled and the session goes on with the next step.
+written; a graph fails when the program refuses it with a message (such as
+fewer than two sizes run, or no phase function) or when its PNG cannot be
+written; with --save-settings, an options step fails when the settings file
+cannot be written. A failed step stops the session, unless --keep-going is
+given: then a dialog left open is cancelled and the session goes on with the
+next step.
 
 The settings file is read as the programs read it, from $XDG_CONFIG_HOME (or
 ~/.config)/ORVANE.INI. Every message box is written to standard error as
 "caption: text"; a question about saving the settings is answered No (Yes with
---save-settings), the question whether to replace a file Yes.
+--save-settings), the question whether to replace a file Yes. The session's own
+results file lives in a private temporary folder and goes with the session;
+when runs after the last save were not saved, standard error says so.
 
 Exit status: 0 when every step did what it asked, 1 when a step failed, 2 for
 bad arguments or mistakes in the script (every one is reported with its line,
@@ -77,6 +97,7 @@ Example:
   size-range xmin=1 xmax=10 dx=1 m=1.33 k=0
   run
   save results.txt
+  graph extinction extinction.png
 )";
 
 namespace {
@@ -141,6 +162,23 @@ int dialogCommand(StepKind dialog)
     }
 }
 
+int graphCommandOf(SessionGraph graph)
+{
+    switch (graph) {
+    case SessionGraph::Extinction:
+        return MainCommand::GraphExtinction;
+    case SessionGraph::Scattering:
+        return MainCommand::GraphScattering;
+    case SessionGraph::Absorption:
+        return MainCommand::GraphAbsorption;
+    case SessionGraph::Backscatter:
+        return MainCommand::GraphBackscatter;
+    case SessionGraph::Phase:
+        break;
+    }
+    return MainCommand::GraphPhaseFunction;
+}
+
 std::string_view dialogName(StepKind dialog)
 {
     switch (dialog) {
@@ -168,10 +206,14 @@ bool hasControl(const DialogTemplate& dialog, int id)
 // The whole text of in, or nothing when it cannot be read.
 std::optional<std::string> readAll(std::istream& in)
 {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    try {
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
         return std::nullopt;
-    return text;
+    }
 }
 
 class SessionRunner
@@ -180,8 +222,7 @@ public:
     SessionRunner(const SessionScript& script, const SessionOptions& options, std::ostream& out,
                   std::ostream& err)
         : m_script(script), m_options(options), m_out(out), m_err(err)
-    {
-    }
+    {}
 
     int run();
 
@@ -191,6 +232,9 @@ private:
     void driveDialog(ScriptedDialog& dialog, const SessionStep& step);
     void runCommandStep(const SessionStep& step, int command);
     void runSaveStep(const SessionStep& step);
+    void runGraphStep(const SessionStep& step);
+    // Writes bytes to standard output; when they cannot be written, the step fails.
+    void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
     MessageAnswer answer(const MessageRecord& box);
     void fail(const SessionStep& step, std::string_view what);
@@ -201,18 +245,24 @@ private:
     std::ostream& m_err;
     ScriptedPlatform m_platform;
     ScriptedWindow* m_window = nullptr;
+    GraphState* m_graphs = nullptr;
+    std::filesystem::path m_settingsFile;
     PrivateDirectory m_directory;
-    std::size_t m_next = 0;     // the next step to run
-    std::size_t m_boxes = 0;    // message boxes shown so far
-    std::size_t m_replaces = 0; // of them, questions whether to replace a file
+    std::size_t m_next = 0;             // the next step to run
+    std::size_t m_boxes = 0;            // message boxes shown so far
+    std::size_t m_replaces = 0;         // of them, questions whether to replace a file
+    std::size_t m_settingsFailures = 0; // of them, reports that the settings were not saved
     bool m_failed = false;
     bool m_stopped = false;
 };
 
 int SessionRunner::run()
 {
-    if (!m_options.settingsDirectory.empty())
-        m_platform.setSettingsDirectory(m_options.settingsDirectory.string());
+    // The settings file is the programs' own unless the caller names another place.
+    m_platform.setSettingsDirectory(m_options.settingsDirectory.empty()
+                                        ? environmentSettingsDirectory()
+                                        : m_options.settingsDirectory.string());
+    m_platform.setProgramFilePath(runningProgramPath());
     m_platform.setMessageAnswerer([this](const MessageRecord& box) { return answer(box); });
     if (m_directory.path().empty()) {
         m_err << "orvane-batch: no private temporary directory can be made for the results file\n";
@@ -220,8 +270,10 @@ int SessionRunner::run()
     }
 
     Program program(m_platform, m_options.build, m_directory.path());
+    m_settingsFile = program.state().settingsFile;
     program.start();
     m_window = m_platform.windowOf(program.window());
+    m_graphs = &program.state().graphs;
     if (!m_window) {
         m_err << "orvane-batch: the main window was not made\n";
         return SessionStepFailed;
@@ -230,7 +282,11 @@ int SessionRunner::run()
     while (m_next < m_script.steps.size() && !m_stopped)
         runStep(m_script.steps[m_next++]);
 
-    // The session's results are what its saves wrote: the window goes without asking.
+    // The session's results are what its saves wrote: the window goes without asking, and
+    // what a user would have been asked about is told.
+    if (program.window().dataChanged())
+        m_err << "orvane-batch: the results of the last runs were not saved (no save step "
+                 "after them)\n";
     if (WindowHandle* handle = program.window().handle())
         handle->destroy();
     m_platform.processPending();
@@ -242,6 +298,8 @@ MessageAnswer SessionRunner::answer(const MessageRecord& box)
 {
     m_err << box.caption << ": " << box.text << '\n';
     ++m_boxes;
+    if (box.caption == SettingsFailureCaption)
+        ++m_settingsFailures;
     switch (box.style) {
     case MessageStyle::Ok:
     case MessageStyle::OkExclamation:
@@ -282,7 +340,8 @@ void SessionRunner::runStep(const SessionStep& step)
     case StepKind::Cancel:
         // Reached only when the dialog step before was accepted: there is nothing to act on.
         fail(step, std::string(stepWord(step.kind)) + ": the " +
-                       std::string(dialogName(step.dialog)) + " dialog accepted its OK and is closed");
+                       std::string(dialogName(step.dialog)) +
+                       " dialog accepted its OK and is closed");
         break;
     case StepKind::Run:
         runCommandStep(step, MainCommand::Run);
@@ -295,6 +354,9 @@ void SessionRunner::runStep(const SessionStep& step)
         break;
     case StepKind::Save:
         runSaveStep(step);
+        break;
+    case StepKind::Graph:
+        runGraphStep(step);
         break;
     }
     m_platform.forgetRecords();
@@ -319,9 +381,15 @@ void SessionRunner::runDialogStep(const SessionStep& step)
             driveDialog(dialog, step);
         },
         std::string(dialogName(step.dialog)));
+    const std::size_t settingsFailures = m_settingsFailures;
     m_window->sendCommand(dialogCommand(step.dialog));
-    if (!opened)
+    if (!opened) {
+        // Its queued driver would take the next dialog: the session cannot go on.
         fail(step, "the " + std::string(dialogName(step.dialog)) + " dialog did not open");
+        m_stopped = true;
+    } else if (m_settingsFailures != settingsFailures)
+        fail(m_script.steps[m_next - 1],
+             "the settings file " + m_settingsFile.string() + " could not be written");
 }
 
 void SessionRunner::driveDialog(ScriptedDialog& dialog, const SessionStep& step)
@@ -374,8 +442,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     } else {
         target = std::filesystem::absolute(step.file, error);
         if (error) {
-            fail(step, "the file name " + step.file + " cannot be made a full path: " +
-                           error.message());
+            fail(step,
+                 "the file name " + step.file + " cannot be made a full path: " + error.message());
             return;
         }
     }
@@ -386,7 +454,10 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     m_platform.answerSaveDialog(target.string());
     m_window->sendCommand(MainCommand::SaveAs);
     if (m_platform.saveDialogs().size() == dialogs) {
-        fail(step, "File, Save as... showed no file dialog");
+        // The program said why (the results file is not usable); the answer meant for this
+        // save must not go to the next one.
+        m_window->saveFileDialog({});
+        fail(step, "File, Save as... showed no file dialog: nothing was saved");
         return;
     }
     if (m_boxes - boxes != m_replaces - replaces) {
@@ -405,9 +476,53 @@ void SessionRunner::runSaveStep(const SessionStep& step)
             fail(step, "the saved results cannot be read back from " + target.string());
             return;
         }
-        m_out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        m_out.flush();
+        writeToOutput(step, *bytes, "the saved results");
     }
+}
+
+void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,
+                                  std::string_view what)
+{
+    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_out.flush();
+    if (!m_out)
+        fail(step, std::string(what) + " could not be written to standard output");
+}
+
+void SessionRunner::runGraphStep(const SessionStep& step)
+{
+    const std::string graph = std::string(graphWord(step.graph)) + " graph";
+    // Each graph step closes its window, so none is open here and the command opens one.
+    const std::size_t boxes = m_boxes;
+    m_platform.setRasterEnabled(true);
+    m_window->sendCommand(graphCommandOf(step.graph));
+    m_platform.setRasterEnabled(false);
+    const std::vector<GraphWindow*> open = m_graphs->openWindows();
+    ScriptedWindow* window = open.empty() ? nullptr : m_platform.windowOf(*open.back());
+    if (m_boxes != boxes || !window || window->paints().empty() || !window->lastPaint().raster) {
+        if (window)
+            window->userClose();
+        fail(step, "the " + graph + " was not drawn");
+        return;
+    }
+    // The window's client area as its paint left it.
+    const PixelGrid& image = *window->lastPaint().raster;
+    if (step.file == "-") {
+        const std::vector<std::uint8_t> png = encodePng(image);
+        writeToOutput(step, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                      "the " + graph);
+    } else {
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::absolute(step.file, error);
+        if (error)
+            target = step.file;
+        std::string reason;
+        if (!writePng(target.string(), image, reason))
+            fail(step,
+                 "the " + graph + " could not be written to " + target.string() + ": " + reason);
+    }
+    // Closed as by its close box, so that the next graph step opens a window of its own.
+    window->userClose();
 }
 
 } // namespace
@@ -424,8 +539,8 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
     }
 }
 
-int sessionCommand(std::span<const std::string_view> arguments, std::istream& in,
-                   std::ostream& out, std::ostream& err)
+int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
+                   std::ostream& err)
 {
     SessionOptions options;
     std::optional<std::string_view> scriptName;
@@ -477,9 +592,14 @@ int sessionCommand(std::span<const std::string_view> arguments, std::istream& in
         text = readAll(in);
     } else {
         shownName = std::string(*scriptName);
-        std::ifstream file{std::filesystem::path(std::string(*scriptName)), std::ios::binary};
-        if (file)
-            text = readAll(file);
+        const std::filesystem::path path{std::string(*scriptName)};
+        std::error_code error;
+        // A folder opens as a file here, and reading it throws.
+        if (!std::filesystem::is_directory(path, error)) {
+            std::ifstream file{path, std::ios::binary};
+            if (file)
+                text = readAll(file);
+        }
     }
     if (!text) {
         err << "orvane-batch session: the script " << shownName << " cannot be read\n";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_session.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
@@ -20,21 +21,21 @@ constexpr int ExitOk = 0;
 constexpr int ExitBadInput = 1; // some input line was refused or could not be computed
 constexpr int ExitUsage = 2;    // the command line itself is wrong
 
-const char *const ProgramName = "orvane-batch";
+const char* const ProgramName = "orvane-batch";
 
 // One command of the program: its name, a one-line summary for the overview, its own help
 // text, and the function that runs it on the arguments after its name.
 struct Command
 {
-    const char *name;
-    const char *summary;
-    const char *help;
-    int (*run)(std::span<char *const> args);
+    const char* name;
+    const char* summary;
+    std::string_view help;
+    int (*run)(std::span<char* const> args);
 };
 
 // ---- engine -------------------------------------------------------------------------------
 
-const char *const EngineHelp = R"(Usage: orvane-batch engine [--angles N] < CASES
+const char* const EngineHelp = R"(Usage: orvane-batch engine [--angles N] < CASES
 
 Computes the Mie efficiencies of homogeneous spheres, one sphere per input line, with the
 program's scattering engine.
@@ -91,7 +92,7 @@ std::optional<float> parseReal(std::string_view field)
     if (!field.empty() && field.front() == '+')
         field.remove_prefix(1);
     float value = 0;
-    const char *end = field.data() + field.size();
+    const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value))
         return std::nullopt;
@@ -101,14 +102,14 @@ std::optional<float> parseReal(std::string_view field)
 std::optional<int> parseCount(std::string_view text)
 {
     int value = 0;
-    const char *end = text.data() + text.size();
+    const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || ptr != end || text.empty())
         return std::nullopt;
     return value;
 }
 
-void writeReal(std::string &out, float value)
+void writeReal(std::string& out, float value)
 {
     char buffer[32];
     if (std::isnan(value))
@@ -118,13 +119,13 @@ void writeReal(std::string &out, float value)
     out += buffer;
 }
 
-template <typename... Parts> void lineMessage(long lineNumber, const Parts &...parts)
+template <typename... Parts> void lineMessage(long lineNumber, const Parts&... parts)
 {
     std::cerr << ProgramName << ": line " << lineNumber << ": ";
     (std::cerr << ... << parts) << '\n';
 }
 
-int runEngine(std::span<char *const> args)
+int runEngine(std::span<char* const> args)
 {
     int angleCount = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -209,7 +210,7 @@ int runEngine(std::span<char *const> args)
         const float m = values[0];
         const float k = values[1];
         const float x = values[2];
-        const char *rangeError = !(m > 0)    ? "m must be greater than 0"
+        const char* rangeError = !(m > 0)    ? "m must be greater than 0"
                                  : !(k >= 0) ? "k must not be negative"
                                  : !(x > 0)  ? "x must be greater than 0"
                                              : nullptr;
@@ -257,21 +258,31 @@ int runEngine(std::span<char *const> args)
     return allGood ? ExitOk : ExitBadInput;
 }
 
+// ---- session ------------------------------------------------------------------------------
+
+int runSession(std::span<char* const> args)
+{
+    const std::vector<std::string_view> arguments(args.begin(), args.end());
+    return orvane::batch::sessionCommand(arguments, std::cin, std::cout, std::cerr);
+}
+
 // ---- the program --------------------------------------------------------------------------
 
 const Command Commands[] = {
     {"engine", "Mie efficiencies and phase functions of spheres read from standard input",
      EngineHelp, runEngine},
+    {"session", "A session of the program's dialogs and commands, run from a script",
+     orvane::batch::SessionHelp, runSession},
 };
 
-void printUsage(std::FILE *to)
+void printUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "Usage: %s COMMAND [OPTIONS]\n\n"
                  "Runs Orvane's Mie scattering computations from the command line.\n\n"
                  "Commands:\n",
                  ProgramName);
-    for (const Command &command : Commands)
+    for (const Command& command : Commands)
         std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
     std::fprintf(to, "  %-12s %s\n", "--help", "show this text");
     std::fprintf(to,
@@ -282,7 +293,7 @@ void printUsage(std::FILE *to)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 2) {
         printUsage(stderr);
@@ -293,13 +304,13 @@ int main(int argc, char **argv)
         printUsage(stdout);
         return ExitOk;
     }
-    for (const Command &command : Commands) {
+    for (const Command& command : Commands) {
         if (name != command.name)
             continue;
-        const std::span<char *const> args(argv + 2, static_cast<std::size_t>(argc - 2));
+        const std::span<char* const> args(argv + 2, static_cast<std::size_t>(argc - 2));
         if (!args.empty() &&
             (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
-            std::fputs(command.help, stdout);
+            std::fwrite(command.help.data(), 1, command.help.size(), stdout);
             return ExitOk;
         }
         return command.run(args);

@@ -23,10 +23,7 @@ namespace orvane {
 
 namespace {
 
-std::string errnoText(int code)
-{
-    return std::error_code(code, std::generic_category()).message();
-}
+std::string errnoText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 #ifdef _WIN32
 int openLocked(const std::filesystem::path& path, bool& lockedByOther)
@@ -63,8 +60,8 @@ int createTemporary(std::filesystem::path& path)
         candidate += L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
                      std::to_wstring(attempt) + L".part";
         int fd = -1;
-        if (_wsopen_s(&fd, candidate.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY,
-                      _SH_DENYRW, _S_IREAD | _S_IWRITE) == 0) {
+        if (_wsopen_s(&fd, candidate.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
+                      _S_IREAD | _S_IWRITE) == 0) {
             path = candidate;
             return fd;
         }
@@ -198,15 +195,26 @@ bool ResultsFile::writeLine(std::string_view text)
             m_error = "the results file is not open";
         return false;
     }
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text);
-    line.append("\r\n");
-    if (!writeAll(m_fd, line.data(), line.size())) {
+    m_pending.append(text);
+    m_pending.append("\r\n");
+    m_size += text.size() + 2;
+    return m_pending.size() < FlushSize || flush();
+}
+
+bool ResultsFile::flush()
+{
+    if (m_pending.empty())
+        return !m_incomplete;
+    if (m_fd < 0 || m_incomplete) {
+        m_pending.clear();
+        return false;
+    }
+    const bool written = writeAll(m_fd, m_pending.data(), m_pending.size());
+    m_pending.clear();
+    if (!written) {
         m_incomplete = true;
         return fail("cannot write " + m_path.string());
     }
-    m_size += line.size();
     return true;
 }
 
@@ -216,6 +224,8 @@ bool ResultsFile::copyTo(const std::filesystem::path& target)
         m_error = "the results file is not open";
         return false;
     }
+    if (!flush())
+        return false;
     std::error_code ec;
     // Replace the file a link points to, not the link.
     std::filesystem::path destination = target;
@@ -252,10 +262,17 @@ bool ResultsFile::copyTo(const std::filesystem::path& target)
         ok = fail("cannot write " + target.string());
 #ifndef _WIN32
     if (ok) {
-        // Keep the permissions of a file that is replaced.
-        struct stat old {};
-        if (::stat(destination.c_str(), &old) == 0)
+        // Keep the permissions of a file that is replaced; a new file gets those of any file
+        // the user creates (the temporary file was made private).
+        struct stat old
+        {};
+        if (::stat(destination.c_str(), &old) == 0) {
             (void)::fchmod(out, old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            (void)::fchmod(out, 0666 & ~mask);
+        }
     }
 #endif
     closeFile(out);
@@ -275,6 +292,7 @@ bool ResultsFile::clear()
         m_error = "the results file is not open";
         return false;
     }
+    m_pending.clear();
     if (!truncateFile(m_fd))
         return fail("cannot empty " + m_path.string());
     m_size = 0;
@@ -284,6 +302,7 @@ bool ResultsFile::clear()
 
 void ResultsFile::closeAndRemove()
 {
+    m_pending.clear();
     if (m_fd < 0)
         return;
     std::error_code ec;

@@ -35,14 +35,18 @@ public:
     bool open(const std::filesystem::path& directory);
     bool isOpen() const { return m_fd >= 0; }
 
-    // Appends text followed by carriage return and line feed. Returns false on the first
-    // failure (error() then says why) and on every call after it.
+    // Appends text followed by carriage return and line feed. Lines are collected and written
+    // in blocks (a run writes thousands of them); flush() writes what is collected. Returns
+    // false on the first failure (error() then says why) and on every call after it.
     bool writeLine(std::string_view text);
+    // Writes the lines collected so far to the file. Returns false when a line could not be
+    // written, now or before.
+    bool flush();
 
-    // Copies the whole file to target safely: the copy goes to a temporary file in target's
-    // directory, is flushed to disk and then renamed over target, so target is either its old
-    // self or the complete copy. The results file itself is not changed. Returns false and sets
-    // error() on failure.
+    // Copies the whole file, collected lines included, to target safely: the copy goes to a
+    // temporary file in target's directory, is flushed to disk and then renamed over target, so
+    // target is either its old self or the complete copy. The results file itself is not
+    // changed. Returns false and sets error() on failure.
     bool copyTo(const std::filesystem::path& target);
 
     // Empties the file for the results that follow a save; also clears the incomplete mark.
@@ -59,12 +63,17 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     // The reason of the last failure, for a message to the user.
     const std::string& error() const { return m_error; }
+    // Bytes of the results, collected lines included.
     std::uint64_t size() const { return m_size; }
 
 private:
     bool fail(std::string_view what);
 
+    // Collected lines are written once this many bytes wait.
+    static constexpr std::size_t FlushSize = 64 * 1024;
+
     int m_fd = -1;
+    std::string m_pending;
     std::filesystem::path m_path;
     std::string m_error;
     std::uint64_t m_size = 0;

@@ -283,8 +283,8 @@ void ScriptedImage::receiveCopy(int width, int height)
 class ScriptedPrintJob final : public PrintJob
 {
 public:
-    ScriptedPrintJob(ScriptedPlatform& platform, std::size_t index)
-        : m_platform(platform), m_index(index)
+    ScriptedPrintJob(ScriptedPlatform& platform, std::size_t index, PrinterBehaviour behaviour)
+        : m_platform(platform), m_index(index), m_behaviour(behaviour)
     {}
     ~ScriptedPrintJob() override { job().closed = true; }
     ScriptedPrintJob(const ScriptedPrintJob&) = delete;
@@ -293,14 +293,14 @@ public:
     bool startDocument(std::string_view documentName) override
     {
         job().documentName = documentName;
-        return step("startDocument " + quoted(documentName), m_platform.m_printer.acceptsStart);
+        return step("startDocument " + quoted(documentName), m_behaviour.acceptsStart);
     }
 
     bool stretchImage(int x, int y, int width, int height, const Image& image, int sourceWidth,
                       int sourceHeight) override
     {
         const ScriptedImage& source = scriptedImage(image);
-        const bool accepted = m_platform.m_printer.acceptsStretch;
+        const bool accepted = m_behaviour.acceptsStretch;
         StretchRecord stretch{
             x,           y,
             width,       height,
@@ -319,7 +319,7 @@ public:
 
     bool newFrame() override
     {
-        const bool accepted = m_platform.m_printer.acceptsFrame;
+        const bool accepted = m_behaviour.acceptsFrame;
         if (accepted)
             ++job().frames;
         return step("newFrame", accepted);
@@ -327,7 +327,7 @@ public:
 
     bool endDocument() override
     {
-        const bool accepted = m_platform.m_printer.acceptsEnd;
+        const bool accepted = m_behaviour.acceptsEnd;
         if (accepted)
             job().ended = true;
         return step("endDocument", accepted);
@@ -343,6 +343,7 @@ private:
 
     ScriptedPlatform& m_platform;
     std::size_t m_index;
+    PrinterBehaviour m_behaviour;
 };
 
 // Dialog ----------------------------------------------------------------------------------------
@@ -905,7 +906,20 @@ std::unique_ptr<PrintJob> ScriptedPlatform::openPrinter(std::string_view driver,
     m_printJobs.push_back(std::move(job));
     if (!m_printer.opens)
         return nullptr;
-    return std::make_unique<ScriptedPrintJob>(*this, m_printJobs.size() - 1);
+    return std::make_unique<ScriptedPrintJob>(*this, m_printJobs.size() - 1, m_printer);
+}
+
+std::unique_ptr<PrintJob> ScriptedPlatform::openPdfPrinter(std::string_view path, int dotsPerInch)
+{
+    PrintRecord job;
+    job.sequence = nextSequence();
+    job.pdfPath = path;
+    job.dotsPerInch = dotsPerInch;
+    job.opened = m_pdfPrinter.opens;
+    m_printJobs.push_back(std::move(job));
+    if (!m_pdfPrinter.opens)
+        return nullptr;
+    return std::make_unique<ScriptedPrintJob>(*this, m_printJobs.size() - 1, m_pdfPrinter);
 }
 
 MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIsDialog,

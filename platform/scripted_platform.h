@@ -271,13 +271,15 @@ struct StretchRecord
     std::shared_ptr<const PixelGrid> imageRaster;            // its pixels, when rasterising
 };
 
-// One openPrinter call and, when the printer opened, its job.
+// One openPrinter or openPdfPrinter call and, when the printer opened, its job.
 struct PrintRecord
 {
     int sequence = 0;
     std::string driver;
     std::string device;
     std::string port;
+    std::string pdfPath; // openPdfPrinter: the file, and the page's resolution
+    int dotsPerInch = 0;
     bool opened = false;
     std::string documentName;
     std::vector<std::string> steps; // "startDocument \"HardCopy\"", "stretch 0,0 398x390 from
@@ -472,6 +474,8 @@ public:
     void setSettingsDirectory(std::string directory) { m_settingsDirectory = std::move(directory); }
     void setDefaultPrinter(std::string printer) { m_defaultPrinter = std::move(printer); }
     void setPrinterBehaviour(PrinterBehaviour behaviour) { m_printer = behaviour; }
+    // The same for the PDF files of openPdfPrinter (recorded as jobs, nothing is written).
+    void setPdfPrinterBehaviour(PrinterBehaviour behaviour) { m_pdfPrinter = behaviour; }
 
     // Scripts. Message boxes take the queued answers in order; with none queued a box gets
     // its style's default button: OK, Yes (Yes/No boxes), Cancel (Yes/No/Cancel boxes).
@@ -532,6 +536,7 @@ public:
     std::string defaultPrinter() override { return m_defaultPrinter; }
     std::unique_ptr<PrintJob> openPrinter(std::string_view driver, std::string_view device,
                                           std::string_view port) override;
+    std::unique_ptr<PrintJob> openPdfPrinter(std::string_view path, int dotsPerInch) override;
 
 private:
     friend class ScriptedWindow;
@@ -580,6 +585,7 @@ private:
     std::string m_settingsDirectory;
     std::string m_defaultPrinter;
     PrinterBehaviour m_printer;
+    PrinterBehaviour m_pdfPrinter;
 
     std::deque<MessageAnswer> m_answers;
     std::deque<std::optional<std::string>> m_saveAnswers;

@@ -32,8 +32,7 @@ public:
     virtual void repaintNow() = 0;
 
     // Current build, at the end of a run: when lineCount exceeds the scroller's page height
-    // in lines, scrolls the view to line lineCount - page height - 2, so that the newest lines
-    // stand at the bottom.
+    // in lines, scrolls the view so that the newest lines stand at the bottom.
     virtual void scrollToNewestLines(std::int64_t lineCount) = 0;
 
     // A modal message box owned by the main window, with an OK button.

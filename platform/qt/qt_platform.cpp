@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "help_viewer.h"
+#include "print_service.h"
 #include "qt_canvas.h"
 #include "qt_print_job.h"
 #include "qt_text.h"
@@ -133,8 +134,12 @@ std::unique_ptr<PrintJob> QtPlatform::openPrinter(std::string_view, std::string_
     const QPrinterInfo info = QPrinterInfo::printerInfo(toQString(device));
     if (info.isNull())
         return nullptr;
-    // The printer's own resolution, so that a dot of the job is a dot of the printer.
+    // The printer's own resolution, so that a dot of the job is a dot of the printer: Qt's
+    // high resolution is the device's on some systems and a fixed one on others.
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (const int dotsPerInch = printServiceResolution(fromQString(info.printerName()));
+        dotsPerInch > 0)
+        printer->setResolution(dotsPerInch);
     printer->setFullPage(true);
     return std::make_unique<QtPrintJob>(std::move(printer));
 }
@@ -144,10 +149,9 @@ std::unique_ptr<PrintJob> QtPlatform::openPdfPrinter(std::string_view path, int 
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pathToQString(path));
-    printer->setPageSize(QPageSize(QLocale::system().measurementSystem() ==
-                                           QLocale::ImperialUSSystem
-                                       ? QPageSize::Letter
-                                       : QPageSize::A4));
+    printer->setPageSize(QPageSize(
+        QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                           : QPageSize::A4));
     printer->setResolution(std::max(1, dotsPerInch));
     printer->setFullPage(true);
     return std::make_unique<QtPrintJob>(std::move(printer));

@@ -45,9 +45,11 @@ int clampToInt(long long value)
 }
 
 // Line breaks of the program's texts ("\r\n", "\r" or "\n") as the edit control keeps them.
+// "\r\r\n" is one line end too (a soft one), as the scripted backend's edit buffer counts it.
 QString editorText(std::string_view text)
 {
     QString result = toQString(text);
+    result.replace(QStringLiteral("\r\r\n"), QStringLiteral("\n"));
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     result.replace(u'\r', u'\n');
     return result;

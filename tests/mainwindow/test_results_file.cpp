@@ -1,8 +1,8 @@
-#include "mainwindow/results_file.h"
-
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "mainwindow/results_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,10 @@ class ResultsFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("orvane-results-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            fs::temp_directory_path() /
+            ("orvane-results-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -48,6 +49,7 @@ TEST_F(ResultsFileTest, EmptiesAnOldFileWritesCrLfLinesAndIsDeletedAtTheEnd)
         EXPECT_EQ(readFile(file.path()), "");
         EXPECT_TRUE(file.writeLine(" ===="));
         EXPECT_TRUE(file.writeLine(""));
+        EXPECT_TRUE(file.flush());
         EXPECT_EQ(readFile(file.path()), " ====\r\n\r\n");
         EXPECT_EQ(file.size(), 9u);
     }
@@ -64,6 +66,8 @@ TEST_F(ResultsFileTest, ASecondProgramInTheSameFolderGetsAFileOfItsOwn)
         ASSERT_TRUE(second.open(m_dir)) << second.error();
         EXPECT_EQ(second.path(), m_dir / "orvane-2.tmp");
         second.writeLine("second");
+        first.flush();
+        second.flush();
         EXPECT_EQ(readFile(first.path()), "first\r\n");
         EXPECT_EQ(readFile(second.path()), "second\r\n");
     }
@@ -89,10 +93,12 @@ TEST_F(ResultsFileTest, CopyReplacesTheTargetWholeAndLeavesTheResults)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
 
     file.writeLine("after the copy");
+    file.flush();
     EXPECT_EQ(readFile(file.path()), expected + "after the copy\r\n");
     ASSERT_TRUE(file.clear());
     EXPECT_EQ(readFile(file.path()), "");
     file.writeLine("next");
+    file.flush();
     EXPECT_EQ(readFile(file.path()), "next\r\n");
 }
 
@@ -107,6 +113,7 @@ TEST_F(ResultsFileTest, FailuresAreReportedWithTheFileNameAndLoseNothing)
     ResultsFile good;
     ASSERT_TRUE(good.open(m_dir));
     good.writeLine("kept");
+    good.flush();
     EXPECT_FALSE(good.copyTo(m_dir / "missing" / "saved.txt"));
     EXPECT_NE(good.error().find("saved.txt"), std::string::npos) << good.error();
     EXPECT_EQ(readFile(good.path()), "kept\r\n");

@@ -18,7 +18,7 @@ TEST(RemoveBlanks, KeepsEveryOtherCharacterOfTheFirstCount)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string_view text;
         std::size_t count;
         std::string expected;
@@ -33,7 +33,7 @@ TEST(RemoveBlanks, KeepsEveryOtherCharacterOfTheFirstCount)
         {"count beyond the text",     "a b",     9, "ab"},
     };
     // clang-format on
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(removeBlanks(row.text, row.count), row.expected);
     }
@@ -41,7 +41,7 @@ TEST(RemoveBlanks, KeepsEveryOtherCharacterOfTheFirstCount)
 
 struct RealRow
 {
-    const char *name;
+    const char* name;
     std::string_view text;
     long double value;
     int errorPosition;
@@ -87,7 +87,7 @@ TEST(ParseReal, AcceptsTheSyntaxAndPlacesTheFirstBadCharacter)
         {"beyond by mantissa digits",  "1000E4930",  0,       1},
     };
     // clang-format on
-    for (const RealRow &row : rows) {
+    for (const RealRow& row : rows) {
         SCOPED_TRACE(row.name);
         const ParsedReal parsed = parseReal(row.text);
         EXPECT_EQ(parsed.value, row.value);
@@ -112,7 +112,7 @@ TEST(ParseCount, AcceptsDecimalAndHexadecimalWithin32Bits)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string_view text;
         std::int32_t value;
         int errorPosition;
@@ -141,7 +141,7 @@ TEST(ParseCount, AcceptsDecimalAndHexadecimalWithin32Bits)
         {"hex beyond 32 bits",      "$100000000",    0,           10},
     };
     // clang-format on
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ParsedCount parsed = parseCount(row.text);
         EXPECT_EQ(parsed.value, row.value);
@@ -153,7 +153,7 @@ TEST(FieldValueFromText, ReadsFourteenCharactersWithoutBlanksAsASingle)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string_view text;
         float value;
     };
@@ -178,7 +178,7 @@ TEST(FieldValueFromText, ReadsFourteenCharactersWithoutBlanksAsASingle)
         {"below single range",        "1E-46",           0.0f},
     };
     // clang-format on
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(fieldValueFromText(row.text), row.value);
     }
@@ -197,7 +197,7 @@ TEST(FieldCountFromText, ReadsFourteenCharactersWithoutBlanks)
 
 struct FormatRow
 {
-    const char *name;
+    const char* name;
     long double value;
     int width;
     int decimals;
@@ -228,7 +228,7 @@ TEST(FormatReal, ExponentForm)
         {"smallest normal single",     FLT_MIN,   12, -1, " 1.175E-0038"},
     };
     // clang-format on
-    for (const FormatRow &row : rows) {
+    for (const FormatRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(formatReal(row.value, row.width, row.decimals), row.expected);
     }
@@ -264,7 +264,7 @@ TEST(FormatReal, FixedForm)
         {"negative beyond 1E36",      -1e37f,     0,  2, "-9.99999993381581251E+0036"},
     };
     // clang-format on
-    for (const FormatRow &row : rows) {
+    for (const FormatRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(formatReal(row.value, row.width, row.decimals), row.expected);
     }
@@ -282,7 +282,7 @@ TEST(FormatReal, NonFiniteKeepsTheWidthOfTheNumber)
         {"fixed form, no width",   -Inf, 0,  2,  "-Inf"},
     };
     // clang-format on
-    for (const FormatRow &row : rows) {
+    for (const FormatRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(formatReal(row.value, row.width, row.decimals), row.expected);
     }
@@ -292,7 +292,7 @@ TEST(ShortenExponent, DropsTheLeadingExponentDigits)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         std::string text;
         std::string expected;
     };
@@ -309,7 +309,7 @@ TEST(ShortenExponent, DropsTheLeadingExponentDigits)
         {"too short to shorten", "E+0",                     "E+0"},
     };
     // clang-format on
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(shortenExponent(row.text), row.expected);
     }

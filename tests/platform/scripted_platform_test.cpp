@@ -723,6 +723,17 @@ TEST(ScriptedDrawing, PrintJobRecordsEveryStepAndTheImageStretched)
     platform.setPrinterBehaviour(cannotOpen);
     EXPECT_EQ(platform.openPrinter("cups", "PDF", "/dev/null"), nullptr);
     EXPECT_FALSE(platform.printJobs().at(2).opened);
+
+    // A PDF file in place of a printer follows a behaviour of its own.
+    std::unique_ptr<PrintJob> pdf = platform.openPdfPrinter("/tmp/page.pdf", 300);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->startDocument("HardCopy"));
+    EXPECT_EQ(platform.printJobs().at(3).pdfPath, "/tmp/page.pdf");
+    EXPECT_EQ(platform.printJobs().at(3).dotsPerInch, 300);
+    EXPECT_EQ(platform.printJobs().at(3).device, "");
+    platform.setPdfPrinterBehaviour(cannotOpen);
+    EXPECT_EQ(platform.openPdfPrinter("/tmp/page.pdf", 300), nullptr);
+    EXPECT_FALSE(platform.printJobs().at(4).opened);
 }
 
 TEST(ScriptedPlaces, DefaultsComeFromTheSystemAndCanBeSet)

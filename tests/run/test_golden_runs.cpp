@@ -8,6 +8,7 @@
 // scripts/regen-golden.sh writes them; review the diff before committing.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,9 @@ const Scenario Scenarios[] = {
                               40, 3},
 };
 // clang-format on
+
+// Test listings name a scenario rather than dumping its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 struct Output
 {

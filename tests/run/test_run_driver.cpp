@@ -449,5 +449,202 @@ TEST_F(RunDriverTest, LineNumbersNeverWrap)
     EXPECT_EQ(out.placements.front().lineNumber, 70001);
 }
 
+// Three runs in a row, written out line by line from the layout rules: a size range with a
+// short phase table, a single radius as cross-sections with a long phase table, a single size
+// without phase function. Every expected byte below is typed by hand.
+TEST_F(RunDriverTest, SessionOfThreeRunsByteForByte)
+{
+    const auto pad = [](std::string text, std::size_t width) {
+        text.resize(std::max(width, text.size()), ' ');
+        return text;
+    };
+    const std::string sizeTitles =
+        "  Mie Size   Q(ext)    Q(sca)    Q(abs)    Q(bak)     M         K";
+    const std::string sizeDashes =
+        " --------- --------- --------- --------- ---------  --------  --------";
+    const std::string crossTitles =
+        "   Radius    C(ext)    C(sca)    C(abs)    C(bak)   Lamda     M        K";
+    const std::string radiusDashes =
+        " --------- --------- --------- --------- ---------  ----- --------- ---------";
+    const std::string shortTitles[] = {
+        "  Angle Relative     Angle Relative     Angle Relative     Angle Relative",
+        "  (deg) Intensity    (deg) Intensity    (deg) Intensity    (deg) Intensity",
+        "  ----- ---------    ----- ---------    ----- ---------    ----- ---------"};
+    const std::string longTitles[] = {"  Angle Relative", "  (deg) Intensity", "  ----- ---------"};
+    const std::string shortRow = "   0.00 1.000E+00    90.00 2.000E+00   180.00 3.000E+00";
+    const std::string longRows[] = {"   0.00 1.000E+00", "  90.00 2.000E+00", " 180.00 3.000E+00"};
+    const std::string mk = " 1.420E+00 2.000E-03";
+    const std::string size1 = " 1.000E+00 3.000E+00 2.000E+00 1.000E+00 2.500E-01" + mk;
+    const std::string size2 = " 2.000E+00 4.000E+00 3.000E+00 1.000E+00 2.500E-01" + mk;
+    // Radius 1 at a wavelength of 2 pi: x = 1, and every value is pi times the efficiency.
+    const std::string radiusValues = " 1.000E+00 9.425E+00 6.283E+00 3.142E+00 7.854E-01";
+    const std::string single = " 1.000E+01 1.200E+01 1.100E+01 1.000E+00 2.500E-01" + mk;
+
+    const auto session = [&](Build build) {
+        out = RunRecorder();
+        counters = RunCounters();
+        counters.pageLength = 40;
+        run.crossSections = false;
+        run.longFormPfn = false;
+        angles(3);
+        sizeRange(2);
+        runOnce(build);
+        radiusRange(1, 1.0f, 0.0f);
+        run.wavelength = static_cast<float>(2 * Pi);
+        run.crossSections = true;
+        run.longFormPfn = true;
+        runOnce(build);
+        run.runMode = ModeSingleSize;
+        run.sizeParam = 10.0f;
+        run.angleCount = 0;
+        runOnce(build);
+        EXPECT_TRUE(out.messages.empty());
+        EXPECT_EQ(out.dataChangedCount, 3);
+    };
+    const auto crlf = [](const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (const auto& line : lines)
+            bytes += line + "\r\n";
+        return bytes;
+    };
+
+    // Current build: every line padded to 78, the long phase table's to 76 and 17.
+    session(Build::Current8a);
+    const std::string b78(78, ' ');
+    // A blank and n "=" characters.
+    const auto rule = [](std::size_t n) { return std::string(1, ' ').append(n, '='); };
+    const std::string eq77 = rule(77);
+    std::vector<std::string> file = {b78, pad(sizeTitles, 78), pad(sizeDashes, 78),
+                                     size1 + std::string(8, ' '), b78};
+    for (const auto& t : shortTitles)
+        file.push_back(pad(t, 78));
+    file.push_back(pad(shortRow, 78));
+    file.push_back(eq77);
+    for (const auto& line :
+         {b78, pad(sizeTitles, 78), pad(sizeDashes, 78), size2 + std::string(8, ' '), b78})
+        file.push_back(line);
+    for (const auto& t : shortTitles)
+        file.push_back(pad(t, 78));
+    file.push_back(pad(shortRow, 78));
+    file.push_back(eq77);
+    // Second run: the run separator, then the radius header with its blank line.
+    for (const auto& line : {eq77, b78, pad(crossTitles, 78), pad(radiusDashes, 78),
+                             radiusValues + "   6.28" + mk + " ", b78})
+        file.push_back(line);
+    for (const auto& t : longTitles)
+        file.push_back(pad(t, 76));
+    for (const auto& r : longRows)
+        file.push_back(r);
+    file.push_back(std::string(17, ' '));
+    file.push_back(eq77);
+    // Third run: mode 1 has no blank line before its titles.
+    for (const auto& line :
+         {eq77, pad(sizeTitles, 78), pad(sizeDashes, 78), single + std::string(8, ' ')})
+        file.push_back(line);
+    EXPECT_EQ(out.file, crlf(file));
+
+    const std::string blankLine = b78 + "\r\n";
+    const std::string sizeDisplayTitles =
+        pad("  Mie Size    Qext      Qsca      Qabs      Qbak       M         K", 83);
+    const std::string crossDisplayTitles =
+        pad("  Radius      Cext      Csca      Cabs      Cbak       M         K       Wavln", 83);
+    const std::string sizeDisplayDashes = sizeDashes + std::string(8, ' ');
+    const std::string radiusDisplayDashes =
+        " --------- --------- --------- --------- --------- --------- --------- ---------";
+    const std::string tail("\r\n\0", 3);
+    const std::string endOfRun = rule(81).append(1, '\0');
+    const std::vector<std::string> display = {sizeDisplayTitles,
+                                              sizeDisplayDashes,
+                                              size1 + tail,
+                                              size2 + tail,
+                                              endOfRun,
+                                              blankLine,
+                                              crossDisplayTitles,
+                                              radiusDisplayDashes,
+                                              radiusValues + mk + " 6.283E+00" + tail,
+                                              endOfRun,
+                                              blankLine,
+                                              sizeDisplayTitles,
+                                              sizeDisplayDashes,
+                                              single + tail,
+                                              endOfRun};
+    EXPECT_EQ(out.displayTexts(), display);
+    for (std::size_t l = 0; l < out.display.size(); ++l)
+        EXPECT_EQ(out.display[l].number, static_cast<std::int64_t>(l));
+
+    // Earlier build: no trailing blanks, its own separators and blank lines.
+    session(Build::Earlier7p);
+    const std::string eq75 = rule(75);
+    file = {"", sizeTitles, sizeDashes, size1, ""};
+    for (const auto& t : shortTitles)
+        file.push_back(t);
+    file.push_back(shortRow);
+    file.push_back(eq75);
+    for (const auto& line : {std::string(), sizeTitles, sizeDashes, size2, std::string()})
+        file.push_back(line);
+    for (const auto& t : shortTitles)
+        file.push_back(t);
+    file.push_back(shortRow);
+    file.push_back(eq75);
+    // The run separator brings its own empty line; the radius titles have none.
+    for (const auto& line : {eq75, std::string(), crossTitles, radiusDashes,
+                             radiusValues + "   6.28" + mk, std::string()})
+        file.push_back(line);
+    for (const auto& t : longTitles)
+        file.push_back(t);
+    for (const auto& r : longRows)
+        file.push_back(r);
+    file.push_back("");
+    file.push_back(eq75);
+    for (const auto& line : {eq75, std::string(), sizeTitles, sizeDashes, single})
+        file.push_back(line);
+    EXPECT_EQ(out.file, crlf(file));
+
+    // outputLineCount: 1 at the start, one per data line, one per phase-table header and short
+    // row, four per long row; the separator goes where the count stands.
+    const std::string hyphens = std::string(116, '-') + "\r\r\n\r\r\n";
+    std::vector<std::pair<std::string, std::int64_t>> placed;
+    for (const auto& p : out.placements)
+        placed.emplace_back(p.text, p.lineNumber);
+    EXPECT_EQ(placed, (std::vector<std::pair<std::string, std::int64_t>>{
+                          {size1 + "\r\n", 2},
+                          {size2 + "\r\n", 5},
+                          {hyphens, 7},
+                          {radiusValues + mk + " 6.283E+00\r\n", 8},
+                          {hyphens, 13},
+                          {single + "\r\n", 14},
+                          {hyphens, 14}}));
+    EXPECT_TRUE(out.display.empty());
+}
+
+// The widths the layout gives for each kind of results-file line, in both builds.
+TEST_F(RunDriverTest, FileLineWidthsOfBothBuilds)
+{
+    const auto widths = [&](Build build) {
+        out = RunRecorder();
+        counters = RunCounters();
+        counters.pageLength = 40;
+        run.longFormPfn = false;
+        angles(4);
+        sizeRange(1);
+        runOnce(build);
+        run.longFormPfn = true;
+        radiusRange(1);
+        runOnce(build);
+        std::vector<std::size_t> sizes;
+        for (const auto& line : out.fileLines)
+            sizes.push_back(line.size());
+        return sizes;
+    };
+    // blank, titles, dashes, data, blank, three phase titles, row, separator; then the run
+    // separator, the radius header and data line, the long table, the size separator.
+    EXPECT_EQ(widths(Build::Current8a),
+              (std::vector<std::size_t>{78, 78, 78, 78, 78, 78, 78, 78, 78, 78, //
+                                        78, 78, 78, 78, 78, 78, 76, 76, 76, 17, 17, 17, 17, 78}));
+    EXPECT_EQ(widths(Build::Earlier7p),
+              (std::vector<std::size_t>{0,  65, 70, 70, 0,  73, 74, 74, 74, 76, //
+                                        76, 0,  72, 77, 77, 0,  16, 17, 17, 17, 17, 17, 17, 76}));
+}
+
 } // namespace
 } // namespace orvane

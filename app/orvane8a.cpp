@@ -1,0 +1,8 @@
+#include "mainwindow/program.h"
+#include "platform/qt/qt_platform.h"
+
+int main(int argc, char** argv)
+{
+    orvane::QtPlatform platform(argc, argv);
+    return orvane::runProgram(platform, orvane::Build::Current8a);
+}

@@ -1,0 +1,154 @@
+// The File menu, Reset and the can-close query of the main window.
+//
+// A save copies the results file completely into the chosen file (through a temporary file that
+// is renamed over it) before the results file is emptied, so a failed save never loses results:
+// it is reported with the file name and the reason, and the results stay for the next save.
+
+#include <filesystem>
+#include <system_error>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/window_messages.h"
+
+namespace orvane {
+
+namespace fs = std::filesystem;
+
+void MainWindow::resetCommand()
+{
+    m_lineStore.clear();
+    m_state.counters.reset();
+    m_dataChanged = false;
+    if (m_window != nullptr) {
+        if (current()) {
+            m_window->scrollTo(0, 0);
+            updateScrollRange();
+        } else {
+            m_window->editClear();
+            m_editSeparatorLines = 0;
+        }
+    }
+    m_state.run.sizesAvailable = false;
+    m_state.graphs.reset();
+    repaintNow();
+}
+
+void MainWindow::newCommand()
+{
+    m_lineStore.clear();
+    resetCommand();
+}
+
+void MainWindow::saveCommand()
+{
+    if (!resultsAvailable())
+        return;
+    for (;;) {
+        m_fileName.clear();
+        std::optional<std::string> chosen = m_window->saveFileDialog(m_fileName);
+        if (!chosen)
+            return;
+        m_fileName = *chosen;
+        if (refuseResultsFile(m_fileName))
+            continue;
+        if (!ConfirmOverwrite(m_fileName)) {
+            WriteResults();
+            return;
+        }
+        if (m_overwriteAnswer == MessageAnswer::Cancel)
+            return;
+    }
+}
+
+void MainWindow::exitCommand()
+{
+    if (m_window != nullptr && canClose())
+        m_window->destroy();
+}
+
+bool MainWindow::canClose()
+{
+    if (!m_dataChanged || m_window == nullptr)
+        return true;
+    if (m_window->messageBox("Do you want to save?", "Data have changed!",
+                             MessageStyle::YesNoQuestion) != MessageAnswer::Yes)
+        return true;
+    // Nothing that could be saved: the user has been told, and decides again at the next close.
+    if (!resultsAvailable())
+        return false;
+    for (;;) {
+        m_fileName.clear();
+        std::optional<std::string> chosen = m_window->saveFileDialog(m_fileName);
+        if (!chosen)
+            return false;
+        m_fileName = *chosen;
+        if (refuseResultsFile(m_fileName))
+            continue;
+        // A refused overwrite, and a save that failed, ask for another name.
+        if (!ConfirmOverwrite(m_fileName) && WriteResults())
+            return true;
+    }
+}
+
+bool MainWindow::ConfirmOverwrite(const std::string& chosenFile)
+{
+    // The file dialog gives a full path, so the only file a save can replace is that one: no
+    // other place is searched, and nothing is asked about a file that would stay untouched.
+    std::error_code ec;
+    if (!fs::exists(fs::path(chosenFile), ec))
+        return false;
+    m_overwriteAnswer = m_window->messageBox(overwriteQuestion(build(), chosenFile),
+                                             OverwriteCaption, MessageStyle::YesNoCancelQuestion);
+    return m_overwriteAnswer != MessageAnswer::Yes;
+}
+
+bool MainWindow::WriteResults()
+{
+    if (!m_results.copyTo(fs::path(m_fileName))) {
+        m_window->messageBox("Results not saved. " + sentence(m_results.error()) +
+                                 ".\nThey are kept for the next save.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return false;
+    }
+    if (m_results.clear()) {
+        m_resultsFailureShown = false;
+    } else {
+        // The copy is complete; only the emptying failed, so the next save repeats these lines.
+        m_window->messageBox("Results saved in " + m_fileName + ", but " + m_results.error() +
+                                 ".\nThe next save will hold them again.",
+                             ResultsFileCaption, MessageStyle::OkExclamation);
+    }
+    m_dataChanged = false;
+    return true;
+}
+
+bool MainWindow::resultsAvailable()
+{
+    if (m_results.isOpen() && !m_results.incomplete())
+        return true;
+    std::string reason = m_results.error();
+    if (reason.empty())
+        reason = "the results file " + m_results.path().string() + " is not available";
+    std::string text = "The results cannot be saved. " + sentence(reason) + ".";
+    // A results file that lost lines starts afresh, so the results of later runs can be saved.
+    if (m_results.isOpen() && m_results.clear()) {
+        m_resultsFailureShown = false;
+        m_dataChanged = false;
+        text += "\nThe results file starts again empty for the next runs.";
+    }
+    m_window->messageBox(text, SaveFailedCaption, MessageStyle::OkExclamation);
+    return false;
+}
+
+bool MainWindow::refuseResultsFile(const std::string& chosenFile)
+{
+    if (!m_results.isSameFile(fs::path(chosenFile)))
+        return false;
+    m_window->messageBox(chosenFile +
+                             " is the results file itself: saving onto it would destroy the "
+                             "results.\nChoose another name.",
+                         SaveFailedCaption, MessageStyle::OkExclamation);
+    return true;
+}
+
+} // namespace orvane

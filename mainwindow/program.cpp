@@ -1,0 +1,42 @@
+#include "program.h"
+
+#include <system_error>
+
+#include "input/startup_defaults.h"
+
+namespace orvane {
+
+std::filesystem::path currentDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path directory = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path(".") : directory;
+}
+
+Program::Program(Platform& platform, Build build) : Program(platform, build, currentDirectory()) {}
+
+Program::Program(Platform& platform, Build build, const std::filesystem::path& resultsDirectory)
+    : m_state(platform, build), m_window(m_state, resultsDirectory)
+{}
+
+void Program::start()
+{
+    m_window.create();
+    if (WindowHandle* handle = m_window.handle())
+        applyStartupDefaults(*handle, m_state.settingsFile, m_state.run, m_state.entries,
+                             m_state.print);
+}
+
+int Program::run()
+{
+    start();
+    return m_state.platform.runMessageLoop();
+}
+
+int runProgram(Platform& platform, Build build)
+{
+    Program program(platform, build);
+    return program.run();
+}
+
+} // namespace orvane

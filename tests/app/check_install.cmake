@@ -1,0 +1,34 @@
+# Installs the build into a fresh prefix and checks that every file is in its place.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_QT=ON|OFF -DDOCS=... -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected bin/orvane-batch bin/orvane.hlp share/icons/hicolor/scalable/apps/orvane.svg)
+if(WITH_QT)
+    list(APPEND expected bin/orvane8a bin/orvane7p share/applications/orvane8a.desktop
+         share/applications/orvane7p.desktop)
+endif()
+foreach(path ${expected})
+    if(NOT EXISTS ${PREFIX}/${path})
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+
+# The help file beside the programs is the one of the sources, whole.
+file(READ ${PREFIX}/bin/orvane.hlp installed HEX)
+file(READ ${DOCS}/orvane.hlp source HEX)
+if(NOT installed STREQUAL source)
+    message(FATAL_ERROR "the installed help file differs from docs/orvane.hlp")
+endif()
+
+# The installed command-line program runs.
+execute_process(COMMAND ${PREFIX}/bin/orvane-batch session --help RESULT_VARIABLE result
+                OUTPUT_VARIABLE help)
+if(NOT result EQUAL 0 OR NOT help MATCHES "orvane-batch session")
+    message(FATAL_ERROR "the installed orvane-batch does not run: ${result}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

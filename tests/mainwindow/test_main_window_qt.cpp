@@ -1,0 +1,581 @@
+// The two programs on the Qt backend, started as main() starts them and driven from their real
+// menus with QTest under the offscreen platform.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "file_permissions.h"
+#include "mainwindow/program.h"
+#include "platform/qt/help_viewer.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_window.h"
+#include "qt_test_support.h"
+#include "resources/data_entry_dialogs.h"
+#include "resources/menus.h"
+#include "tests/support/golden_file.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ModalScript;
+
+// Where a program runs in these tests: a fresh current directory work/ for its results file
+// and an empty settings directory as XDG_CONFIG_HOME, both put back afterwards.
+class ProgramPlace
+{
+public:
+    ProgramPlace()
+    {
+        m_oldDirectory = QDir::currentPath();
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = config;
+        const fs::path root = m_root.path().toStdString();
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "settings");
+        ::setenv("XDG_CONFIG_HOME", (root / "settings").c_str(), 1);
+        QDir::setCurrent(QString::fromStdString((root / "work").string()));
+    }
+    ~ProgramPlace()
+    {
+        QDir::setCurrent(m_oldDirectory);
+        if (m_oldConfig)
+            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ProgramPlace(const ProgramPlace&) = delete;
+    ProgramPlace& operator=(const ProgramPlace&) = delete;
+
+    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_oldDirectory;
+    std::optional<std::string> m_oldConfig;
+};
+
+// One program as main() makes it, started: the Qt platform, the current directory as the place
+// of its results file, the settings directory from XDG_CONFIG_HOME.
+class RealProgram
+{
+public:
+    explicit RealProgram(Build build)
+    {
+        m_program = std::make_unique<Program>(platform, build);
+        m_program->start();
+        window = platform.windowOf(m_program->window());
+    }
+    ~RealProgram()
+    {
+        if (WindowHandle* handle = m_program->window().handle())
+            handle->destroy();
+        testing::processDeferredDeletes();
+        m_program.reset();
+    }
+    RealProgram(const RealProgram&) = delete;
+    RealProgram& operator=(const RealProgram&) = delete;
+
+    fs::path work() const { return m_place.work(); }
+    MainWindow& mainWindow() { return m_program->window(); }
+    std::string resultsBytes() const
+    {
+        return test::readFileBytes(m_program->window().resultsFile().path());
+    }
+    int lineHeight() { return platform.fixedFontLineHeight(); }
+
+    // Chooses the menu item with these texts, as a click on it does.
+    void choose(std::initializer_list<const char*> path)
+    {
+        QList<QAction*> actions = window->menuBar()->actions();
+        QAction* found = nullptr;
+        for (const char* text : path) {
+            found = nullptr;
+            for (QAction* action : actions)
+                if (action->text() == QString::fromUtf8(text))
+                    found = action;
+            ASSERT_NE(found, nullptr) << text;
+            if (found->menu())
+                actions = found->menu()->actions();
+        }
+        ASSERT_TRUE(found->isEnabled());
+        found->trigger();
+    }
+
+    // The client area as it is painted now.
+    QImage grabClient() const
+    {
+        return window->clientArea()->viewport()->grab().toImage().convertToFormat(
+            QImage::Format_RGB32);
+    }
+
+private:
+    ProgramPlace m_place;
+
+public:
+    QtPlatform platform;
+    QtWindow* window = nullptr;
+
+private:
+    std::unique_ptr<Program> m_program;
+};
+
+// Types the texts into the fields of an open data-entry dialog and presses OK once the current
+// script step has returned (OK may open a message box of its own, which the next step takes).
+void typeAndPressOk(QtDialog& dialog, const std::vector<std::pair<int, QString>>& fields)
+{
+    ASSERT_TRUE(testing::activate(&dialog));
+    for (const auto& [id, text] : fields) {
+        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
+    ASSERT_NE(ok, nullptr);
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+}
+
+// A range of size parameters chosen from the Mode menu, then Run from the menu bar.
+void runSizeRange(RealProgram& p, const QString& xMin, const QString& xMax, const QString& step)
+{
+    ModalScript script;
+    script.then<QtDialog>(
+        [&](QtDialog& dialog) {
+            typeAndPressOk(
+                dialog,
+                {{EntryField::First, xMin}, {EntryField::Second, xMax}, {EntryField::Third, step}});
+        },
+        "CASE_3");
+    p.choose({"&Mode", "A Ran&ge of Mie Size-Parameters"});
+    ASSERT_TRUE(script.finished());
+    ASSERT_EQ(p.mainWindow().handle() != nullptr, true);
+    p.choose({"&Run"});
+}
+
+// Chooses path in the file-save dialog: typed into its name field, then Return.
+void chooseFile(QFileDialog& dialog, const fs::path& path)
+{
+    ASSERT_TRUE(testing::activate(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(path.string()));
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+QString nameIn(QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return name ? name->text() : QStringLiteral("<no name field>");
+}
+
+// The first dark pixel of the text row of line (top at y), or -1 when the row is blank.
+int firstDarkX(const QImage& image, int y, int height)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int row = y; row < y + height && row < image.height(); ++row)
+            if (testing::isDark(image.pixel(x, row)))
+                return x;
+    return -1;
+}
+
+struct MenuRow
+{
+    std::string path;
+    int command;
+    bool enabled;
+    bool operator==(const MenuRow&) const = default;
+};
+
+void collect(const QList<QAction*>& actions, const std::string& prefix, std::vector<MenuRow>& out)
+{
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            out.push_back({prefix + "-", 0, true});
+        } else if (QMenu* menu = action->menu()) {
+            collect(menu->actions(), prefix + action->text().toStdString() + " / ", out);
+        } else {
+            out.push_back({prefix + action->text().toStdString(), action->data().toInt(),
+                           action->isEnabled()});
+        }
+    }
+}
+
+// The rows a menu table gives, in the form collect() reads them from a menu bar.
+void rowsOfTable(std::span<const MenuEntry> entries, const std::string& prefix,
+                 std::vector<MenuRow>& out)
+{
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::Separator:
+            out.push_back({prefix + "-", 0, true});
+            break;
+        case MenuEntry::Kind::Popup:
+            rowsOfTable(entry.children, prefix + std::string(entry.text) + " / ", out);
+            break;
+        case MenuEntry::Kind::Item:
+            out.push_back({prefix + std::string(entry.text), entry.command, !entry.greyed});
+            break;
+        }
+    }
+}
+
+TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
+{
+    // The menu bar is the main menu table (whose texts the backend's own tests check), with
+    // the greyed Print sharing Exit's number.
+    std::vector<MenuRow> menu;
+    rowsOfTable(MainMenu.entries, "", menu);
+    ASSERT_EQ(menu.size(), 23u);
+    EXPECT_EQ(menu[4], (MenuRow{"&File / &Print...", 105, false}));
+    EXPECT_EQ(menu[6], (MenuRow{"&File / E&xit", 105, true}));
+    EXPECT_EQ(menu[18], (MenuRow{"&Run", 401, true}));
+    for (Build build : {Build::Current8a, Build::Earlier7p}) {
+        const bool current = build == Build::Current8a;
+        SCOPED_TRACE(current ? "8a" : "7p");
+        RealProgram p(build);
+        ASSERT_NE(p.window, nullptr);
+        EXPECT_TRUE(p.window->isVisible());
+        EXPECT_EQ(p.window->windowTitle().toStdString(), current ? "Orvane 0.021" : "Orvane 0.020");
+        std::vector<MenuRow> shown;
+        collect(p.window->menuBar()->actions(), "", shown);
+        EXPECT_EQ(shown, menu);
+        EXPECT_TRUE(fs::exists(p.work() / "orvane.tmp"));
+
+        QScrollBar* vertical = p.window->clientArea()->verticalScrollBar();
+        QPlainTextEdit* edit = p.window->editControl();
+        if (current) {
+            EXPECT_NE(p.window->minimumSize(), p.window->maximumSize());
+            EXPECT_TRUE(vertical->isVisible());
+            EXPECT_EQ(vertical->maximum(), 200);
+            EXPECT_EQ(p.window->clientArea()->horizontalScrollBar()->maximum(), 80);
+            EXPECT_EQ(edit, nullptr);
+        } else {
+            EXPECT_EQ(p.window->minimumSize(), p.window->maximumSize());
+            EXPECT_FALSE(vertical->isVisible());
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->objectName(), "edit351");
+            EXPECT_EQ(edit->geometry(), QRect(0, 2 * p.lineHeight(), 559, 328));
+            EXPECT_EQ(edit->toPlainText(), "");
+        }
+    }
+}
+
+TEST(RealProgram, ExitEndsTheMessageLoopAndDeletesTheResultsFile)
+{
+    for (Build build : {Build::Current8a, Build::Earlier7p}) {
+        SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
+        ProgramPlace place;
+        QtPlatform platform;
+        bool resultsFileSeen = false;
+        // Once the loop runs, File, Exit in the program's window, as a user chooses it.
+        QTimer::singleShot(0, [&] {
+            resultsFileSeen = fs::exists(place.work() / "orvane.tmp");
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<QtWindow*>(widget); window && window->isVisible())
+                    for (QAction* menu : window->menuBar()->actions())
+                        if (menu->menu() && menu->text() == "&File")
+                            for (QAction* item : menu->menu()->actions())
+                                if (item->text() == "E&xit")
+                                    item->trigger();
+        });
+        // A deadline, so a program that does not end fails instead of hanging.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the program did not end";
+            QApplication::exit(1);
+        });
+        deadline.start(10000);
+        EXPECT_EQ(runProgram(platform, build), 0);
+        EXPECT_TRUE(resultsFileSeen);
+        EXPECT_FALSE(fs::exists(place.work() / "orvane.tmp"));
+        const QWidgetList left = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* widget) {
+            return qobject_cast<QtWindow*>(widget) != nullptr;
+        }));
+    }
+}
+
+TEST(RealProgram, RunBeforeAModeShowsModeIdError)
+{
+    for (Build build : {Build::Current8a, Build::Earlier7p}) {
+        SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
+        RealProgram p(build);
+        QString text;
+        QString title;
+        ModalScript script;
+        script.then<QMessageBox>([&](QMessageBox& box) {
+            text = box.text();
+            title = box.windowTitle();
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        p.choose({"&Run"});
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(text.toStdString(), "You Must select a MODE before running!");
+        EXPECT_EQ(title.toStdString(), "Mode ID Error");
+        EXPECT_TRUE(p.mainWindow().lineStore().empty());
+        EXPECT_EQ(p.resultsBytes(), "");
+        EXPECT_FALSE(p.mainWindow().dataChanged());
+    }
+}
+
+TEST(RealProgram, ARangeRunFillsTheStoreAndPaintsItsRowsFromTheTop)
+{
+    RealProgram p(Build::Current8a);
+    runSizeRange(p, "1", "10", "1");
+    // Titles, dashes, ten sizes and the end-of-run line.
+    ASSERT_EQ(p.mainWindow().lineStore().size(), 13u);
+    EXPECT_TRUE(p.mainWindow().dataChanged());
+    EXPECT_FALSE(p.resultsBytes().empty());
+
+    // Line n is drawn at y = n * line height; the titles start in the third column, every
+    // other line in the second; nothing is drawn below the last line.
+    const QImage image = p.grabClient();
+    const int h = p.lineHeight();
+    const int advance = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+                            .horizontalAdvance(QLatin1Char('0'));
+    for (int n = 0; n * h < image.height(); ++n) {
+        SCOPED_TRACE("line " + std::to_string(n));
+        const int x = firstDarkX(image, n * h, h);
+        if (n >= 13) {
+            EXPECT_EQ(x, -1);
+            continue;
+        }
+        const int column = n == 0 ? 2 : 1;
+        EXPECT_GE(x, column * advance);
+        EXPECT_LT(x, (column + 1) * advance);
+    }
+}
+
+TEST(RealProgram, PageKeysMoveTheViewOverEveryLine)
+{
+    RealProgram p(Build::Current8a);
+    for (int run = 0; run < 3; ++run)
+        runSizeRange(p, "1", "101", "1");
+    const int lines = static_cast<int>(p.mainWindow().lineStore().size());
+    QScrollBar* vertical = p.window->clientArea()->verticalScrollBar();
+    const int page = p.mainWindow().handle()->pageHeight();
+    ASSERT_GT(lines, 300);
+    ASSERT_GT(page, 2);
+    // The range covers every line; the run left the newest lines at the bottom.
+    EXPECT_EQ(vertical->maximum(), lines);
+    const int end = lines - page;
+    EXPECT_EQ(vertical->value(), end);
+
+    QWidget* client = p.window->clientArea();
+    struct Step
+    {
+        const char* name;
+        Qt::Key key;
+        int expected;
+    };
+    const Step steps[] = {
+        {"Home", Qt::Key_Home, 0},
+        {"Page Down", Qt::Key_PageDown, page},
+        {"Page Down", Qt::Key_PageDown, 2 * page},
+        {"Page Up", Qt::Key_PageUp, page},
+        {"Down", Qt::Key_Down, page + 1},
+        {"Up", Qt::Key_Up, page},
+        {"End", Qt::Key_End, end},
+        {"Home", Qt::Key_Home, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(client, step.key);
+        EXPECT_EQ(vertical->value(), step.expected);
+    }
+
+    // At the end the last line, the end-of-run line, is the lowest drawn.
+    QTest::keyClick(client, Qt::Key_End);
+    const QImage image = p.grabClient();
+    const int h = p.lineHeight();
+    const int lastRow = (lines - 1 - end) * h;
+    EXPECT_NE(firstDarkX(image, lastRow, h), -1);
+    EXPECT_EQ(firstDarkX(image, lastRow + h, image.height() - lastRow - h), -1);
+}
+
+TEST(RealProgram, EarlierBuildsEditControlReceivesTheLines)
+{
+    RealProgram p(Build::Earlier7p);
+    runSizeRange(p, "1", "3", "1");
+    runSizeRange(p, "1", "3", "1");
+    QPlainTextEdit* edit = p.window->editControl();
+    ASSERT_NE(edit, nullptr);
+    const QStringList lines = edit->toPlainText().split(u'\n');
+    // Per run: three data lines, the hyphens and an empty line; then the empty last line.
+    ASSERT_EQ(lines.size(), 11) << edit->toPlainText().toStdString();
+    for (int run = 0; run < 2; ++run) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(lines[run * 5 + i].startsWith(QStringLiteral(" %1.000E+00").arg(i + 1)))
+                << lines[run * 5 + i].toStdString();
+        EXPECT_EQ(lines[run * 5 + 3], QString(116, u'-'));
+        EXPECT_EQ(lines[run * 5 + 4], QString());
+    }
+    EXPECT_TRUE(p.mainWindow().lineStore().empty());
+
+    // The column heading is painted in the band above the control.
+    const QImage image = p.grabClient();
+    EXPECT_NE(firstDarkX(image, 0, p.lineHeight()), -1);
+}
+
+TEST(RealProgram, SaveAsOntoAnExistingFileAnsweredNoThenCancel)
+{
+    RealProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    const std::string results = p.resultsBytes();
+    const fs::path existing = p.work() / "old.txt";
+    std::ofstream(existing, std::ios::binary) << "older";
+
+    QString question;
+    QString caption;
+    QString secondName = QStringLiteral("<not shown>");
+    ModalScript script;
+    script.then<QFileDialog>([&](QFileDialog& dialog) { chooseFile(dialog, existing); })
+        .then<QMessageBox>([&](QMessageBox& box) {
+            question = box.text();
+            caption = box.windowTitle();
+            QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+        })
+        .then<QFileDialog>([&](QFileDialog& dialog) {
+            secondName = nameIn(dialog);
+            dialog.reject();
+        });
+    p.choose({"&File", "Save &as..."});
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(caption.toStdString(), "* File Already Exists! *");
+    EXPECT_EQ(question.toStdString(), "Overwrite file: " + existing.string() + " ?");
+    EXPECT_EQ(secondName, QString());
+    EXPECT_EQ(test::readFileBytes(existing), "older");
+    EXPECT_EQ(p.resultsBytes(), results);
+    EXPECT_TRUE(p.mainWindow().dataChanged());
+}
+
+TEST(RealProgram, ExitWithUnsavedResultsAnsweredYesThenCancelledKeepsRunning)
+{
+    RealProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    const std::string results = p.resultsBytes();
+    QString question;
+    ModalScript script;
+    script
+        .then<QMessageBox>([&](QMessageBox& box) {
+            question = box.windowTitle() + ": " + box.text();
+            QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+        })
+        .then<QFileDialog>([&](QFileDialog& dialog) { dialog.reject(); });
+    p.choose({"&File", "E&xit"});
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(question.toStdString(), "Data have changed!: Do you want to save?");
+    testing::processDeferredDeletes();
+    EXPECT_TRUE(p.window->isVisible());
+    EXPECT_FALSE(p.window->isDestroying());
+    EXPECT_EQ(p.resultsBytes(), results);
+    EXPECT_TRUE(p.mainWindow().dataChanged());
+}
+
+TEST(RealProgram, AFailingSaveLeavesTheResultsForTheNextSave)
+{
+    RealProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    const std::string results = p.resultsBytes();
+    const fs::path locked = p.work() / "read-only";
+    fs::create_directories(locked);
+    test::makeReadOnly(locked);
+    QString report;
+    {
+        test::FilePermissionsObeyed permissions;
+        if (!permissions.active())
+            GTEST_SKIP() << "read-only directories cannot be made to refuse files here";
+        ModalScript script;
+        script
+            .then<QFileDialog>(
+                [&](QFileDialog& dialog) { chooseFile(dialog, locked / "saved.txt"); })
+            .then<QMessageBox>([&](QMessageBox& box) {
+                report = box.windowTitle() + ": " + box.text();
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+        p.choose({"&File", "&Save"});
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Save Failed!: Results not saved.")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::fromStdString((locked / "saved.txt").string())));
+    EXPECT_EQ(p.resultsBytes(), results);
+
+    ModalScript again;
+    again.then<QFileDialog>(
+        [&](QFileDialog& dialog) { chooseFile(dialog, p.work() / "saved.txt"); });
+    p.choose({"&File", "&Save"});
+    EXPECT_TRUE(again.finished());
+    EXPECT_EQ(test::readFileBytes(p.work() / "saved.txt"), results);
+    EXPECT_EQ(p.resultsBytes(), "");
+    EXPECT_FALSE(p.mainWindow().dataChanged());
+}
+
+TEST(RealProgram, HelpCommandsShowTheHelpAndTheInformationDialogs)
+{
+    RealProgram p(Build::Current8a);
+    // The help file beside the program file (a copy beside this test) opens at its index.
+    p.choose({"&Help", "Index"});
+    HelpViewer& viewer = p.platform.helpViewer();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.browser()->documentTitle().toStdString(), "Orvane Help");
+    EXPECT_EQ(viewer.browser()->source().toLocalFile().toStdString(),
+              p.mainWindow().helpFilePath());
+    p.choose({"&Help", "He&lp on Help"});
+    EXPECT_EQ(viewer.browser()->documentTitle().toStdString(), "Using Help");
+
+    for (const auto& [item, name, caption] :
+         {std::tuple{"&Startup info", "STARTUP", "Orvane Startup Information"},
+          std::tuple{"&About Orvane", "ABOUT_MIE", "About Orvane"}}) {
+        SCOPED_TRACE(name);
+        QString shown;
+        ModalScript script;
+        script.then<QtDialog>(
+            [&](QtDialog& dialog) {
+                shown = dialog.windowTitle();
+                auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
+                ASSERT_NE(ok, nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            },
+            QString::fromUtf8(name));
+        p.choose({"&Help", item});
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown.toStdString(), caption);
+    }
+    EXPECT_TRUE(p.window->isVisible());
+}
+
+} // namespace
+} // namespace orvane
