@@ -285,6 +285,21 @@ ORVANE_ALWAYS_INLINE bool fillBatches(int length, int top, LogDerivativeBatch& b
     return true;
 }
 
+// c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, for v = t (a_n)
+// and v = u (b_n), formed as the numerator times the conjugate denominator over the
+// denominator's |.|^2 and rounded to singles.
+ORVANE_ALWAYS_INLINE void mieRatio(float vRe, float vIm, double psi, double psiP, double chi,
+                                   double chiP, double& cRe, double& cIm)
+{
+    const double numRe = vRe * psi - psiP;
+    const double numIm = vIm * psi;
+    const double denRe = vRe * psi - vIm * chi - psiP;
+    const double denIm = vIm * psi + vRe * chi - chiP;
+    const double inv = 1.0 / (denRe * denRe + denIm * denIm);
+    cRe = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
+    cIm = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
+}
+
 // a_n and b_n of count consecutive orders from first, from A_n and the real-argument
 // functions of orders n and n-1 (psiAt and chiAt start at order first - 1). The orders are
 // independent, so the compiler forms several at once without changing any order's operations.
@@ -308,26 +323,8 @@ formCoefficients(int count, int first, float xInv, float mInvRe, float mInvIm, d
         const double psiP = psiAt[i];
         const double chi = chiAt[i + 1];
         const double chiP = chiAt[i];
-        // c_n = (v psi_n - psi_(n-1)) / (v xi_n - xi_(n-1)) with xi = psi + i chi, formed as
-        // the numerator times the conjugate denominator over the denominator's |.|^2.
-        {
-            const double numRe = tRe * psi - psiP;
-            const double numIm = tIm * psi;
-            const double denRe = tRe * psi - tIm * chi - psiP;
-            const double denIm = tIm * psi + tRe * chi - chiP;
-            const double inv = 1.0 / (denRe * denRe + denIm * denIm);
-            aReOut[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
-            aImOut[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
-        }
-        {
-            const double numRe = uRe * psi - psiP;
-            const double numIm = uIm * psi;
-            const double denRe = uRe * psi - uIm * chi - psiP;
-            const double denIm = uIm * psi + uRe * chi - chiP;
-            const double inv = 1.0 / (denRe * denRe + denIm * denIm);
-            bReOut[i] = static_cast<float>((numRe * denRe + numIm * denIm) * inv);
-            bImOut[i] = static_cast<float>((numIm * denRe - numRe * denIm) * inv);
-        }
+        mieRatio(tRe, tIm, psi, psiP, chi, chiP, aReOut[i], aImOut[i]);
+        mieRatio(uRe, uIm, psi, psiP, chi, chiP, bReOut[i], bImOut[i]);
     }
 }
 
