@@ -586,13 +586,13 @@ ORVANE_ALWAYS_INLINE void finishAngles(const AngularAccumulator& acc, float* int
     }
 }
 
-// The last order a series of size parameter x is expected to reach: x + 4.05 x^(1/3) + 2,
-// the count of terms Wiscombe found enough (Appl. Opt. 19, 1505, 1980). It only decides
-// whether the batch above the one being filled is filled with it; no result depends on it.
+// Whether a series of size parameter x is expected to run past the given order: it ends near
+// x + 4.05 x^(1/3) + 2, the count of terms Wiscombe found enough (Appl. Opt. 19, 1505, 1980),
+// a little above the order at which the termination test passes. It only decides whether the
+// batch above the one being filled is filled with it; no result depends on it.
 ORVANE_ALWAYS_INLINE bool expectsOrdersAbove(double x, int order)
 {
-    const double expected = x + 4.05 * std::cbrt(x) + 2.0;
-    return 1.05 * expected + 8.0 > order;
+    return x + 4.05 * std::cbrt(x) + 2.0 > order;
 }
 
 template <SimdPath Path>

@@ -15,11 +15,11 @@ namespace {
 // Every bit the engine returns for a table of spheres, on every instruction set, against a
 // golden file: a change that moves any result by one unit in the last place shows here. The
 // rows span the regimes of the series: both sides of x = 0.01, one batch, nstop exactly 400,
-// a series that ends just below the top of its batch while the batch above was filled with it,
-// two and three batches, strong absorption, m = k, an index below 1, the looser tolerance,
-// and failures. Each line holds the inputs, engineError, the order at which the series ended,
-// the batch tops, the four efficiencies as the hexadecimal bits of the singles, and an FNV-1a
-// digest of the bits of the angleCount intensities.
+// series that end below, at and just above the top of a batch while the batch above was
+// filled with it, two and three batches, strong absorption, m = k, an index below 1, the looser
+// tolerance, and failures. Each line holds the inputs, engineError, the order at which the series
+// ended, the batch tops, the four efficiencies as the hexadecimal bits of the singles, and an
+// FNV-1a digest of the bits of the angleCount intensities.
 struct Row
 {
     float m, k, x;
@@ -45,8 +45,9 @@ const Row Rows[] = {
     {10.0f,  0.001f, 33.3f,    181, 0},
     {1.33f,  0.001f, 100.0f,   181, 0},
     {1.33f,  0.001f, 294.0f,   181, 0},     // nstop exactly 400
-    {1.33f,  0.001f, 365.0f,   37,  0},     // ends below order 400, the batch above filled
-    {1.33f,  0.001f, 380.0f,   0,   0},
+    {1.33f,  0.001f, 372.0f,   37,  0},     // ends at order 396, the batch above filled with it
+    {1.33f,  0.001f, 373.0f,   181, 0},     // ends at order 400, the top of its batch
+    {1.33f,  0.001f, 374.0f,   0,   0},     // ends one order into the second batch
     {1.33f,  0.001f, 400.0f,   181, 0},     // a second batch from order 401
     {1.33f,  0.001f, 400.0f,   0,   0},
     {1.5f,   10.0f,  400.0f,   37,  0},

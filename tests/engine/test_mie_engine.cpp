@@ -362,7 +362,7 @@ TEST(MieEngineSimd, EveryPathGivesTheSameBits)
     // One batch, two (the second filled with the first), three, a failure, the dipole branch.
     const Row rows[] = {{1.33f, 0.001f, 400.0f}, {1.42f, 0.002f, 10.0f},  {5.0f, 5.0f, 120.0f},
                         {1.5f, 10.0f, 37.0f},    {0.8f, 0.0f, 2.2f},      {1.5f, 0.01f, 0.02f},
-                        {0.5f, 0.0f, 400.0f},    {1.33f, 0.001f, 365.0f}, {1.5f, 0.0f, 15000.0f},
+                        {0.5f, 0.0f, 400.0f},    {1.33f, 0.001f, 373.0f}, {1.5f, 0.0f, 15000.0f},
                         {1.5f, 0.01f, 0.005f}};
     MieEngine baseline;
     MieEngine wide;
