@@ -15,9 +15,8 @@ namespace orvane {
 
 // 0.01 <= entryX <= 400.
 bool checkSizeParam(MessageOwner& dialog, const DialogEntries& entries);
-// 0.01 <= 2 pi entryRadius / entryWavelength <= 400. Passes without a message while the
-// wavelength is 0 or below: no size parameter can be formed, and checkWavelength names the
-// fault.
+// 0.01 <= 2 pi entryRadius / entryWavelength <= 400. Passes without a message when the
+// wavelength is 0: no size parameter can be formed, and checkWavelength names the fault.
 bool checkRadius(MessageOwner& dialog, const DialogEntries& entries);
 // entryXMin >= 0.01.
 bool checkXMin(MessageOwner& dialog, const DialogEntries& entries);

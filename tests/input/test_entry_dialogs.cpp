@@ -141,9 +141,13 @@ TEST_F(EntryDialogTest, ChecksPassAndFailAtTheirEdges)
         {"r 35.1 at 0.55",        W::SingleRadius, A, {{101, "35.1"}},                 {Radius}},
         {"r tiny",                W::SingleRadius, A, {{101, "0.0008"}},               {Radius}},
         {"wavelength 0",          W::SingleRadius, A, {{102, "0"}},                    {Wavelength}},
-        {"wavelength negative",   W::SingleRadius, A, {{102, "-0.55"}},                {Wavelength}},
+        {"wavelength negative",   W::SingleRadius, A, {{102, "-0.55"}},                {Radius}},
+        // 2 pi r / lambda lies just outside the limits and is judged once rounded to a single.
+        {"x rounds up to 0.01",   W::SingleRadius, A, {{101, "0.00159154937"}, {102, "1"}},  {}},
+        {"x rounds down to 400",  W::SingleRadius, A, {{101, "6366.19775"}, {102, "100"}},   {}},
         {"radius before m",       W::SingleRadius, A, {{101, "100"}, {103, "0"}},      {Radius}},
         {"earlier: wavelength 0", W::SingleRadius, P, {{102, "0"}},                    {Wavelength}},
+        {"earlier: wavelength negative", W::SingleRadius, P, {{102, "-0.55"}},         {Wavelength, Radius}},
         {"earlier: reversed",     W::SingleRadius, P, {{101, "100"}, {103, "0"}, {104, "-1"}},
                                                                                        {RefImag, RefReal, Radius}},
 
@@ -201,6 +205,10 @@ TEST_F(EntryDialogTest, OkCopiesTheEntriesOfEachMode)
     EXPECT_EQ(m_run.sizeParam, 10.0f);
     EXPECT_EQ(m_run.refIndexReal, 1.42f);
     EXPECT_EQ(m_run.refIndexImag, 0.002f);
+    // Only the first 14 characters of a field are read: "4", 12 blanks and "0", not the "1".
+    ASSERT_TRUE(
+        enter(Which::SingleSize, Build::Current8a, {{101, "4" + std::string(12, ' ') + "01"}}));
+    EXPECT_EQ(m_run.sizeParam, 40.0f);
 
     m_run.rMax = 77;
     ASSERT_TRUE(enter(Which::SingleRadius, Build::Current8a, {{101, "2"}, {102, "0.5"}}));
