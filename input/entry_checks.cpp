@@ -139,7 +139,7 @@ bool checkRadiusRange(MessageOwner& dialog, const DialogEntries& entries)
 {
     const std::optional<std::int16_t> count =
         rangeSizeCount(entries.entryRMin, entries.entryRMax, entries.entryRStep);
-    if (!(entries.entryWavelength > 0) || !count)
+    if (entries.entryWavelength == 0 || !count)
         return true;
     for (int i = 1; i <= *count; ++i) {
         // The radius exactly as the run forms it.

@@ -186,6 +186,8 @@ TEST_F(EntryDialogTest, ChecksPassAndFailAtTheirEdges)
         {"earlier: radii reversed", W::RadiusRange, P, {{103, "0"}, {104, "0"}, {105, "0"}, {106, "-1"}},
                                                   {SizeCount, Wavelength, RefImag, RefReal}},
         {"earlier: radii too large", W::RadiusRange, P, {{102, "40"}, {105, "0"}},              {Radius, RefReal}},
+        {"earlier: radii wavelength 0", W::RadiusRange, P, {{104, "0"}},                        {Wavelength}},
+        {"earlier: radii wavelength negative", W::RadiusRange, P, {{104, "-0.55"}},             {Radius, Wavelength}},
     };
     // clang-format on
     for (const Row& row : rows) {
