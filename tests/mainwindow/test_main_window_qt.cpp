@@ -271,6 +271,11 @@ TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
         collect(p.window->menuBar()->actions(), "", shown);
         EXPECT_EQ(shown, menu);
         EXPECT_TRUE(fs::exists(p.work() / "orvane.tmp"));
+        // The program's icon: a blue sphere in the middle of a light square.
+        const QImage icon = p.window->windowIcon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(qBlue(icon.pixel(17, 17)), qRed(icon.pixel(17, 17)) + 40);
+        EXPECT_GT(qGray(icon.pixel(8, 24)), 200);
 
         QScrollBar* vertical = p.window->clientArea()->verticalScrollBar();
         QPlainTextEdit* edit = p.window->editControl();
