@@ -445,7 +445,8 @@ int QtWindow::Handle::runDialog(const DialogTemplate& dialogTemplate, DialogProc
 
 std::optional<std::string> QtWindow::Handle::saveFileDialog(std::string_view initialName)
 {
-    QFileDialog dialog(&m_window, QStringLiteral("Save As"), QDir::currentPath());
+    QFileDialog dialog(&m_window, QStringLiteral("Save As"),
+                       m_window.m_platform.saveDialogDirectory());
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -457,7 +458,9 @@ std::optional<std::string> QtWindow::Handle::saveFileDialog(std::string_view ini
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
-    return pathFromQString(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()));
+    const QString path = QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath());
+    m_window.m_platform.rememberSavedFile(path);
+    return pathFromQString(path);
 }
 
 void QtWindow::Handle::showHelp(std::string_view helpFile, HelpRequest request)

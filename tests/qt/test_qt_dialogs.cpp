@@ -487,5 +487,54 @@ TEST_F(QtFileDialogTest, SaveDialogReturnsTheFullPathOrNothing)
     }
 }
 
+TEST_F(QtFileDialogTest, SaveDialogOpensWhereTheLastFileWasChosen)
+{
+    ASSERT_TRUE(QDir(directory.path()).mkpath("elsewhere/deeper"));
+    const QString deeper = QDir::cleanPath(directory.filePath("elsewhere/deeper"));
+    struct Row
+    {
+        const char* name;
+        QString typed; // a path typed into the name field; empty: cancel
+        QString opensIn;
+    };
+    const Row rows[] = {
+        {"first: the current directory", deeper + "/a.txt", QDir::currentPath()},
+        {"then where the last file went", "b.txt", deeper},
+        {"a cancelled dialog changes nothing", {}, deeper},
+        {"still there", {}, deeper},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString opened;
+        ModalScript script;
+        script.then<QFileDialog>([&](QFileDialog& dialog) {
+            opened = QDir::cleanPath(dialog.directory().absolutePath());
+            if (row.typed.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            ASSERT_TRUE(testing::activate(&dialog));
+            QLineEdit* name = nameField(dialog);
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, row.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        owner.handle->saveFileDialog("");
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(opened, QDir::cleanPath(row.opensIn));
+    }
+    // A directory that has gone sends the dialog back to the current directory.
+    ASSERT_TRUE(QDir(deeper).removeRecursively());
+    QString opened;
+    ModalScript script;
+    script.then<QFileDialog>([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    owner.handle->saveFileDialog("");
+    EXPECT_EQ(QDir::cleanPath(opened), QDir::cleanPath(QDir::currentPath()));
+}
+
 } // namespace
 } // namespace orvane
