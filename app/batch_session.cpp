@@ -1,6 +1,7 @@
 #include "batch_session.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "graphs/graph_state.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
 #include "platform/places.h"
@@ -59,10 +61,21 @@ in double quotes (\" and \\ inside them stand for " and \):
   save FILE     File, Save as... with the name FILE (relative to the current
                 directory), replacing an existing file; FILE - writes the saved
                 results to standard output
+  graph extinction|scattering|absorption|backscatter|phase FILE
+                the Graph menu's command for that graph (the four efficiencies
+                against size, or the phase function): its window opens and
+                paints, the window's picture is written to FILE as a PNG image
+                (replacing an existing file; FILE - writes it to standard
+                output), and the window is closed again. The picture is the
+                graph window's inside, 398 x 390 pixels in black and white,
+                with every character of text drawn as a solid box in the cell
+                of the system font
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
 (no mode chosen, the engine failed); a save fails when the file cannot be
+written; a graph fails when the program refuses it with a message (such as
+fewer than two sizes run, or no phase function) or when its PNG cannot be
 written; with --save-settings, an options step fails when the settings file
 cannot be written. A failed step stops the session, unless --keep-going is
 given: then a dialog left open is cancelled and the session goes on with the
@@ -84,6 +97,7 @@ Example:
   size-range xmin=1 xmax=10 dx=1 m=1.33 k=0
   run
   save results.txt
+  graph extinction extinction.png
 )";
 
 namespace {
@@ -148,6 +162,23 @@ int dialogCommand(StepKind dialog)
     }
 }
 
+int graphCommandOf(SessionGraph graph)
+{
+    switch (graph) {
+    case SessionGraph::Extinction:
+        return MainCommand::GraphExtinction;
+    case SessionGraph::Scattering:
+        return MainCommand::GraphScattering;
+    case SessionGraph::Absorption:
+        return MainCommand::GraphAbsorption;
+    case SessionGraph::Backscatter:
+        return MainCommand::GraphBackscatter;
+    case SessionGraph::Phase:
+        break;
+    }
+    return MainCommand::GraphPhaseFunction;
+}
+
 std::string_view dialogName(StepKind dialog)
 {
     switch (dialog) {
@@ -201,6 +232,9 @@ private:
     void driveDialog(ScriptedDialog& dialog, const SessionStep& step);
     void runCommandStep(const SessionStep& step, int command);
     void runSaveStep(const SessionStep& step);
+    void runGraphStep(const SessionStep& step);
+    // Writes bytes to standard output; when they cannot be written, the step fails.
+    void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
     MessageAnswer answer(const MessageRecord& box);
     void fail(const SessionStep& step, std::string_view what);
@@ -211,6 +245,7 @@ private:
     std::ostream& m_err;
     ScriptedPlatform m_platform;
     ScriptedWindow* m_window = nullptr;
+    GraphState* m_graphs = nullptr;
     std::filesystem::path m_settingsFile;
     PrivateDirectory m_directory;
     std::size_t m_next = 0;             // the next step to run
@@ -238,6 +273,7 @@ int SessionRunner::run()
     m_settingsFile = program.state().settingsFile;
     program.start();
     m_window = m_platform.windowOf(program.window());
+    m_graphs = &program.state().graphs;
     if (!m_window) {
         m_err << "orvane-batch: the main window was not made\n";
         return SessionStepFailed;
@@ -318,6 +354,9 @@ void SessionRunner::runStep(const SessionStep& step)
         break;
     case StepKind::Save:
         runSaveStep(step);
+        break;
+    case StepKind::Graph:
+        runGraphStep(step);
         break;
     }
     m_platform.forgetRecords();
@@ -437,11 +476,53 @@ void SessionRunner::runSaveStep(const SessionStep& step)
             fail(step, "the saved results cannot be read back from " + target.string());
             return;
         }
-        m_out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        m_out.flush();
-        if (!m_out)
-            fail(step, "the saved results could not be written to standard output");
+        writeToOutput(step, *bytes, "the saved results");
     }
+}
+
+void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,
+                                  std::string_view what)
+{
+    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_out.flush();
+    if (!m_out)
+        fail(step, std::string(what) + " could not be written to standard output");
+}
+
+void SessionRunner::runGraphStep(const SessionStep& step)
+{
+    const std::string graph = std::string(graphWord(step.graph)) + " graph";
+    // Each graph step closes its window, so none is open here and the command opens one.
+    const std::size_t boxes = m_boxes;
+    m_platform.setRasterEnabled(true);
+    m_window->sendCommand(graphCommandOf(step.graph));
+    m_platform.setRasterEnabled(false);
+    const std::vector<GraphWindow*> open = m_graphs->openWindows();
+    ScriptedWindow* window = open.empty() ? nullptr : m_platform.windowOf(*open.back());
+    if (m_boxes != boxes || !window || window->paints().empty() || !window->lastPaint().raster) {
+        if (window)
+            window->userClose();
+        fail(step, "the " + graph + " was not drawn");
+        return;
+    }
+    // The window's client area as its paint left it.
+    const PixelGrid& image = *window->lastPaint().raster;
+    if (step.file == "-") {
+        const std::vector<std::uint8_t> png = encodePng(image);
+        writeToOutput(step, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                      "the " + graph);
+    } else {
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::absolute(step.file, error);
+        if (error)
+            target = step.file;
+        std::string reason;
+        if (!writePng(target.string(), image, reason))
+            fail(step,
+                 "the " + graph + " could not be written to " + target.string() + ": " + reason);
+    }
+    // Closed as by its close box, so that the next graph step opens a window of its own.
+    window->userClose();
 }
 
 } // namespace

@@ -38,7 +38,11 @@ inline constexpr int SessionUsageError = 2; // bad arguments or mistakes in the 
 //     engine failed, the results file failed) fails;
 //   - save chooses File, Save as... with FILE as the chosen name (relative names from the
 //     current directory; "-" copies the saved bytes to out), answering Yes when asked whether
-//     to replace it; any other message during the save fails it.
+//     to replace it; any other message during the save fails it;
+//   - graph chooses that graph's command of the Graph menu; its window paints with the
+//     backend's pixels on, the client area of that paint is written to FILE as a PNG ("-":
+//     to out), and the window is closed as by its close box. A message instead of a window
+//     fails the step, and so does a PNG that cannot be written.
 // Every message box is written to err as "caption: text" as it appears; the runner's own
 // reports are written as "orvane-batch: line N: ...". The results file lives in a private
 // temporary directory for the session's length. Returns SessionSucceeded or SessionStepFailed.
@@ -49,8 +53,8 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 // script from the file SCRIPT (standard input in without it, or with "-"), reports every
 // problem of the script with its line and runs nothing then, else runs it. Returns the exit
 // status.
-int sessionCommand(std::span<const std::string_view> arguments, std::istream& in,
-                   std::ostream& out, std::ostream& err);
+int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 
 // The text of "orvane-batch session --help".
 extern const std::string_view SessionHelp;

@@ -1,5 +1,6 @@
 #include "batch_session_script.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -30,13 +31,18 @@ constexpr std::array OptionsFields{
     FieldSpec{"cross-sections", 101, true},
 };
 
-constexpr std::array<std::pair<std::string_view, StepKind>, 11> StepWords{{
+constexpr std::array<std::pair<std::string_view, StepKind>, 12> StepWords{{
     {"single-size", StepKind::SingleSize},   {"single-radius", StepKind::SingleRadius},
     {"size-range", StepKind::SizeRange},     {"radius-range", StepKind::RadiusRange},
     {"options", StepKind::Options},          {"retry", StepKind::Retry},
     {"cancel", StepKind::Cancel},            {"run", StepKind::Run},
     {"reset", StepKind::Reset},              {"new", StepKind::New},
-    {"save", StepKind::Save},
+    {"save", StepKind::Save},                {"graph", StepKind::Graph},
+}};
+constexpr std::array<std::pair<std::string_view, SessionGraph>, 5> GraphWords{{
+    {"extinction", SessionGraph::Extinction}, {"scattering", SessionGraph::Scattering},
+    {"absorption", SessionGraph::Absorption}, {"backscatter", SessionGraph::Backscatter},
+    {"phase", SessionGraph::Phase},
 }};
 // clang-format on
 
@@ -137,6 +143,27 @@ std::optional<StepKind> stepOf(std::string_view word)
     return std::nullopt;
 }
 
+std::string graphList()
+{
+    std::string list;
+    for (const auto& [word, graph] : GraphWords) {
+        if (!list.empty())
+            list += ", ";
+        list += word;
+    }
+    return list;
+}
+
+// The problem of a file name a step writes to, or nothing.
+std::optional<std::string> fileNameProblem(std::string_view name)
+{
+    if (name.empty())
+        return "the file name is empty";
+    if (name.size() > MaxFileName)
+        return "the file name is longer than " + std::to_string(MaxFileName) + " characters";
+    return std::nullopt;
+}
+
 // Reads the FIELD=T words of a dialog step or retry into step.fields.
 std::optional<std::string> readFields(std::span<const Word> words, SessionStep& step)
 {
@@ -191,6 +218,14 @@ std::string_view stepWord(StepKind kind)
 {
     for (const auto& [text, step] : StepWords)
         if (step == kind)
+            return text;
+    return {};
+}
+
+std::string_view graphWord(SessionGraph graph)
+{
+    for (const auto& [text, which] : GraphWords)
+        if (which == graph)
             return text;
     return {};
 }
@@ -279,14 +314,27 @@ SessionScript parseSessionScript(std::string_view text)
         case StepKind::Save:
             if (arguments.size() != 1)
                 mistake = "save takes one file name (- for standard output)";
-            else if (arguments.front().text.empty())
-                mistake = "the file name is empty";
-            else if (arguments.front().text.size() > MaxFileName)
-                mistake =
-                    "the file name is longer than " + std::to_string(MaxFileName) + " characters";
-            else
+            else if (!(mistake = fileNameProblem(arguments.front().text)))
                 step.file = arguments.front().text;
             break;
+        case StepKind::Graph: {
+            if (arguments.size() != 2) {
+                mistake = "graph takes a graph (" + graphList() +
+                          ") and a file name (- for standard output)";
+                break;
+            }
+            const std::string& name = arguments.front().text;
+            const auto known = std::find_if(GraphWords.begin(), GraphWords.end(),
+                                            [&](const auto& word) { return word.first == name; });
+            if (known == GraphWords.end())
+                mistake =
+                    "there is no graph " + quoted(name) + " (the graphs: " + graphList() + ")";
+            else if (!(mistake = fileNameProblem(arguments[1].text))) {
+                step.graph = known->second;
+                step.file = arguments[1].text;
+            }
+            break;
+        }
         }
         if (mistake)
             problem(std::move(*mistake));

@@ -20,6 +20,8 @@ namespace orvane::batch {
 //   cancel                           cancels the dialog its OK refused
 //   run | reset | new
 //   save FILE                        FILE "-" is standard output
+//   graph GRAPH FILE                 GRAPH: extinction, scattering, absorption, backscatter
+//                                    or phase; FILE "-" is standard output
 //
 // Words are separated by blanks or tabs. A double quote starts a quoted part that runs to the
 // next double quote and may hold blanks, '#' and '='; inside it \" stands for a double quote
@@ -43,6 +45,17 @@ enum class StepKind
     Reset,
     New,
     Save,
+    Graph,
+};
+
+// The graphs a graph step can open: the four efficiencies against size and the phase function.
+enum class SessionGraph
+{
+    Extinction,
+    Scattering,
+    Absorption,
+    Backscatter,
+    Phase,
 };
 
 inline constexpr std::size_t MaxFieldText = 255;
@@ -60,8 +73,10 @@ struct FieldSpec
 // The fields of a dialog step kind (SingleSize .. Options), in the order the help lists them;
 // empty for other kinds.
 std::span<const FieldSpec> dialogFields(StepKind dialog);
-// The script word of a step kind ("single-size", ..., "save").
+// The script word of a step kind ("single-size", ..., "save", "graph").
 std::string_view stepWord(StepKind kind);
+// The script word of a graph ("extinction", ..., "phase").
+std::string_view graphWord(SessionGraph graph);
 
 struct FieldEntry
 {
@@ -76,7 +91,8 @@ struct SessionStep
     // Dialog steps: itself. Retry and cancel: the dialog step they act on.
     StepKind dialog = StepKind::Run;
     std::vector<FieldEntry> fields; // in the order given
-    std::string file;               // save
+    std::string file;               // save and graph: the file it writes, "-" standard output
+    SessionGraph graph = SessionGraph::Extinction; // graph
 };
 
 struct ScriptProblem

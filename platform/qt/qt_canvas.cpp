@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -83,9 +84,34 @@ void QtCanvas::lineTo(int x, int y)
     // A line from a point to itself draws nothing (Qt would set the one pixel).
     if (to != m_position) {
         if (QPainter* p = painter())
-            p->drawLine(m_position, to);
+            drawLineWithoutEnd(*p, m_position, to);
     }
     m_position = to;
+}
+
+void QtCanvas::drawLineWithoutEnd(QPainter& p, QPoint from, QPoint to) const
+{
+    // Qt sets a thin line's pixels from its lower end along its longer axis (x when the two
+    // are equal) and leaves out the higher end, whichever way the line runs. A line that runs
+    // towards lower coordinates would so lose its first point and set its last: there the
+    // last point's column (or row) is clipped away and the first point set by hand.
+    const int dx = to.x() - from.x();
+    const int dy = to.y() - from.y();
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const bool backwards = alongX ? dx < 0 : dy < 0;
+    if (!backwards || m_pen.width() > 1) {
+        p.drawLine(from, to);
+        return;
+    }
+    const QRect box = QRect(from, to).normalized().adjusted(-1, -1, 1, 1);
+    p.save();
+    if (alongX)
+        p.setClipRect(QRect(QPoint(to.x() + 1, box.top()), box.bottomRight()));
+    else
+        p.setClipRect(QRect(QPoint(box.left(), to.y() + 1), box.bottomRight()));
+    p.drawLine(from, to);
+    p.restore();
+    p.fillRect(QRect(from, QSize(1, 1)), m_pen.brush());
 }
 
 void QtCanvas::textOut(int x, int y, std::string_view text)

@@ -39,6 +39,8 @@ public:
 
 private:
     QPainter* painter();
+    // A line of the current pen from its first point up to, not including, its last.
+    void drawLineWithoutEnd(QPainter& p, QPoint from, QPoint to) const;
 
     QImage& m_image;
     QPoint m_origin;

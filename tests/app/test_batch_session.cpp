@@ -317,6 +317,8 @@ TEST(SessionCommand, HelpDocumentsEveryStepOptionAndStatus)
                              "reset",
                              "new",
                              "save FILE",
+                             "graph extinction|scattering|absorption|backscatter|phase FILE",
+                             "PNG",
                              "--build 8a|7p",
                              "--keep-going",
                              "--save-settings",
@@ -348,6 +350,8 @@ TEST(SessionRun, StepsAndWhatTheyReport)
         "retry nor cancel: the dialog is cancelled";
     const std::string unsaved =
         "orvane-batch: the results of the last runs were not saved (no save step after them)";
+    const std::string sizeGraphRefusal =
+        "Cannot Draw Graph of Q or C vs sizes: Not enough sizes available for drawing graphs";
     const std::string refusedRun = "single-size x=5\nrun\nsave a.txt\nsingle-size x=500\nrun\n"
                                    "save b.txt\n";
     // clang-format off
@@ -384,6 +388,21 @@ TEST(SessionRun, StepsAndWhatTheyReport)
          {unsaved}, {"a.txt"}},
         {"after Reset nothing is told", {}, "single-size\nrun\nreset\n", SessionSucceeded, {}, {}},
         {"an empty script", {}, "# nothing\n\n", SessionSucceeded, {}, {}},
+        {"a size graph before any run", {}, "graph extinction a.png\nrun\n", SessionStepFailed,
+         {sizeGraphRefusal, "orvane-batch: line 1: the extinction graph was not drawn"}, {}},
+        {"a phase graph before any run", {}, "graph phase a.png\n", SessionStepFailed,
+         {"Cannot Draw Phase Function Graph: No phase function available for drawing graphs",
+          "orvane-batch: line 1: the phase graph was not drawn"}, {}},
+        {"one size has a phase graph but no size graph", {"--keep-going"},
+         "single-size\nrun\ngraph scattering a.png\ngraph phase b.png\nreset\n",
+         SessionStepFailed,
+         {sizeGraphRefusal, "orvane-batch: line 3: the scattering graph was not drawn"},
+         {"b.png"}},
+        {"a picture that cannot be written", {"--keep-going"},
+         "size-range\nrun\ngraph backscatter missing/a.png\ngraph absorption b.png\nreset\n",
+         SessionStepFailed,
+         {"orvane-batch: line 3: the backscatter graph could not be written to "
+          "WORK/missing/a.png: No such file or directory"}, {"b.png"}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -543,6 +562,43 @@ TEST(SessionRun, SavesWhatTheSameStepsThroughTheProgramSave)
     }
 }
 
+// ---- graphs ------------------------------------------------------------------------------
+
+// Pictures of graphs do not differ between the builds: one golden file per graph serves both.
+TEST(SessionGraphs, ARangeRunWritesEveryGraphAsItsGoldenPicture)
+{
+    const std::vector<std::string> graphs{"extinction", "scattering", "absorption", "backscatter",
+                                          "phase"};
+    for (const Build build : {Build::Current8a, Build::Earlier7p}) {
+        SCOPED_TRACE(buildName(build));
+        Sandbox sandbox;
+        writeFile(sandbox.work() / "extinction.png", "an older file");
+        const Outcome outcome = session({"--build", buildName(build), scriptPath("all_graphs")});
+        EXPECT_EQ(outcome.status, SessionSucceeded);
+        EXPECT_EQ(outcome.err, "");
+        std::set<std::string> files{"results.txt"};
+        for (const std::string& graph : graphs) {
+            SCOPED_TRACE(graph);
+            files.insert(graph + ".png");
+            const std::string png = test::readFileBytes(sandbox.work() / (graph + ".png"));
+            EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+            EXPECT_TRUE(
+                test::matchesGoldenFile(test::goldenPath("session/graphs/" + graph + ".png"), png));
+        }
+        EXPECT_EQ(sandbox.workFiles(), files);
+    }
+}
+
+TEST(SessionGraphs, APictureToStandardOutputIsTheSameFile)
+{
+    Sandbox sandbox;
+    const Outcome outcome =
+        sessionFromText("size-range\nrun\ngraph phase -\ngraph phase p.png\nreset\n");
+    EXPECT_EQ(outcome.status, SessionSucceeded) << outcome.err;
+    EXPECT_GT(outcome.out.size(), 1000u);
+    EXPECT_TRUE(outcome.out == test::readFileBytes(sandbox.work() / "p.png"));
+}
+
 // ---- the program itself ----------------------------------------------------------------------
 
 int runProgram(const std::string& command)
@@ -578,6 +634,12 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
               SessionStepFailed);
     EXPECT_NE(test::readFileBytes("err.txt").find(
                   "line 3: the saved results could not be written to standard output"),
+              std::string::npos);
+    writeFile("graph-to-output.session", "size-range\nrun\ngraph phase -\n");
+    EXPECT_EQ(runProgram(program + " session graph-to-output.session > /dev/full 2> err.txt"),
+              SessionStepFailed);
+    EXPECT_NE(test::readFileBytes("err.txt").find(
+                  "line 3: the phase graph could not be written to standard output"),
               std::string::npos);
 }
 

@@ -10,7 +10,7 @@
 namespace orvane::batch {
 namespace {
 
-// "3 retry(size-range) xmin=[1] m=[1.42 ]", "5 save [out.txt]"
+// "3 retry(size-range) xmin=[1] m=[1.42 ]", "5 save [out.txt]", "6 graph phase [p.png]"
 std::string describe(const SessionStep& step)
 {
     std::string out = std::to_string(step.line);
@@ -28,7 +28,11 @@ std::string describe(const SessionStep& step)
         out += entry.text;
         out += ']';
     }
-    if (step.kind == StepKind::Save) {
+    if (step.kind == StepKind::Graph) {
+        out += ' ';
+        out += graphWord(step.graph);
+    }
+    if (step.kind == StepKind::Save || step.kind == StepKind::Graph) {
         out += " [";
         out += step.file;
         out += ']';
@@ -91,6 +95,10 @@ TEST(SessionScript, GoodScripts)
          {"1 run", "3 save [x.txt]", "4 reset"}},
         {"a text of the longest length", "single-size x=" + std::string(255, '1') + "\n",
          {"1 single-size x=[" + std::string(255, '1') + "]"}},
+        {"every graph", "graph extinction e.png\ngraph scattering s.png\ngraph absorption a.png\n"
+         "graph backscatter b.png\ngraph phase -\ngraph phase \"my graphs/p #1.png\"\n",
+         {"1 graph extinction [e.png]", "2 graph scattering [s.png]", "3 graph absorption [a.png]",
+          "4 graph backscatter [b.png]", "5 graph phase [-]", "6 graph phase [my graphs/p #1.png]"}},
         {"nothing but comments", "# one\n   # two\n\n", {}},
     };
     // clang-format on
@@ -141,6 +149,18 @@ TEST(SessionScript, EveryMistakeNamesItsLine)
         {"save without a name", "save\n", {"problem 1: save takes one file name (- for standard output)"}},
         {"save with two names", "save a b\n", {"problem 1: save takes one file name (- for standard output)"}},
         {"save with an empty name", "save \"\"\n", {"problem 1: the file name is empty"}},
+        {"graph without a file", "graph phase\n",
+         {"problem 1: graph takes a graph (extinction, scattering, absorption, backscatter, phase) "
+          "and a file name (- for standard output)"}},
+        {"graph with two files", "graph phase a.png b.png\n",
+         {"problem 1: graph takes a graph (extinction, scattering, absorption, backscatter, phase) "
+          "and a file name (- for standard output)"}},
+        {"an unknown graph", "graph Phase p.png\n",
+         {"problem 1: there is no graph \"Phase\" (the graphs: extinction, scattering, "
+          "absorption, backscatter, phase)"}},
+        {"graph with an empty file name", "graph phase \"\"\n", {"problem 1: the file name is empty"}},
+        {"graph with a file name too long", "graph phase " + std::string(4096, 'f') + "\n",
+         {"problem 1: the file name is longer than 4095 characters"}},
         {"a quote not closed", "single-size m=\"1.42\n", {"problem 1: a quoted text is not closed"}},
         {"a control character", std::string("run\nsave a\0b\n", 12),
          {"1 run", "problem 2: the line holds a control character"}},

@@ -2,12 +2,12 @@
 #include <chrono>
 #include <string>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +76,12 @@ public:
                   "\nAccessLog " + dir.filePath("log/access_log") + "\nPageLog " +
                   dir.filePath("log/page_log") + "\n");
 
+        // cups-pdf names its files after the job number and writes them all into one folder
+        // of the user's; the numbers start far from 1 so that runs side by side (each with a
+        // scheduler of its own) do not write the same file.
+        m_firstJob = static_cast<int>(QRandomGenerator::global()->bounded(100000, 1000000));
+        write(dir.filePath("cache/job.cache"), "NextJobId " + QString::number(m_firstJob) + "\n");
+
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(
             cupsd, {"-f", "-c", dir.filePath("cupsd.conf"), "-s", dir.filePath("cups-files.conf")});
@@ -108,6 +114,9 @@ public:
         }
     }
 
+    // The number the service gives its first job.
+    int firstJob() const { return m_firstJob; }
+
 private:
     static void write(const QString& file, const QString& text)
     {
@@ -134,6 +143,7 @@ private:
     QProcess m_cupsd;
     QString m_lpadmin;
     QString m_socket;
+    int m_firstJob = 1;
 };
 
 // Where cups-pdf puts the files of the user running this test: its "Out" setting, ${HOME}
@@ -179,7 +189,6 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
 
     const QDir output(pdfPrinterOutput());
     const bool outputExisted = output.exists();
-    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     print.xScale = 2.0f;
     print.yScale = 1.0f;
     print.xOffset = 150.0f;
@@ -193,18 +202,19 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
     }
 
     // The printer writes its PDF a moment after the job has gone to the service.
+    const QString jobFiles = "*job_" + QString::number(service.firstJob()) + ".pdf";
     QString printed;
     const bool landed = QTest::qWaitFor(
         [&] {
-            const QFileInfoList files = output.entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
-            if (!files.isEmpty() && files.front().lastModified() >= started &&
-                isCompletePdf(files.front().absoluteFilePath()))
+            const QFileInfoList files = output.entryInfoList({jobFiles}, QDir::Files);
+            if (files.size() == 1 && isCompletePdf(files.front().absoluteFilePath()))
                 printed = files.front().absoluteFilePath();
             return !printed.isEmpty();
         },
         20000);
     service.stop();
-    ASSERT_TRUE(landed) << "no PDF in " << output.path().toStdString();
+    ASSERT_TRUE(landed) << "no whole PDF " << jobFiles.toStdString() << " in "
+                        << output.path().toStdString();
     EXPECT_TRUE(QFileInfo(printed).fileName().startsWith("HardCopy"))
         << "the job's name: " << printed.toStdString();
 

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_test_support.h"
@@ -372,6 +376,49 @@ TEST_F(QtWindowTest, CanvasDrawsLinesWithoutTheirEndPointAndTextBlackOnWhite)
     EXPECT_TRUE(testing::isDark(image.pixel(cell.left(), cell.top() - 1)));
     EXPECT_TRUE(testing::isDark(image.pixel(cell.right() + 1, cell.bottom())));
     EXPECT_TRUE(testing::isDark(image.pixel(cell.left(), cell.bottom() + 1)));
+}
+
+TEST_F(QtWindowTest, EveryLineStartsAtItsFirstPointAndStopsBeforeItsLastWhicheverWayItRuns)
+{
+    struct Row
+    {
+        const char* name;
+        QPoint from;
+        QPoint to;
+        QPoint inside; // a pixel the line passes
+    };
+    const Row rows[] = {
+        {"right", {4, 10}, {16, 10}, {10, 10}},
+        {"left", {16, 10}, {4, 10}, {10, 10}},
+        {"down", {10, 4}, {10, 16}, {10, 10}},
+        {"up", {10, 16}, {10, 4}, {10, 10}},
+        {"up and to the right, flat", {4, 14}, {16, 8}, {10, 11}},
+        {"down and to the left, flat", {16, 8}, {4, 14}, {10, 11}},
+        {"up and to the left, steep", {12, 18}, {8, 2}, {10, 10}},
+        {"down and to the right, steep", {8, 2}, {12, 18}, {10, 10}},
+        {"diagonal up and to the left", {16, 16}, {4, 4}, {10, 10}},
+        {"diagonal down and to the left", {16, 4}, {4, 16}, {10, 10}},
+        {"diagonal up and to the right", {4, 16}, {16, 4}, {10, 10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Image> image = platform.createImage(20, 20);
+        Canvas& canvas = image->canvas();
+        canvas.selectPen(1);
+        canvas.moveTo(row.from.x(), row.from.y());
+        canvas.lineTo(row.to.x(), row.to.y());
+        const QImage& pixels = static_cast<QtImage&>(*image).pixels();
+        EXPECT_TRUE(testing::isDark(pixels.pixel(row.from))) << "the first point";
+        EXPECT_TRUE(testing::isWhite(pixels.pixel(row.to))) << "the last point";
+        EXPECT_TRUE(testing::isDark(pixels.pixel(row.inside)));
+        int dark = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                dark += testing::isDark(pixels.pixel(x, y));
+        const QPoint span = row.to - row.from;
+        EXPECT_EQ(dark, std::max(std::abs(span.x()), std::abs(span.y())))
+            << "one pixel a step along the longer axis";
+    }
 }
 
 TEST_F(QtWindowTest, ImagesKeepTheirContentsAndCopyBothWays)
