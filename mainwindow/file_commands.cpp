@@ -68,7 +68,10 @@ void MainWindow::exitCommand()
 
 bool MainWindow::canClose()
 {
-    if (!m_dataChanged || m_window == nullptr)
+    // Reset and New clear dataChanged but leave the results in the results file for the next
+    // save; closing deletes that file, so its results are offered for saving as well.
+    const bool unsavedResults = m_results.isOpen() && m_results.size() > 0;
+    if ((!m_dataChanged && !unsavedResults) || m_window == nullptr)
         return true;
     if (m_window->messageBox("Do you want to save?", "Data have changed!",
                              MessageStyle::YesNoQuestion) != MessageAnswer::Yes)
