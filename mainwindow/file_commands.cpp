@@ -145,13 +145,21 @@ bool MainWindow::resultsAvailable()
 
 bool MainWindow::refuseResultsFile(const std::string& chosenFile)
 {
-    if (!m_results.isSameFile(fs::path(chosenFile)))
-        return false;
-    m_window->messageBox(chosenFile +
-                             " is the results file itself: saving onto it would destroy the "
-                             "results.\nChoose another name.",
-                         SaveFailedCaption, MessageStyle::OkExclamation);
-    return true;
+    if (m_results.isSameFile(fs::path(chosenFile))) {
+        m_window->messageBox(chosenFile +
+                                 " is the results file itself: saving onto it would destroy the "
+                                 "results.\nChoose another name.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return true;
+    }
+    if (ResultsFile::heldByAnotherProgram(fs::path(chosenFile))) {
+        m_window->messageBox(chosenFile +
+                                 " is the results file of another running Orvane: saving onto it "
+                                 "would destroy its results.\nChoose another name.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return true;
+    }
+    return false;
 }
 
 } // namespace orvane

@@ -442,6 +442,19 @@ TEST(FileCommands, TwoProgramsInOneDirectoryKeepTheirOwnResults)
         window.sendCommand(MainCommand::SingleSize);
         window.sendCommand(MainCommand::Run);
         EXPECT_FALSE(test::readFileBytes(first.work("orvane-2.tmp")).empty());
+
+        // The first program's results file is refused as a target of the second; a plain file of
+        // a results file's name that nobody holds is not.
+        platform.answerSaveDialog(first.work("orvane.tmp").string());
+        platform.answerSaveDialog(first.work("orvane-old.tmp").string());
+        window.sendCommand(MainCommand::SaveAs);
+        ASSERT_FALSE(platform.messages().empty());
+        EXPECT_EQ(platform.messages().back().caption, "Save Failed!");
+        EXPECT_NE(platform.messages().back().text.find("another running Orvane"),
+                  std::string::npos);
+        EXPECT_EQ(first.p.resultsBytes(), first.results);
+        EXPECT_FALSE(test::readFileBytes(first.work("orvane-old.tmp")).empty());
+
         platform.answerNext(MessageAnswer::No);
         window.sendCommand(MainCommand::Exit);
         EXPECT_FALSE(window.isOpen());
