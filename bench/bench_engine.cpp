@@ -25,7 +25,7 @@ struct Grid
     }
 };
 
-bool choosePath(benchmark::State &state, MieEngine &engine, SimdPath path)
+bool choosePath(benchmark::State& state, MieEngine& engine, SimdPath path)
 {
     if (!engine.setSimdPath(path)) {
         state.SkipWithError("this processor lacks the instruction set");
@@ -35,7 +35,7 @@ bool choosePath(benchmark::State &state, MieEngine &engine, SimdPath path)
 }
 
 // One sphere, m = 1.33, k = 0.001: arguments x and the angle count.
-void sphere(benchmark::State &state, SimdPath path)
+void sphere(benchmark::State& state, SimdPath path)
 {
     const float m = 1.33f;
     const float k = 0.001f;
@@ -58,13 +58,12 @@ void sphere(benchmark::State &state, SimdPath path)
     state.counters["orders"] = engine.lastOrder();
 }
 
-// The 101 sizes of a range run from x = 4 to 400 with 181 angles, each normalised as the
-// run driver does.
-void sizeRange(benchmark::State &state, SimdPath path)
+// The 101 sizes of a range run from x = 4 to 400 with the given angle count (181 for the
+// range of the targets, 0 for the efficiencies alone), each normalised as the run driver does.
+void sizes(benchmark::State& state, SimdPath path, std::int16_t angles)
 {
     const float m = 1.33f;
     const float k = 0.001f;
-    const std::int16_t angles = 181;
     Grid grid(angles);
     MieEngine engine;
     if (!choosePath(state, engine, path))
@@ -84,7 +83,10 @@ void sizeRange(benchmark::State &state, SimdPath path)
     }
 }
 
-void sphereArgs(benchmark::internal::Benchmark *b)
+void sizeRange(benchmark::State& state, SimdPath path) { sizes(state, path, 181); }
+void sizeRangeEfficiencies(benchmark::State& state, SimdPath path) { sizes(state, path, 0); }
+
+void sphereArgs(benchmark::internal::Benchmark* b)
 {
     for (const int angles : {0, 181})
         for (const int x : {1, 10, 100, 400})
@@ -96,5 +98,9 @@ BENCHMARK_CAPTURE(sphere, best, orvane::bestSimdPath())->Apply(sphereArgs);
 BENCHMARK_CAPTURE(sphere, baseline, SimdPath::Baseline)->Apply(sphereArgs);
 BENCHMARK_CAPTURE(sizeRange, best, orvane::bestSimdPath())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sizeRange, baseline, SimdPath::Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sizeRangeEfficiencies, best, orvane::bestSimdPath())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sizeRangeEfficiencies, baseline, SimdPath::Baseline)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

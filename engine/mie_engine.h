@@ -6,6 +6,7 @@
 
 #include "engine/angle_grid.h"
 #include "engine/angular_sums.h"
+#include "engine/mie_series.h"
 
 namespace orvane {
 
@@ -18,12 +19,16 @@ namespace orvane {
 // (never before order 3). The logarithmic derivatives A_n = psi_n'(mx)/psi_n(mx) come in
 // batches of up to 400 orders: Lentz's continued fraction (Appl. Opt. 15, 668, 1976) gives
 // the top order of a batch and the downward recurrence the rest, so the store has a fixed
-// size however many orders the series needs. psi_n and chi_n of the real argument come from
-// upward recurrences.
+// size however many orders the series needs (when the series is expected to run past a
+// batch, the batch above is filled with it, which changes no value). psi_n and chi_n of the
+// real argument come from upward recurrences.
 //
-// Every value the engine keeps is a single; each formula is evaluated in double and rounded
-// to single when assigned. double is used rather than long double because it is the same
-// format on every compiler and processor, so the results are the same bits everywhere.
+// Every value the engine keeps is a single (held widened in a double where the formulas read
+// it in double); each formula is evaluated in double and rounded to single when assigned.
+// double is used rather than long double because it is the same format on every compiler and
+// processor, so the results are the same bits everywhere. The series runs on the widest
+// instruction set the processor has (AVX2 or the x86-64 baseline), with the same operations in
+// the same order on each, so the path changes no bit either.
 //
 // The object keeps the convergence tolerance between calls and owns the fixed working
 // storage of a call; a call allocates nothing.
@@ -32,9 +37,9 @@ class MieEngine
 public:
     // Most orders a series may run: orders are 16-bit. Converging spheres need far fewer;
     // the continued fraction gives up above 20000 in any case.
-    static constexpr int MaxOrders = 32767;
+    static constexpr int MaxOrders = series::MaxOrders;
     // Slots of the log-derivative store, the longest batch.
-    static constexpr int StoreSize = 400;
+    static constexpr int StoreSize = series::StoreSize;
 
     MieEngine();
 
@@ -54,10 +59,10 @@ public:
     // fraction does not converge by sigma = 20000, when the series does not end by MaxOrders,
     // when a sum or a result is not finite (overflow for extreme m, k or x), and when x, m or
     // k is outside its range or not a number.
-    void mieg8p(const float &refIndexReal, const float &refIndexImag, const float &sizeParam,
-                float &qExt, float &qSca, float &qBak, float &qAbs, AngleArray &phaseFunction,
-                const AngleArray &angleCosine, const std::int16_t &angleCount,
-                std::int16_t &engineError);
+    void mieg8p(const float& refIndexReal, const float& refIndexImag, const float& sizeParam,
+                float& qExt, float& qSca, float& qBak, float& qAbs, AngleArray& phaseFunction,
+                const AngleArray& angleCosine, const std::int16_t& angleCount,
+                std::int16_t& engineError);
 
     // The tolerance of the convergence tests, kept between calls: 0 before the first call.
     // On entry every call leaves a value strictly between 1.0E-6 and 1.0E-3 as it is and
@@ -70,58 +75,28 @@ public:
     int lastOrder() const { return m_lastOrder; }
     std::span<const int> lastBatchTops() const
     {
-        return std::span<const int>(m_batchTops.data(), static_cast<std::size_t>(m_batchCount));
+        return std::span<const int>(m_work.batchTops.data(),
+                                    static_cast<std::size_t>(m_work.batchCount));
     }
 
-    // The instruction set of the per-angle loop; every path gives the same bits. Starts at
-    // the best the processor has; choosing one it lacks changes nothing and returns false.
+    // The instruction set the series runs on; every path gives the same bits. Starts at the
+    // best the processor has; choosing one it lacks changes nothing and returns false.
     bool setSimdPath(SimdPath path);
     SimdPath simdPath() const { return m_simdPath; }
 
 private:
-    struct Complex
-    {
-        float re = 0;
-        float im = 0;
-    };
-
-    void smallSphere(float m, float k, float x, float &qExt, float &qSca, float &qBak, float &qAbs,
-                     AngleArray &phaseFunction, const AngleArray &angleCosine, int angleCount,
-                     std::int16_t &engineError);
-    void series(float m, float k, float x, float &qExt, float &qSca, float &qBak, float &qAbs,
-                AngleArray &phaseFunction, const AngleArray &angleCosine, int angleCount,
-                std::int16_t &engineError);
-    bool fillBatch(float m, float k, float x, float modSq);
+    void smallSphere(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
+                     AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
+                     std::int16_t& engineError);
+    void runSeries(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
+                   AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
+                   std::int16_t& engineError);
 
     float m_tolerance = 0.0f;
     SimdPath m_simdPath;
-
     int m_lastOrder = 0;
-    int m_batchCount = 0;
-    std::array<int, MaxOrders / 9 + 2> m_batchTops{};
-
-    // Working storage of one call.
-    int m_batchLength = 0;
-    int m_storeTop = 0;
-    // logDerivativeStore: slot j (element j - 1) holds A_(storeTop - batchLength + j).
-    std::array<float, StoreSize> m_storeRe{};
-    std::array<float, StoreSize> m_storeIm{};
-    // The orders of the run being summed (element i for order first + i).
-    static constexpr int RunLength = 32;
-    struct OrderRun
-    {
-        std::array<float, RunLength> psi{};     // psi_n
-        std::array<float, RunLength> psiPrev{}; // psi_(n-1)
-        std::array<float, RunLength> chi{};
-        std::array<float, RunLength> chiPrev{};
-        std::array<float, RunLength> aRe{};
-        std::array<float, RunLength> aIm{};
-        std::array<float, RunLength> bRe{};
-        std::array<float, RunLength> bIm{};
-    };
-    OrderRun m_run;
-    AngularAccumulator m_angular;
-    std::array<float, MaxAngles> m_intensity{};
+    // The working storage of one call, diagnostics included.
+    series::Workspace m_work;
 };
 
 } // namespace orvane

@@ -15,21 +15,21 @@ template <typename T, std::size_t N> struct OneBasedArray
 
     static constexpr std::size_t size() { return N; }
 
-    T &operator[](std::size_t i)
+    T& operator[](std::size_t i)
     {
         assert(i >= 1 && i <= N);
         return items[i - 1];
     }
-    const T &operator[](std::size_t i) const
+    const T& operator[](std::size_t i) const
     {
         assert(i >= 1 && i <= N);
         return items[i - 1];
     }
 
-    T *data() { return items.data(); }
-    const T *data() const { return items.data(); }
+    T* data() { return items.data(); }
+    const T* data() const { return items.data(); }
 
-    bool operator==(const OneBasedArray &) const = default;
+    bool operator==(const OneBasedArray&) const = default;
 };
 
 } // namespace orvane

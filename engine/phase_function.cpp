@@ -15,8 +15,8 @@ std::int16_t usableAngleCount(std::int16_t angleCount)
     return angleCount;
 }
 
-void buildAngleGrid(std::int16_t angleCount, float degToRad, float &angleStep,
-                    AngleArray &angleDegrees, AngleArray &angleCosine, AngleArray &phaseFunction)
+void buildAngleGrid(std::int16_t angleCount, float degToRad, float& angleStep,
+                    AngleArray& angleDegrees, AngleArray& angleCosine, AngleArray& phaseFunction)
 {
     const int count = usableAngleCount(angleCount);
     if (count == 0)
@@ -32,14 +32,14 @@ void buildAngleGrid(std::int16_t angleCount, float degToRad, float &angleStep,
 }
 
 void normalisePhaseFunction(float qSca, float sizeParam, std::int16_t angleCount,
-                            AngleArray &phaseFunction)
+                            AngleArray& phaseFunction)
 {
     const int count = usableAngleCount(angleCount);
     if (count == 0)
         return;
     const double x = sizeParam;
     const float scale = static_cast<float>(1.0 / (3.141592653589793 * qSca * x * x));
-    float *values = phaseFunction.data();
+    float* values = phaseFunction.data();
     for (int j = 0; j < count; ++j)
         values[j] = static_cast<float>(static_cast<double>(values[j]) * scale);
 }

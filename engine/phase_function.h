@@ -21,14 +21,14 @@ std::int16_t usableAngleCount(std::int16_t angleCount);
 // One angle is the single angle 0 degrees with angleStep 0. A count of 0 or less changes
 // nothing; a count above MaxAngles builds MaxAngles angles. Entries above the count are left
 // as they were.
-void buildAngleGrid(std::int16_t angleCount, float degToRad, float &angleStep,
-                    AngleArray &angleDegrees, AngleArray &angleCosine, AngleArray &phaseFunction);
+void buildAngleGrid(std::int16_t angleCount, float degToRad, float& angleStep,
+                    AngleArray& angleDegrees, AngleArray& angleCosine, AngleArray& phaseFunction);
 
 // Scales the engine's per-angle intensities (|S1|^2 + |S2|^2) / 2 in place by
 // 1 / (pi * qSca * x^2), which makes their integral over the full solid angle 1. qSca must be
 // the scattering efficiency (not a cross-section). Only entries 1..angleCount change; counts
 // are limited as for buildAngleGrid.
 void normalisePhaseFunction(float qSca, float sizeParam, std::int16_t angleCount,
-                            AngleArray &phaseFunction);
+                            AngleArray& phaseFunction);
 
 } // namespace orvane

@@ -67,7 +67,9 @@ bool checkSizeParam(MessageOwner& dialog, const DialogEntries& entries)
 
 bool checkRadius(MessageOwner& dialog, const DialogEntries& entries)
 {
-    if (!(entries.entryWavelength > 0))
+    // No size parameter exists for a wavelength of 0; checkWavelength names that fault. A
+    // negative wavelength gives a negative size parameter, which is refused here.
+    if (entries.entryWavelength == 0)
         return true;
     if (usableSizeParam(radiusSizeParam(entries.entryRadius, entries.entryWavelength)))
         return true;
@@ -137,7 +139,7 @@ bool checkRadiusRange(MessageOwner& dialog, const DialogEntries& entries)
 {
     const std::optional<std::int16_t> count =
         rangeSizeCount(entries.entryRMin, entries.entryRMax, entries.entryRStep);
-    if (!(entries.entryWavelength > 0) || !count)
+    if (entries.entryWavelength == 0 || !count)
         return true;
     for (int i = 1; i <= *count; ++i) {
         // The radius exactly as the run forms it.

@@ -15,9 +15,8 @@ namespace orvane {
 
 // 0.01 <= entryX <= 400.
 bool checkSizeParam(MessageOwner& dialog, const DialogEntries& entries);
-// 0.01 <= 2 pi entryRadius / entryWavelength <= 400. Passes without a message while the
-// wavelength is 0 or below: no size parameter can be formed, and checkWavelength names the
-// fault.
+// 0.01 <= 2 pi entryRadius / entryWavelength <= 400. Passes without a message when the
+// wavelength is 0: no size parameter can be formed, and checkWavelength names the fault.
 bool checkRadius(MessageOwner& dialog, const DialogEntries& entries);
 // entryXMin >= 0.01.
 bool checkXMin(MessageOwner& dialog, const DialogEntries& entries);
@@ -38,8 +37,9 @@ bool checkSizeCount(MessageOwner& dialog, const DialogEntries& entries);
 bool checkRadiusCount(MessageOwner& dialog, const DialogEntries& entries);
 // Every radius the run would use, rMin + (i - 1) rStep for i = 1 .. count, has a size parameter
 // 2 pi r / entryWavelength from 0.01 to 400, with the message of checkRadius. Passes without a
-// message while the wavelength is 0 or below or the range gives no count from 1 to 101: the
-// radii cannot be judged then, and checkWavelength or checkRadiusCount names the fault.
+// message when the wavelength is 0 or the range gives no count from 1 to 101: the radii cannot
+// be judged then, and checkWavelength or checkRadiusCount names the fault. A negative
+// wavelength gives negative size parameters, refused as checkRadius refuses them.
 bool checkRadiusRange(MessageOwner& dialog, const DialogEntries& entries);
 
 // Trunc((last - first) / step) + 1, computed in extended precision from the single-precision

@@ -68,7 +68,10 @@ void MainWindow::exitCommand()
 
 bool MainWindow::canClose()
 {
-    if (!m_dataChanged || m_window == nullptr)
+    // Reset and New clear dataChanged but leave the results in the results file for the next
+    // save; closing deletes that file, so its results are offered for saving as well.
+    const bool unsavedResults = m_results.isOpen() && m_results.size() > 0;
+    if ((!m_dataChanged && !unsavedResults) || m_window == nullptr)
         return true;
     if (m_window->messageBox("Do you want to save?", "Data have changed!",
                              MessageStyle::YesNoQuestion) != MessageAnswer::Yes)
@@ -142,13 +145,21 @@ bool MainWindow::resultsAvailable()
 
 bool MainWindow::refuseResultsFile(const std::string& chosenFile)
 {
-    if (!m_results.isSameFile(fs::path(chosenFile)))
-        return false;
-    m_window->messageBox(chosenFile +
-                             " is the results file itself: saving onto it would destroy the "
-                             "results.\nChoose another name.",
-                         SaveFailedCaption, MessageStyle::OkExclamation);
-    return true;
+    if (m_results.isSameFile(fs::path(chosenFile))) {
+        m_window->messageBox(chosenFile +
+                                 " is the results file itself: saving onto it would destroy the "
+                                 "results.\nChoose another name.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return true;
+    }
+    if (ResultsFile::heldByAnotherProgram(fs::path(chosenFile))) {
+        m_window->messageBox(chosenFile +
+                                 " is the results file of another running Orvane: saving onto it "
+                                 "would destroy its results.\nChoose another name.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return true;
+    }
+    return false;
 }
 
 } // namespace orvane

@@ -39,6 +39,17 @@ int openLocked(const std::filesystem::path& path, bool& lockedByOther)
     }
     return fd;
 }
+bool lockedElsewhere(const std::filesystem::path& path)
+{
+    // A program's results file denies other writers: opening it for writing fails.
+    int fd = -1;
+    if (_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE) ==
+        0) {
+        _close(fd);
+        return false;
+    }
+    return errno == EACCES;
+}
 bool truncateFile(int fd) { return _chsize_s(fd, 0) == 0 && _lseeki64(fd, 0, SEEK_SET) == 0; }
 bool flushFile(int fd) { return _commit(fd) == 0; }
 long long writeSome(int fd, const char* data, std::size_t n)
@@ -90,6 +101,16 @@ int openLocked(const std::filesystem::path& path, bool& lockedByOther)
         return -1;
     }
     return fd;
+}
+bool lockedElsewhere(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A lock of its own open file conflicts with any program's lock, this one's included.
+    bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 bool truncateFile(int fd) { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0; }
 bool flushFile(int fd) { return ::fsync(fd) == 0; }
@@ -310,6 +331,16 @@ void ResultsFile::closeAndRemove()
     std::filesystem::remove(m_path, ec);
     closeFile(m_fd);
     m_fd = -1;
+}
+
+bool ResultsFile::heldByAnotherProgram(const std::filesystem::path& path)
+{
+    // Only a file named as a results file can be one; other files are never looked at.
+    const std::string name = path.filename().string();
+    if (name.rfind(BaseName, 0) != 0 || name.size() < Extension.size() ||
+        name.compare(name.size() - Extension.size(), Extension.size(), Extension) != 0)
+        return false;
+    return lockedElsewhere(path);
 }
 
 bool ResultsFile::isSameFile(const std::filesystem::path& path) const

@@ -57,6 +57,9 @@ public:
 
     // Whether path names this very file (so a save onto it would destroy the results).
     bool isSameFile(const std::filesystem::path& path) const;
+    // Whether path is the results file of another running program (it holds the file's lock), so
+    // that a save onto it would destroy that program's results and be deleted when it ends.
+    static bool heldByAnotherProgram(const std::filesystem::path& path);
 
     // A line was lost since the last clear(): the file does not hold every result.
     bool incomplete() const { return m_incomplete; }

@@ -7,6 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace orvane {
 
 namespace {
@@ -159,6 +165,15 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, bool
     return std::move(content).str();
 }
 
+bool syncToDisk(std::FILE* file)
+{
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
 // Writes content to a new file beside target and moves it over target once complete.
 bool replaceFile(const std::filesystem::path& target, std::string_view content, bool existed)
 {
@@ -186,6 +201,8 @@ bool replaceFile(const std::filesystem::path& target, std::string_view content, 
 
     bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
     written = std::fflush(out) == 0 && written;
+    // On the disk before it takes the old file's name, so a crash cannot leave an empty file.
+    written = syncToDisk(out) && written;
     written = std::fclose(out) == 0 && written;
     if (written && existed) {
         const fs::perms permissions = fs::status(target, error).permissions();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLocale>
@@ -170,6 +171,18 @@ QtWindow* QtPlatform::windowOf(const WindowObject& object) const
         }
     }
     return nullptr;
+}
+
+QString QtPlatform::saveDialogDirectory() const
+{
+    if (!m_lastSaveDirectory.isEmpty() && QDir(m_lastSaveDirectory).exists())
+        return m_lastSaveDirectory;
+    return QDir::currentPath();
+}
+
+void QtPlatform::rememberSavedFile(const QString& path)
+{
+    m_lastSaveDirectory = QFileInfo(path).absolutePath();
 }
 
 HelpViewer& QtPlatform::helpViewer()

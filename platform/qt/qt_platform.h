@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 #include "platform/platform.h"
 
@@ -41,6 +42,10 @@ public:
     QtWindow* windowOf(const WindowObject& object) const;
     // The one help viewer, made when first asked for.
     HelpViewer& helpViewer();
+    // The directory the file-save dialog opens in: that of the file last chosen in it, while
+    // it exists, else the current directory.
+    QString saveDialogDirectory() const;
+    void rememberSavedFile(const QString& path);
 
 private:
     friend class QtWindow;
@@ -50,6 +55,7 @@ private:
     std::unique_ptr<QApplication> m_application;
     std::vector<QPointer<QtWindow>> m_topLevels;
     std::unique_ptr<HelpViewer> m_helpViewer;
+    QString m_lastSaveDirectory;
     int m_loopDepth = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "help_viewer.h"
 #include "qt_canvas.h"
 #include "qt_dialog.h"
+#include "qt_icons.h"
 #include "qt_message_box.h"
 #include "qt_platform.h"
 #include "qt_text.h"
@@ -120,10 +121,7 @@ void ClientArea::keyPressEvent(QKeyEvent* event)
         m_window.m_object.key(key);
 }
 
-void ClientArea::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
+void ClientArea::scrollContentsBy(int, int) { viewport()->update(); }
 
 QtWindow::QtWindow(QtPlatform& platform, QWidget* owner, WindowObject& object,
                    const WindowAttributes& attributes)
@@ -131,6 +129,8 @@ QtWindow::QtWindow(QtPlatform& platform, QWidget* owner, WindowObject& object,
       m_attributes(attributes), m_topLevel(owner == nullptr)
 {
     setWindowTitle(toQString(attributes.title));
+    if (const QIcon icon = windowIconNamed(attributes.icon); !icon.isNull())
+        setWindowIcon(icon);
     if (attributes.menu)
         addMenuEntries(menuBar(), attributes.menu->entries);
 
@@ -333,15 +333,9 @@ void QtWindow::Handle::update()
         m_window.m_client->viewport()->repaint();
 }
 
-int QtWindow::Handle::clientWidth() const
-{
-    return m_window.m_client->viewport()->width();
-}
+int QtWindow::Handle::clientWidth() const { return m_window.m_client->viewport()->width(); }
 
-int QtWindow::Handle::clientHeight() const
-{
-    return m_window.m_client->viewport()->height();
-}
+int QtWindow::Handle::clientHeight() const { return m_window.m_client->viewport()->height(); }
 
 void QtWindow::Handle::scrollTo(int x, int y)
 {
@@ -356,15 +350,9 @@ void QtWindow::Handle::scrollBy(int dx, int dy)
              clampToInt(static_cast<long long>(scrollY()) + dy));
 }
 
-int QtWindow::Handle::scrollX() const
-{
-    return m_window.m_client->horizontalScrollBar()->value();
-}
+int QtWindow::Handle::scrollX() const { return m_window.m_client->horizontalScrollBar()->value(); }
 
-int QtWindow::Handle::scrollY() const
-{
-    return m_window.m_client->verticalScrollBar()->value();
-}
+int QtWindow::Handle::scrollY() const { return m_window.m_client->verticalScrollBar()->value(); }
 
 void QtWindow::Handle::setScrollUnits(int unitX, int unitY)
 {
@@ -382,15 +370,9 @@ void QtWindow::Handle::setScrollRange(int rangeX, int rangeY)
     m_window.m_client->viewport()->update();
 }
 
-int QtWindow::Handle::pageWidth() const
-{
-    return clientWidth() / m_window.m_scroller.unitX;
-}
+int QtWindow::Handle::pageWidth() const { return clientWidth() / m_window.m_scroller.unitX; }
 
-int QtWindow::Handle::pageHeight() const
-{
-    return clientHeight() / m_window.m_scroller.unitY;
-}
+int QtWindow::Handle::pageHeight() const { return clientHeight() / m_window.m_scroller.unitY; }
 
 int QtWindow::Handle::editLineCount()
 {
@@ -450,7 +432,8 @@ void QtWindow::Handle::editScroll(int columns, int lines)
     const int column = QFontMetrics(edit->font()).horizontalAdvance(u' ');
     QScrollBar* horizontal = edit->horizontalScrollBar();
     QScrollBar* vertical = edit->verticalScrollBar();
-    horizontal->setValue(clampToInt(horizontal->value() + static_cast<long long>(columns) * column));
+    horizontal->setValue(
+        clampToInt(horizontal->value() + static_cast<long long>(columns) * column));
     vertical->setValue(clampToInt(vertical->value() + static_cast<long long>(lines)));
 }
 
@@ -462,7 +445,8 @@ int QtWindow::Handle::runDialog(const DialogTemplate& dialogTemplate, DialogProc
 
 std::optional<std::string> QtWindow::Handle::saveFileDialog(std::string_view initialName)
 {
-    QFileDialog dialog(&m_window, QStringLiteral("Save As"), QDir::currentPath());
+    QFileDialog dialog(&m_window, QStringLiteral("Save As"),
+                       m_window.m_platform.saveDialogDirectory());
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -474,7 +458,9 @@ std::optional<std::string> QtWindow::Handle::saveFileDialog(std::string_view ini
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
-    return pathFromQString(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()));
+    const QString path = QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath());
+    m_window.m_platform.rememberSavedFile(path);
+    return pathFromQString(path);
 }
 
 void QtWindow::Handle::showHelp(std::string_view helpFile, HelpRequest request)
@@ -488,14 +474,8 @@ void QtWindow::Handle::createChild(WindowObject& object, const WindowAttributes&
     child->open();
 }
 
-void QtWindow::Handle::destroy()
-{
-    m_window.destroyWindow();
-}
+void QtWindow::Handle::destroy() { m_window.destroyWindow(); }
 
-void QtWindow::Handle::requestClose()
-{
-    m_window.closeRequested();
-}
+void QtWindow::Handle::requestClose() { m_window.closeRequested(); }
 
 } // namespace orvane

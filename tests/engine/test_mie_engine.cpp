@@ -37,7 +37,7 @@ struct Sphere
         float step = 0;
         buildAngleGrid(angles, degToRad(), step, angleDegrees, angleCosine, phaseFunction);
     }
-    void run(MieEngine &engine)
+    void run(MieEngine& engine)
     {
         engine.mieg8p(m, k, x, qExt, qSca, qBak, qAbs, phaseFunction, angleCosine, angleCount,
                       engineError);
@@ -65,7 +65,7 @@ TEST(MieEngineSeries, EndsAtTheOrdersAndBatchTopsOfTheReferenceRuns)
     };
     // clang-format on
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "m " << row.m << " k " << row.k << " x " << row.x);
         Sphere sphere(row.m, row.k, row.x, 37);
         sphere.run(engine);
@@ -87,7 +87,7 @@ TEST(MieEngineSeries, EfficienciesAgreeWithAnIndependentLongDoubleSeries)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         float m, k, x;
     };
     // clang-format off
@@ -113,7 +113,7 @@ TEST(MieEngineSeries, EfficienciesAgreeWithAnIndependentLongDoubleSeries)
     };
     // clang-format on
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sphere sphere(row.m, row.k, row.x);
         sphere.run(engine);
@@ -173,7 +173,7 @@ TEST(MieEngineTolerance, EntryKeepsOnlyValuesStrictlyBetweenTheBounds)
     };
     MieEngine engine;
     EXPECT_EQ(engine.convergenceTolerance(), 0.0f);
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
         for (const float x : {0.005f, 5.0f}) {
             engine.setConvergenceTolerance(row.stored);
@@ -210,7 +210,7 @@ TEST(MieEngineSmallSphere, DipoleRelationsHoldUpToTheLimit)
                         {1.0f, 3.0f, 0.01f},
                         {20.0f, 0.5f, 1e-4f}};
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "m " << row.m << " k " << row.k << " x " << row.x);
         Sphere sphere(row.m, row.k, row.x, 181);
         sphere.run(engine);
@@ -310,7 +310,7 @@ TEST(MieEngineFailure, FailedCallsLeaveTheOutputsAndTheNextCallSucceeds)
     const float inf = std::numeric_limits<float>::infinity();
     struct Row
     {
-        const char *name;
+        const char* name;
         float m, k, x;
     };
     // clang-format off
@@ -330,7 +330,7 @@ TEST(MieEngineFailure, FailedCallsLeaveTheOutputsAndTheNextCallSucceeds)
     };
     // clang-format on
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sphere sphere(row.m, row.k, row.x, 37);
         for (int j = 1; j <= MaxAngles; ++j)
@@ -359,25 +359,33 @@ TEST(MieEngineSimd, EveryPathGivesTheSameBits)
     {
         float m, k, x;
     };
-    const Row rows[] = {{1.33f, 0.001f, 400.0f}, {1.42f, 0.002f, 10.0f}, {5.0f, 5.0f, 120.0f},
-                        {1.5f, 10.0f, 37.0f},    {0.8f, 0.0f, 2.2f},     {1.5f, 0.01f, 0.02f}};
+    // One batch, two (the second filled with the first), three, a failure, the dipole branch.
+    const Row rows[] = {{1.33f, 0.001f, 400.0f}, {1.42f, 0.002f, 10.0f},  {5.0f, 5.0f, 120.0f},
+                        {1.5f, 10.0f, 37.0f},    {0.8f, 0.0f, 2.2f},      {1.5f, 0.01f, 0.02f},
+                        {0.5f, 0.0f, 400.0f},    {1.33f, 0.001f, 373.0f}, {1.5f, 0.0f, 15000.0f},
+                        {1.5f, 0.01f, 0.005f}};
     MieEngine baseline;
     MieEngine wide;
     ASSERT_TRUE(baseline.setSimdPath(SimdPath::Baseline));
     ASSERT_TRUE(wide.setSimdPath(SimdPath::Avx2));
-    for (const Row &row : rows) {
-        for (const std::int16_t angles : {std::int16_t{181}, std::int16_t{37}, std::int16_t{6}}) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const Row& row : rows) {
+        for (const std::int16_t angles :
+             {std::int16_t{181}, std::int16_t{37}, std::int16_t{6}, std::int16_t{0}}) {
             SCOPED_TRACE(testing::Message() << "m " << row.m << " k " << row.k << " x " << row.x
                                             << " angles " << angles);
             Sphere a(row.m, row.k, row.x, angles);
             Sphere b(row.m, row.k, row.x, angles);
             a.run(baseline);
             b.run(wide);
-            for (int j = 1; j <= angles; ++j)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.phaseFunction[j]),
-                          std::bit_cast<std::uint32_t>(b.phaseFunction[j]))
-                    << "angle " << j;
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(a.qBak), std::bit_cast<std::uint32_t>(b.qBak));
+            EXPECT_EQ(a.engineError, b.engineError);
+            EXPECT_EQ(baseline.lastOrder(), wide.lastOrder());
+            EXPECT_EQ(bits(a.qExt), bits(b.qExt));
+            EXPECT_EQ(bits(a.qSca), bits(b.qSca));
+            EXPECT_EQ(bits(a.qAbs), bits(b.qAbs));
+            EXPECT_EQ(bits(a.qBak), bits(b.qBak));
+            for (int j = 1; j <= MaxAngles; ++j)
+                ASSERT_EQ(bits(a.phaseFunction[j]), bits(b.phaseFunction[j])) << "angle " << j;
         }
     }
 }

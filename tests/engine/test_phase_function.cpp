@@ -47,7 +47,7 @@ TEST(AngleGrid, SpansZeroTo180DegreesInEqualSteps)
         float step;
     };
     const Row rows[] = {{181, 1.0f}, {37, 5.0f}, {19, 10.0f}, {2, 180.0f}, {7, 30.0f}};
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.count);
         Grid grid(-9.0f);
         grid.build(row.count);
@@ -131,7 +131,7 @@ struct Phase
     float qSca = 0;
     std::int16_t error = -1;
 
-    Phase(MieEngine &engine, float m, float k, float x, std::int16_t angles)
+    Phase(MieEngine& engine, float m, float k, float x, std::int16_t angles)
     {
         grid.build(angles);
         float qExt = 0, qBak = 0, qAbs = 0;
@@ -163,7 +163,7 @@ TEST(PhaseFunction, IntegratesToOneOverTheSphereOfDirections)
                         {2.0f, 1.0f, 5.0f, 1e-3},
                         {1.42f, 0.002f, 10.0f, 5e-3}};
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.x);
         Phase phase(engine, row.m, row.k, row.x, 181);
         ASSERT_EQ(phase.error, 0);
@@ -213,7 +213,7 @@ TEST(PhaseFunction, IntensitiesAgreeWithAnIndependentLongDoubleSeries)
 {
     struct Row
     {
-        const char *name;
+        const char* name;
         float m, k, x;
         double tolerance;
     };
@@ -229,7 +229,7 @@ TEST(PhaseFunction, IntensitiesAgreeWithAnIndependentLongDoubleSeries)
     };
     // clang-format on
     MieEngine engine;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Grid grid;
         grid.build(181);

@@ -8,9 +8,9 @@ namespace {
 // widens the single again for the next formula. GCC 12's basic-block vectoriser removes
 // that rounding in code of this shape (two lanes of x = float(x * c + b) in a loop), so the
 // project builds without it. This catches a compiler or flag change that brings it back.
-[[gnu::noinline]] std::array<double, 2> roundedRecurrence(int orders, const double *c,
+[[gnu::noinline]] std::array<double, 2> roundedRecurrence(int orders, const double* c,
                                                           std::array<double, 2> x,
-                                                          const std::array<double, 2> &b)
+                                                          const std::array<double, 2>& b)
 {
     for (int i = 0; i < orders; ++i)
         for (int l = 0; l < 2; ++l)

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,9 +143,13 @@ TEST_F(EntryDialogTest, ChecksPassAndFailAtTheirEdges)
         {"r 35.1 at 0.55",        W::SingleRadius, A, {{101, "35.1"}},                 {Radius}},
         {"r tiny",                W::SingleRadius, A, {{101, "0.0008"}},               {Radius}},
         {"wavelength 0",          W::SingleRadius, A, {{102, "0"}},                    {Wavelength}},
-        {"wavelength negative",   W::SingleRadius, A, {{102, "-0.55"}},                {Wavelength}},
+        {"wavelength negative",   W::SingleRadius, A, {{102, "-0.55"}},                {Radius}},
+        // 2 pi r / lambda lies just outside the limits and is judged once rounded to a single.
+        {"x rounds up to 0.01",   W::SingleRadius, A, {{101, "0.00159154937"}, {102, "1"}},  {}},
+        {"x rounds down to 400",  W::SingleRadius, A, {{101, "6366.19775"}, {102, "100"}},   {}},
         {"radius before m",       W::SingleRadius, A, {{101, "100"}, {103, "0"}},      {Radius}},
         {"earlier: wavelength 0", W::SingleRadius, P, {{102, "0"}},                    {Wavelength}},
+        {"earlier: wavelength negative", W::SingleRadius, P, {{102, "-0.55"}},         {Wavelength, Radius}},
         {"earlier: reversed",     W::SingleRadius, P, {{101, "100"}, {103, "0"}, {104, "-1"}},
                                                                                        {RefImag, RefReal, Radius}},
 
@@ -180,6 +186,8 @@ TEST_F(EntryDialogTest, ChecksPassAndFailAtTheirEdges)
         {"earlier: radii reversed", W::RadiusRange, P, {{103, "0"}, {104, "0"}, {105, "0"}, {106, "-1"}},
                                                   {SizeCount, Wavelength, RefImag, RefReal}},
         {"earlier: radii too large", W::RadiusRange, P, {{102, "40"}, {105, "0"}},              {Radius, RefReal}},
+        {"earlier: radii wavelength 0", W::RadiusRange, P, {{104, "0"}},                        {Wavelength}},
+        {"earlier: radii wavelength negative", W::RadiusRange, P, {{104, "-0.55"}},             {Radius, Wavelength}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -201,6 +209,10 @@ TEST_F(EntryDialogTest, OkCopiesTheEntriesOfEachMode)
     EXPECT_EQ(m_run.sizeParam, 10.0f);
     EXPECT_EQ(m_run.refIndexReal, 1.42f);
     EXPECT_EQ(m_run.refIndexImag, 0.002f);
+    // Only the first 14 characters of a field are read: "4", 12 blanks and "0", not the "1".
+    ASSERT_TRUE(
+        enter(Which::SingleSize, Build::Current8a, {{101, "4" + std::string(12, ' ') + "01"}}));
+    EXPECT_EQ(m_run.sizeParam, 40.0f);
 
     m_run.rMax = 77;
     ASSERT_TRUE(enter(Which::SingleRadius, Build::Current8a, {{101, "2"}, {102, "0.5"}}));
@@ -289,25 +301,124 @@ TEST_F(EntryDialogTest, RefusedOkKeepsTheTypingAndTheDialogOpen)
     EXPECT_TRUE(m_mainWindow->lastPaint().erased);
 }
 
-TEST_F(EntryDialogTest, TemplatesOpenWithFieldOneFirstAndOkAsDefault)
+// What a user reads in a dialog: every edit field by the label on its row, every check box by
+// its own text, and the remaining texts (notes) in template order.
+struct Reading
 {
-    for (const DialogTemplate* dialog : {&Case1Dialog, &Case2Dialog, &Case3Dialog, &Case4Dialog}) {
-        SCOPED_TRACE(std::string(dialog->name));
+    std::vector<std::pair<int, std::string>> labelled;
+    std::vector<std::string> notes;
+
+    bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& reading)
+{
+    for (const auto& [id, text] : reading.labelled)
+        out << id << " '" << text << "'; ";
+    for (const std::string& note : reading.notes)
+        out << "note '" << note << "'; ";
+    return out;
+}
+
+bool sameRow(const ControlTemplate& a, const ControlTemplate& b)
+{
+    return a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool overlap(const ControlTemplate& a, const ControlTemplate& b)
+{
+    return sameRow(a, b) && a.x < b.x + b.width && b.x < a.x + a.width;
+}
+
+Reading readingOf(const DialogTemplate& dialog)
+{
+    Reading reading;
+    std::vector<const ControlTemplate*> labels;
+    for (const ControlTemplate& control : dialog.controls) {
+        if (control.kind == ControlKind::CheckBox)
+            reading.labelled.emplace_back(control.id, control.text);
+        if (control.kind != ControlKind::Edit)
+            continue;
+        std::string label = "<none>";
+        for (const ControlTemplate& other : dialog.controls) {
+            if (other.kind == ControlKind::Static && sameRow(other, control) &&
+                other.x + other.width <= control.x) {
+                label = other.text;
+                labels.push_back(&other);
+            }
+        }
+        reading.labelled.emplace_back(control.id, label);
+    }
+    for (const ControlTemplate& control : dialog.controls) {
+        if (control.kind == ControlKind::Static &&
+            std::find(labels.begin(), labels.end(), &control) == labels.end())
+            reading.notes.emplace_back(control.text);
+    }
+    return reading;
+}
+
+TEST(DialogTemplates, ShowTheirTextsByTheirFieldsWithFieldOneFirstAndOkAsDefault)
+{
+    struct Row
+    {
+        const DialogTemplate* dialog;
+        const char* name;
+        const char* caption;
+        int firstEdit;
+        Reading reading;
+    };
+    const std::string m = "Real refractive index (m)";
+    const std::string k = "Imaginary refractive index (k)";
+    // clang-format off
+    const Row rows[] = {
+        {&Case1Dialog, "CASE_1", "Data Entry for Single Mie-Size Case", 101,
+         {{{101, "Size Parameter"}, {102, m}, {103, k}}, {}}},
+        {&Case2Dialog, "CASE_2", "Data Entry for Single Radius Case", 101,
+         {{{101, "Radius (any units)"}, {102, "Wavelength (same units)"}, {103, m}, {104, k}}, {}}},
+        {&Case3Dialog, "CASE_3", "Data for Looping over Size Parameters", 101,
+         {{{101, "Minimum Mie-Size (Xmin)"}, {102, "Maximum Mie-Size (Xmax)"},
+           {103, "Mie-Size Increment (DX))"}, {104, m}, {105, k}}, {}}},
+        {&Case4Dialog, "CASE_4", "Data for Looping over Radii", 101,
+         {{{101, "Minimum Radius (Rmin)"}, {102, "Maximum Radius (Rmax)"},
+           {103, "Radius Increment (DR))"}, {104, "Wavelength"}, {105, m}, {106, k}},
+          {"NOTE: radii and wavelength must have the same units."}}},
+        {&Options1Dialog, "OPTIONS_1", "Options", 105,
+         {{{105, "No. of phase function angles (Enter zero to omit , 181 max)"},
+           {102, " Use long form pfn data in output file"},
+           {101, "          Compute Cross-Sections"}},
+          {"(one (angle,pfn) pair per line in saved file)",
+           "(Default is to compute efficiencies [Q's])"}}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DialogTemplate& dialog = *row.dialog;
+        EXPECT_EQ(dialog.name, row.name);
+        EXPECT_EQ(dialog.caption, row.caption);
+        EXPECT_EQ(findDataEntryDialog(dialog.name), &dialog);
+        Reading reading = readingOf(dialog);
+        // Check boxes and fields in the order they stand from the top.
+        EXPECT_EQ(reading, row.reading);
+
         const ControlTemplate* firstEdit = nullptr;
-        const ControlTemplate* ok = nullptr;
-        for (const ControlTemplate& control : dialog->controls) {
+        std::vector<std::pair<ControlKind, std::string_view>> buttons;
+        for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+            const ControlTemplate& control = dialog.controls[i];
             if (control.kind == ControlKind::Edit && firstEdit == nullptr)
                 firstEdit = &control;
-            if (control.id == IdOk)
-                ok = &control;
-            EXPECT_LE(control.x + control.width, dialog->width);
-            EXPECT_LE(control.y + control.height, dialog->height);
+            if (control.id == IdOk || control.id == IdCancel)
+                buttons.emplace_back(control.kind, control.text);
+            EXPECT_LE(control.x + control.width, dialog.width) << control.text;
+            EXPECT_LE(control.y + control.height, dialog.height) << control.text;
+            for (std::size_t j = i + 1; j < dialog.controls.size(); ++j)
+                EXPECT_FALSE(overlap(control, dialog.controls[j]))
+                    << control.text << " / " << dialog.controls[j].text;
         }
         ASSERT_NE(firstEdit, nullptr);
-        EXPECT_EQ(firstEdit->id, 101);
-        ASSERT_NE(ok, nullptr);
-        EXPECT_EQ(ok->kind, ControlKind::DefaultPushButton);
-        EXPECT_EQ(findDataEntryDialog(dialog->name), dialog);
+        EXPECT_EQ(firstEdit->id, row.firstEdit);
+        EXPECT_EQ(buttons, (std::vector<std::pair<ControlKind, std::string_view>>{
+                               {ControlKind::DefaultPushButton, "&OK"},
+                               {ControlKind::PushButton, "&Cancel"}}));
     }
     EXPECT_EQ(findDataEntryDialog("Case_2"), &Case2Dialog);
     EXPECT_EQ(findDataEntryDialog("options_1"), &Options1Dialog);

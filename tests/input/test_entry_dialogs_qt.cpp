@@ -1,17 +1,29 @@
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "input/data_entry_dialogs.h"
+#include "mainwindow/program.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_test_support.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +101,246 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
     EXPECT_EQ(run.runMode, ModeSingleSize);
     EXPECT_EQ(run.sizeParam, 400.0f);
     EXPECT_EQ(entries.entryXText, " 4.000E+02");
+}
+
+namespace fs = std::filesystem;
+
+// The folders a program uses in these tests: work/ for its results file and settings/ as
+// XDG_CONFIG_HOME, which is put back afterwards.
+class ProgramFolders
+{
+public:
+    ProgramFolders()
+    {
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = config;
+        fs::create_directories(work());
+        fs::create_directories(settings());
+        ::setenv("XDG_CONFIG_HOME", settings().c_str(), 1);
+    }
+    ~ProgramFolders()
+    {
+        if (m_oldConfig)
+            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ProgramFolders(const ProgramFolders&) = delete;
+    ProgramFolders& operator=(const ProgramFolders&) = delete;
+
+    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
+    fs::path settings() const { return fs::path(m_root.path().toStdString()) / "settings"; }
+
+private:
+    QTemporaryDir m_root;
+    std::optional<std::string> m_oldConfig;
+};
+
+// One program on the Qt backend, started as main() starts it.
+class QtProgram
+{
+public:
+    QtProgram(Build build, const fs::path& work) : m_program(platform, build, work)
+    {
+        m_program.start();
+        window = platform.windowOf(m_program.window());
+    }
+    ~QtProgram()
+    {
+        if (WindowHandle* handle = m_program.window().handle())
+            handle->destroy();
+        testing::processDeferredDeletes();
+    }
+    QtProgram(const QtProgram&) = delete;
+    QtProgram& operator=(const QtProgram&) = delete;
+
+    ProgramState& state() { return m_program.state(); }
+
+    // Triggers the menu item with these texts, as a click on it does.
+    void choose(std::initializer_list<const char*> path)
+    {
+        ASSERT_NE(window, nullptr);
+        QList<QAction*> actions = window->menuBar()->actions();
+        QAction* found = nullptr;
+        for (const char* text : path) {
+            found = nullptr;
+            for (QAction* action : actions)
+                if (action->text() == QString::fromUtf8(text))
+                    found = action;
+            ASSERT_NE(found, nullptr) << text;
+            if (found->menu())
+                actions = found->menu()->actions();
+        }
+        found->trigger();
+    }
+
+    QtPlatform platform;
+    QtWindow* window = nullptr;
+
+private:
+    Program m_program;
+};
+
+using Typing = std::vector<std::pair<int, QString>>;
+
+// Types the texts into their fields, each replacing what the field shows, and presses OK once
+// the current script step has returned.
+void typeAllAndPressOk(QtDialog& dialog, const Typing& typing)
+{
+    ASSERT_TRUE(testing::activate(&dialog));
+    for (const auto& [id, text] : typing) {
+        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
+    ASSERT_NE(ok, nullptr);
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+}
+
+// A message box as the user saw it, with the name of the dialog that owns it.
+struct SeenBox
+{
+    std::string text;
+    std::string caption;
+    std::string owner;
+    bool plainOk = false; // OK only, no icon
+
+    bool operator==(const SeenBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeenBox& box)
+{
+    return out << "'" << box.text << "' '" << box.caption << "' of " << box.owner
+               << (box.plainOk ? "" : " (not a plain OK box)");
+}
+
+SeenBox seen(QMessageBox& box)
+{
+    return SeenBox{box.text().toStdString(), box.windowTitle().toStdString(),
+                   box.parentWidget() ? box.parentWidget()->objectName().toStdString() : "",
+                   box.icon() == QMessageBox::NoIcon &&
+                       box.standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok)};
+}
+
+TEST(ProgramOnQt, ModeChosenFromTheMenuIsRefusedWithEachMessageThenCorrectedAndCommitted)
+{
+    struct Row
+    {
+        const char* name;
+        Build build;
+        const char* item;
+        const char* dialog;
+        Typing refused;
+        std::vector<SeenBox> boxes;
+        Typing corrected;
+        RunMode mode;
+        int sizeCount;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"radius too large", Build::Current8a, "&Single Radius and Wavelength", "CASE_2",
+         {{101, "35.1"}},
+         {{"Radius value is out of usable range!", "Radius Value Check", "CASE_2", true}},
+         {{101, "35"}}, ModeRadiusRange, 1},
+        {"earlier: each failing check, last first", Build::Earlier7p,
+         "A Ran&ge of Mie Size-Parameters", "CASE_3",
+         {{101, "60"}, {102, "50"}},
+         {{"Cannot handle fewer than 1 or more than 101 sizes", " Sorry !", "CASE_3", true},
+          {"X-max must be larger than X-min!", "X-max < Xmin Check", "CASE_3", true}},
+         {{101, "5"}}, ModeSizeRange, 46},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramFolders folders;
+        QtProgram program(row.build, folders.work());
+        std::vector<SeenBox> boxes;
+        bool committedWhileRefused = false;
+
+        testing::ModalScript script;
+        script.then<QtDialog>([&](QtDialog& dialog) { typeAllAndPressOk(dialog, row.refused); },
+                              row.dialog);
+        for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+            script.then<QMessageBox>([&](QMessageBox& box) {
+                boxes.push_back(seen(box));
+                // Nothing is committed while the boxes show.
+                committedWhileRefused = program.state().run.runMode != ModeNone;
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+        }
+        script.then<QtDialog>(
+            [&](QtDialog& dialog) {
+                // The dialog stayed open with the refused typing in it.
+                EXPECT_EQ(
+                    qobject_cast<QLineEdit*>(dialog.control(row.refused.front().first))->text(),
+                    row.refused.front().second);
+                typeAllAndPressOk(dialog, row.corrected);
+            },
+            row.dialog);
+        program.choose({"&Mode", row.item});
+
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(boxes, row.boxes);
+        EXPECT_FALSE(committedWhileRefused);
+        EXPECT_EQ(program.state().run.runMode, row.mode);
+        EXPECT_EQ(program.state().run.sizeCount, row.sizeCount);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
+{
+    ProgramFolders folders;
+    {
+        QtProgram program(Build::Current8a, folders.work());
+        QString shown;
+        std::string question;
+        std::string caption;
+        bool yesNoQuestion = false;
+        testing::ModalScript script;
+        script
+            .then<QtDialog>(
+                [&](QtDialog& dialog) {
+                    shown = qobject_cast<QLineEdit*>(dialog.control(105))->text();
+                    typeAllAndPressOk(dialog, {{105, "19"}});
+                },
+                "OPTIONS_1")
+            .then<QMessageBox>([&](QMessageBox& box) {
+                question = box.text().toStdString();
+                caption = box.windowTitle().toStdString();
+                yesNoQuestion = box.icon() == QMessageBox::Question &&
+                                box.standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+                QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        program.choose({"&Options"});
+
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown.toStdString(), " 37");
+        EXPECT_EQ(question, "Save number of pfn angles in ORVANE.INI?");
+        EXPECT_EQ(caption, "SAVE CHANGES ?");
+        EXPECT_TRUE(yesNoQuestion);
+        EXPECT_EQ(program.state().run.angleCount, 19);
+    }
+    EXPECT_EQ(test::readBytes(folders.settings() / "ORVANE.INI"),
+              "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 19\n");
+
+    QtProgram again(Build::Earlier7p, folders.work());
+    EXPECT_EQ(again.state().run.angleCount, 19);
+    EXPECT_EQ(again.state().run.angleStep, 10.0f);
+    QString shownAgain;
+    testing::ModalScript script;
+    script.then<QtDialog>(
+        [&](QtDialog& dialog) {
+            shownAgain = qobject_cast<QLineEdit*>(dialog.control(105))->text();
+            QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(IdCancel)), Qt::LeftButton);
+        },
+        "OPTIONS_1");
+    again.choose({"&Options"});
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shownAgain.toStdString(), " 19");
 }
 
 } // namespace

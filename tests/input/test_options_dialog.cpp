@@ -191,7 +191,13 @@ TEST_F(OptionsDialogTest, CheckBoxesAloneNeverAskAndCancelChangesNothing)
         dialog.type(OptionsControl::AngleCount, "19");
         dialog.press(IdCancel);
     });
+    m_platform.processPending();
+    const std::size_t paintsBefore = m_mainWindow->paints().size();
     runOptionsDialog(*m_mainWindow, m_run, m_entries, m_print, m_file);
+    m_platform.processPending();
+    // The main window is repainted, erased, also after Cancel.
+    ASSERT_EQ(m_mainWindow->paints().size(), paintsBefore + 1);
+    EXPECT_TRUE(m_mainWindow->lastPaint().erased);
     EXPECT_TRUE(crossShown);
     EXPECT_TRUE(longShown);
     EXPECT_TRUE(m_run.crossSections);

@@ -174,6 +174,14 @@ TEST_F(SettingsFileTest, FirstSaveWritesTheDefaultTextsInKeyOrder)
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 37\n");
 }
 
+TEST_F(SettingsFileTest, WriteStopsAtTheFirstKeyThatCannotBeWritten)
+{
+    // A text that would not stay on its line cannot be written.
+    m_print.yScaleText = "1\n[other]";
+    EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
+    EXPECT_EQ(readBytes(m_file), "[orvane]\nxscale=1.0\nxoffset=0\n");
+}
+
 TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
 {
     writeBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"

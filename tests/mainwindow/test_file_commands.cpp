@@ -223,15 +223,42 @@ TEST(FileCommands, ResetAndNewKeepTheResultsFileForTheNextSave)
     }
 }
 
-TEST(FileCommands, ResetThenExitAsksNothing)
+TEST(FileCommands, ExitAsksWhileTheResultsFileHoldsUnsavedResults)
 {
-    ProgramWithResults r(Build::Current8a);
-    const fs::path results = r.p.mainWindow().resultsFile().path();
-    r.p.command(MainCommand::Reset);
-    r.p.command(MainCommand::Exit);
-    EXPECT_TRUE(r.p.messages().empty());
-    EXPECT_FALSE(r.p.window().isOpen());
-    EXPECT_FALSE(fs::exists(results));
+    struct Row
+    {
+        const char* name;
+        std::vector<int> commands; // after one finished run
+    };
+    const Row rows[] = {
+        {"Reset keeps the results for the next save", {MainCommand::Reset}},
+        {"New keeps them as well", {MainCommand::New}},
+        {"Reset after a second run", {MainCommand::Run, MainCommand::Reset}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramWithResults r(Build::Current8a);
+        for (int id : row.commands)
+            r.p.command(id);
+        const std::string unsaved = r.p.resultsBytes();
+        r.p.platform.answerNext(MessageAnswer::Yes);
+        r.p.platform.answerSaveDialog(r.work("kept.txt").string());
+        r.p.command(MainCommand::Exit);
+        EXPECT_EQ(r.p.messages().back(), "Data have changed!: Do you want to save?");
+        EXPECT_FALSE(r.p.window().isOpen());
+        EXPECT_EQ(test::readFileBytes(r.work("kept.txt")), unsaved);
+    }
+    // Once saved, or with nothing run at all, there is nothing to ask about.
+    ProgramWithResults saved(Build::Current8a);
+    saved.p.saveTo(saved.work("saved.txt"), MainCommand::Save);
+    saved.p.command(MainCommand::Reset);
+    saved.p.command(MainCommand::Exit);
+    EXPECT_TRUE(saved.p.messages().empty());
+    EXPECT_FALSE(saved.p.window().isOpen());
+    ScriptedProgram fresh(Build::Earlier7p);
+    fresh.command(MainCommand::Exit);
+    EXPECT_TRUE(fresh.messages().empty());
+    EXPECT_FALSE(fresh.window().isOpen());
 }
 
 TEST(FileCommands, ClosingWithUnsavedResultsOffersToSave)
@@ -415,6 +442,19 @@ TEST(FileCommands, TwoProgramsInOneDirectoryKeepTheirOwnResults)
         window.sendCommand(MainCommand::SingleSize);
         window.sendCommand(MainCommand::Run);
         EXPECT_FALSE(test::readFileBytes(first.work("orvane-2.tmp")).empty());
+
+        // The first program's results file is refused as a target of the second; a plain file of
+        // a results file's name that nobody holds is not.
+        platform.answerSaveDialog(first.work("orvane.tmp").string());
+        platform.answerSaveDialog(first.work("orvane-old.tmp").string());
+        window.sendCommand(MainCommand::SaveAs);
+        ASSERT_FALSE(platform.messages().empty());
+        EXPECT_EQ(platform.messages().back().caption, "Save Failed!");
+        EXPECT_NE(platform.messages().back().text.find("another running Orvane"),
+                  std::string::npos);
+        EXPECT_EQ(first.p.resultsBytes(), first.results);
+        EXPECT_FALSE(test::readFileBytes(first.work("orvane-old.tmp")).empty());
+
         platform.answerNext(MessageAnswer::No);
         window.sendCommand(MainCommand::Exit);
         EXPECT_FALSE(window.isOpen());

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -271,6 +272,11 @@ TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
         collect(p.window->menuBar()->actions(), "", shown);
         EXPECT_EQ(shown, menu);
         EXPECT_TRUE(fs::exists(p.work() / "orvane.tmp"));
+        // The program's icon: a blue sphere in the middle of a light square.
+        const QImage icon = p.window->windowIcon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(qBlue(icon.pixel(17, 17)), qRed(icon.pixel(17, 17)) + 40);
+        EXPECT_GT(qGray(icon.pixel(8, 24)), 200);
 
         QScrollBar* vertical = p.window->clientArea()->verticalScrollBar();
         QPlainTextEdit* edit = p.window->editControl();
@@ -575,6 +581,117 @@ TEST(RealProgram, HelpCommandsShowTheHelpAndTheInformationDialogs)
         EXPECT_EQ(shown.toStdString(), caption);
     }
     EXPECT_TRUE(p.window->isVisible());
+}
+
+// The graph windows the main window owns that are open now.
+std::vector<QtWindow*> openGraphWindows(QtWindow* main)
+{
+    std::vector<QtWindow*> graphs;
+    for (QtWindow* child : main->findChildren<QtWindow*>())
+        if (child->isVisible() && !child->isDestroying())
+            graphs.push_back(child);
+    return graphs;
+}
+
+// A user's session in each program, from its menus: options, a mode, Run, a graph, Save As,
+// another run, Reset and Exit. Every dialog closes as the user closes it, the saved file holds
+// what the run wrote, and the program ends only after the question about the second run.
+TEST(RealProgram, AWholeSessionFromTheMenus)
+{
+    for (Build build : {Build::Current8a, Build::Earlier7p}) {
+        const bool current = build == Build::Current8a;
+        SCOPED_TRACE(current ? "8a" : "7p");
+        RealProgram p(build);
+
+        // Options: 19 angles and cross-sections; the settings question answered No.
+        QString settingsQuestion;
+        ModalScript options;
+        options
+            .then<QtDialog>(
+                [&](QtDialog& dialog) {
+                    ASSERT_TRUE(testing::activate(&dialog));
+                    auto* box =
+                        qobject_cast<QCheckBox*>(dialog.control(OptionsControl::CrossSections));
+                    ASSERT_NE(box, nullptr);
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                    typeAndPressOk(dialog, {{OptionsControl::AngleCount, "19"}});
+                },
+                "OPTIONS_1")
+            .then<QMessageBox>([&](QMessageBox& box) {
+                settingsQuestion = box.windowTitle() + ": " + box.text();
+                QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+            });
+        p.choose({"&Options"});
+        ASSERT_TRUE(options.finished());
+        EXPECT_EQ(settingsQuestion.toStdString(),
+                  "SAVE CHANGES ?: Save number of pfn angles in ORVANE.INI?");
+        EXPECT_EQ(p.mainWindow().resultsFile().path().parent_path(), p.work());
+
+        // A range of radii with the dialog's own values, then Run.
+        ModalScript mode;
+        mode.then<QtDialog>([&](QtDialog& dialog) { typeAndPressOk(dialog, {}); }, "CASE_4");
+        p.choose({"&Mode", "A &Range of Radii at a Single Wavelength"});
+        ASSERT_TRUE(mode.finished());
+        p.choose({"&Run"});
+        const std::string firstRun = p.resultsBytes();
+        EXPECT_NE(firstRun.find("C(ext)"), std::string::npos);
+        EXPECT_EQ(firstRun.find("  \r\n") == std::string::npos, !current)
+            << "the earlier build's lines end at their last character";
+        if (current) {
+            EXPECT_GT(p.mainWindow().lineStore().size(), 3u);
+        } else {
+            EXPECT_FALSE(p.window->editControl()->toPlainText().isEmpty());
+        }
+
+        // A graph of the run opens beside the main window.
+        p.choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
+        EXPECT_EQ(openGraphWindows(p.window).size(), 1u);
+
+        // Save As into a new file: it holds the run; the results file starts again empty.
+        ModalScript save;
+        save.then<QFileDialog>(
+            [&](QFileDialog& dialog) { chooseFile(dialog, p.work() / "session.txt"); });
+        p.choose({"&File", "Save &as..."});
+        ASSERT_TRUE(save.finished());
+        EXPECT_EQ(test::readFileBytes(p.work() / "session.txt"), firstRun);
+        EXPECT_EQ(p.resultsBytes(), "");
+        EXPECT_FALSE(p.mainWindow().dataChanged());
+
+        // Another run, then Reset: the display is empty, the second run stays in the file.
+        p.choose({"&Run"});
+        const std::string secondRun = p.resultsBytes();
+        EXPECT_FALSE(secondRun.empty());
+        p.choose({"R&eset"});
+        EXPECT_TRUE(p.mainWindow().lineStore().empty());
+        if (!current) {
+            EXPECT_TRUE(p.window->editControl()->toPlainText().isEmpty());
+        }
+        EXPECT_EQ(p.resultsBytes(), secondRun);
+
+        // Exit asks about the second run. Escape and the close box do not answer; No does,
+        // and the program ends with its graph window and results file.
+        bool stayedOpen = false;
+        ModalScript exit;
+        exit.then<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_EQ(box.text().toStdString(), "Do you want to save?");
+            QTest::keyClick(&box, Qt::Key_Escape);
+            box.close();
+            stayedOpen = box.isVisible();
+            QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+        });
+        const fs::path results = p.mainWindow().resultsFile().path();
+        p.choose({"&File", "E&xit"});
+        ASSERT_TRUE(exit.finished());
+        EXPECT_TRUE(stayedOpen);
+        testing::processDeferredDeletes();
+        EXPECT_EQ(p.mainWindow().handle(), nullptr);
+        EXPECT_FALSE(fs::exists(results));
+        EXPECT_EQ(test::readFileBytes(p.work() / "session.txt"), firstRun);
+        const QWidgetList left = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* widget) {
+            return qobject_cast<QtWindow*>(widget) != nullptr;
+        }));
+    }
 }
 
 } // namespace

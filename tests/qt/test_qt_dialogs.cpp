@@ -1,8 +1,7 @@
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +17,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -203,15 +204,14 @@ TEST_F(QtDialogTest, EscapeAndTheCloseBoxArriveAsCancel)
         FactorProcedure procedure;
         procedure.endOnCancel = false;
         ModalScript script;
-        script
-            .then<QtDialog>([&](QtDialog& dialog) {
-                row.close(dialog);
-                // The procedure did not end it: it stays open.
-                EXPECT_TRUE(dialog.isVisible());
-                procedure.endOnCancel = true;
-                row.close(dialog);
-                EXPECT_FALSE(dialog.isVisible());
-            });
+        script.then<QtDialog>([&](QtDialog& dialog) {
+            row.close(dialog);
+            // The procedure did not end it: it stays open.
+            EXPECT_TRUE(dialog.isVisible());
+            procedure.endOnCancel = true;
+            row.close(dialog);
+            EXPECT_FALSE(dialog.isVisible());
+        });
         EXPECT_EQ(run(procedure), IdCancel);
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(procedure.commands, (std::vector<int>{IdCancel, IdCancel}));
@@ -292,8 +292,8 @@ constexpr ControlTemplate HelpControls[] = {
     {ControlKind::PushButton, IdOk, "&OK",                                                           55, 123, 29, 14},
 };
 // clang-format on
-constexpr DialogTemplate HelpDialog{"HELPTEXT", "PRINT SCALING HELP", 18, 15, 141, 141,
-                                    HelpControls};
+constexpr DialogTemplate HelpDialog{"HELPTEXT", "PRINT SCALING HELP", 18, 15, 141,
+                                    141,        HelpControls};
 
 TEST_F(QtDialogTest, TextsTooLongForTheFontScaleTheDialogSoNothingIsCutOff)
 {
@@ -313,8 +313,7 @@ TEST_F(QtDialogTest, TextsTooLongForTheFontScaleTheDialogSoNothingIsCutOff)
         }
         QWidget* box = dialog.control(5);
         ASSERT_NE(box, nullptr);
-        EXPECT_GE(box->width(),
-                  metrics.horizontalAdvance("          Compute Cross-Sections") + 16);
+        EXPECT_GE(box->width(), metrics.horizontalAdvance("          Compute Cross-Sections") + 16);
         // A marked letter of a static text moves the focus to the next control that takes it.
         const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
         auto mnemonic = std::find_if(labels.begin(), labels.end(),
@@ -334,7 +333,9 @@ struct MessageRow
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;
-    MessageAnswer onEscape;
+    // The answer of Escape and the close box; none: the box stays open until a button is
+    // pressed.
+    std::optional<MessageAnswer> onEscape;
 };
 
 // clang-format off
@@ -344,7 +345,7 @@ const MessageRow MessageRows[] = {
     {"OK, warning",   MessageStyle::OkExclamation,       QMessageBox::Warning,
      QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
     {"Yes/No",        MessageStyle::YesNoQuestion,       QMessageBox::Question,
-     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::No},
+     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, std::nullopt},
     {"Yes/No/Cancel", MessageStyle::YesNoCancelQuestion, QMessageBox::Question,
      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, MessageAnswer::Cancel},
 };
@@ -375,8 +376,9 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
              {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
             if (row.buttons & button)
                 presses.push_back(button);
-        presses.push_back(QMessageBox::NoButton); // Escape
+        presses.push_back(QMessageBox::NoButton); // Escape, then the close box
         for (QMessageBox::StandardButton press : presses) {
+            bool stayedOpen = false;
             ModalScript script;
             script.then<QMessageBox>([&](QMessageBox& box) {
                 EXPECT_EQ(box.text().toStdString(), text) << "shown as plain text";
@@ -385,14 +387,28 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
                 EXPECT_EQ(box.icon(), row.icon);
                 EXPECT_EQ(box.standardButtons(), row.buttons);
                 EXPECT_EQ(box.defaultButton(), box.button(row.defaultButton));
-                if (press == QMessageBox::NoButton)
-                    QTest::keyClick(&box, Qt::Key_Escape);
-                else
+                if (press != QMessageBox::NoButton) {
                     box.button(press)->click();
+                    return;
+                }
+                QTest::keyClick(&box, Qt::Key_Escape);
+                if (box.isVisible())
+                    box.close();
+                stayedOpen = box.isVisible();
+                if (stayedOpen)
+                    box.button(QMessageBox::No)->click();
             });
             const MessageAnswer answer = owner.handle->messageBox(text, caption, row.style);
             EXPECT_TRUE(script.finished());
-            EXPECT_EQ(answer, press == QMessageBox::NoButton ? row.onEscape : answerFor(press));
+            if (press != QMessageBox::NoButton) {
+                EXPECT_EQ(answer, answerFor(press));
+            } else if (row.onEscape) {
+                EXPECT_FALSE(stayedOpen);
+                EXPECT_EQ(answer, *row.onEscape);
+            } else {
+                EXPECT_TRUE(stayedOpen) << "closed without an answer";
+                EXPECT_EQ(answer, MessageAnswer::No);
+            }
         }
     }
 }
@@ -461,8 +477,7 @@ TEST_F(QtFileDialogTest, SaveDialogReturnsTheFullPathOrNothing)
             }
             QTest::keyClick(name, Qt::Key_Return);
         });
-        const std::optional<std::string> chosen =
-            owner.handle->saveFileDialog(row.initial);
+        const std::optional<std::string> chosen = owner.handle->saveFileDialog(row.initial);
         EXPECT_TRUE(script.finished());
         ASSERT_EQ(chosen.has_value(), row.expected.has_value());
         if (chosen) {
@@ -470,6 +485,55 @@ TEST_F(QtFileDialogTest, SaveDialogReturnsTheFullPathOrNothing)
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no overwrite question";
     }
+}
+
+TEST_F(QtFileDialogTest, SaveDialogOpensWhereTheLastFileWasChosen)
+{
+    ASSERT_TRUE(QDir(directory.path()).mkpath("elsewhere/deeper"));
+    const QString deeper = QDir::cleanPath(directory.filePath("elsewhere/deeper"));
+    struct Row
+    {
+        const char* name;
+        QString typed; // a path typed into the name field; empty: cancel
+        QString opensIn;
+    };
+    const Row rows[] = {
+        {"first: the current directory", deeper + "/a.txt", QDir::currentPath()},
+        {"then where the last file went", "b.txt", deeper},
+        {"a cancelled dialog changes nothing", {}, deeper},
+        {"still there", {}, deeper},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString opened;
+        ModalScript script;
+        script.then<QFileDialog>([&](QFileDialog& dialog) {
+            opened = QDir::cleanPath(dialog.directory().absolutePath());
+            if (row.typed.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            ASSERT_TRUE(testing::activate(&dialog));
+            QLineEdit* name = nameField(dialog);
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, row.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        owner.handle->saveFileDialog("");
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(opened, QDir::cleanPath(row.opensIn));
+    }
+    // A directory that has gone sends the dialog back to the current directory.
+    ASSERT_TRUE(QDir(deeper).removeRecursively());
+    QString opened;
+    ModalScript script;
+    script.then<QFileDialog>([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    owner.handle->saveFileDialog("");
+    EXPECT_EQ(QDir::cleanPath(opened), QDir::cleanPath(QDir::currentPath()));
 }
 
 } // namespace
