@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 
 #include "help_viewer.h"
+#include "platform/places.h"
 #include "print_service.h"
 #include "qt_canvas.h"
 #include "qt_print_job.h"
@@ -111,11 +113,9 @@ std::string QtPlatform::programFilePath()
 std::string QtPlatform::settingsDirectory()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // $XDG_CONFIG_HOME when it names a directory absolutely, else ~/.config.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome && configHome[0] == '/')
-        return configHome;
-    return pathFromQString(QDir::homePath() + QStringLiteral("/.config"));
+    // The desktop rule, with the home directory as Qt finds it (also when $HOME is not set).
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    return settingsDirectoryFor(std::getenv("XDG_CONFIG_HOME"), home.constData());
 #else
     return pathFromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 #endif
