@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/names.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -53,19 +55,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A UTF-8 byte-order mark some editors put at the head of a text file.
@@ -125,7 +114,7 @@ Location locate(const std::vector<Line>& lines, std::string_view section, std::s
         if (parsed.kind == ParsedLine::Kind::Section) {
             if (inSection)
                 break;
-            if (where.section == Location::None && sameName(parsed.name, section)) {
+            if (where.section == Location::None && sameNameIgnoringCase(parsed.name, section)) {
                 inSection = true;
                 where.section = i;
                 where.lastContent = i;
@@ -137,7 +126,7 @@ Location locate(const std::vector<Line>& lines, std::string_view section, std::s
         if (!trimmed(lines[i].text).empty())
             where.lastContent = i;
         if (parsed.kind == ParsedLine::Kind::Key && where.key == Location::None &&
-            sameName(parsed.name, key)) {
+            sameNameIgnoringCase(parsed.name, key)) {
             where.key = i;
         }
     }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/names.h"
 #include "platform/places.h"
 
 namespace orvane {
@@ -17,14 +18,6 @@ std::string quoted(std::string_view text)
     out += text;
     out += '"';
     return out;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 const char* answerName(MessageAnswer answer)
@@ -966,7 +959,8 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
     if (!m_dialogScripts.empty()) {
         script = std::move(m_dialogScripts.front());
         m_dialogScripts.pop_front();
-        if (!script->expectedName.empty() && !sameName(script->expectedName, dialogTemplate.name))
+        if (!script->expectedName.empty() &&
+            !sameNameIgnoringCase(script->expectedName, dialogTemplate.name))
             throw ScriptError("dialog " + std::string(dialogTemplate.name) + " opened where " +
                               script->expectedName + " was expected");
     }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/names.h"
+
 namespace orvane {
 
 namespace {
@@ -118,19 +120,6 @@ constexpr std::array Options1Controls{
 };
 // clang-format on
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // clang-format off
@@ -150,7 +139,7 @@ const DialogTemplate* findDataEntryDialog(std::string_view name)
 {
     for (const DialogTemplate* candidate :
          {&Case1Dialog, &Case2Dialog, &Case3Dialog, &Case4Dialog, &Options1Dialog}) {
-        if (sameName(candidate->name, name))
+        if (sameNameIgnoringCase(candidate->name, name))
             return candidate;
     }
     return nullptr;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/names.h"
+
 namespace orvane {
 
 namespace {
@@ -83,13 +85,6 @@ constexpr std::array AboutControls{
     okButton(AboutButtonTop),
 };
 // clang-format on
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/names.h"
+
 namespace orvane {
 
 namespace {
@@ -15,10 +17,7 @@ constexpr MenuEntry item(std::string_view text, int command, bool greyed = false
     return MenuEntry{Kind::Item, text, command, greyed, {}};
 }
 
-constexpr MenuEntry separator()
-{
-    return MenuEntry{Kind::Separator, {}, 0, false, {}};
-}
+constexpr MenuEntry separator() { return MenuEntry{Kind::Separator, {}, 0, false, {}}; }
 
 constexpr MenuEntry popup(std::string_view text, std::span<const MenuEntry> children)
 {
@@ -90,13 +89,6 @@ constexpr std::array GraphBar{
 };
 // clang-format on
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
 } // namespace
 
 const MenuTable MainMenu{"ORVANE_1", MainBar};
@@ -105,7 +97,7 @@ const MenuTable GraphMenu{"GRAPH", GraphBar};
 const MenuTable* findMenu(std::string_view name)
 {
     for (const MenuTable* table : {&MainMenu, &GraphMenu}) {
-        if (sameName(table->name, name))
+        if (sameNameIgnoringCase(table->name, name))
             return table;
     }
     return nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/names.h"
+
 namespace orvane {
 
 namespace {
@@ -61,13 +63,6 @@ constexpr std::array PosHlpControls{
     ControlTemplate{Kind::DefaultPushButton, IdOk, "&OK", 52, 89, 24, 14},
 };
 // clang-format on
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 } // namespace
 
