@@ -16,14 +16,6 @@ bool regenerating()
     return value != nullptr && std::string_view(value) == "1";
 }
 
-bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // One line of text for a failure message, control characters made visible.
 std::string shownLine(std::string_view text, std::size_t line)
 {
@@ -93,6 +85,14 @@ std::string readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 ::testing::AssertionResult matchesGoldenFile(const std::filesystem::path& golden,

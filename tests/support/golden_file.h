@@ -38,5 +38,7 @@ FirstDifference firstDifference(std::string_view expected, std::string_view actu
 
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
+// Makes path hold exactly bytes; false when it cannot be written.
+bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace orvane::test
