@@ -517,9 +517,9 @@ void SessionRunner::runGraphStep(const SessionStep& step)
         if (error)
             target = step.file;
         std::string reason;
+        // The reason names the file.
         if (!writePng(target.string(), image, reason))
-            fail(step,
-                 "the " + graph + " could not be written to " + target.string() + ": " + reason);
+            fail(step, "the " + graph + " could not be written: " + reason);
     }
     // Closed as by its close box, so that the next graph step opens a window of its own.
     window->userClose();

@@ -7,6 +7,7 @@
 // standard error) and one file per file the session wrote ("stdout.txt" for save -).
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,8 @@
 #include "tests/support/golden_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,8 +404,8 @@ TEST(SessionRun, StepsAndWhatTheyReport)
         {"a picture that cannot be written", {"--keep-going"},
          "size-range\nrun\ngraph backscatter missing/a.png\ngraph absorption b.png\nreset\n",
          SessionStepFailed,
-         {"orvane-batch: line 3: the backscatter graph could not be written to "
-          "WORK/missing/a.png: No such file or directory"}, {"b.png"}},
+         {"orvane-batch: line 3: the backscatter graph could not be written: cannot create a "
+          "file in the folder of WORK/missing/a.png: No such file or directory"}, {"b.png"}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -597,6 +600,37 @@ TEST(SessionGraphs, APictureToStandardOutputIsTheSameFile)
     EXPECT_EQ(outcome.status, SessionSucceeded) << outcome.err;
     EXPECT_GT(outcome.out.size(), 1000u);
     EXPECT_TRUE(outcome.out == test::readFileBytes(sandbox.work() / "p.png"));
+}
+
+// A picture goes through the file service: a FIFO is refused at once (never waited on), and a
+// disk that fills keeps the older picture whole.
+TEST(SessionGraphs, APictureThatCannotBeWrittenLeavesWhatWasThere)
+{
+    Sandbox sandbox;
+    ASSERT_EQ(::mkfifo("pipe.png", 0666), 0);
+    writeFile(sandbox.work() / "old.png", "an older picture");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000; // room for the results, not for a picture
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Outcome outcome = sessionFromText(
+        "size-range\nrun\ngraph phase pipe.png\ngraph phase old.png\nreset\n", {"--keep-going"});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(outcome.status, SessionStepFailed);
+    const std::string work = sandbox.work().string();
+    EXPECT_EQ(linesOf(outcome.err),
+              (std::vector<std::string>{
+                  "orvane-batch: line 3: the phase graph could not be written: " + work +
+                      "/pipe.png is a FIFO (named pipe), not a regular file",
+                  "orvane-batch: line 4: the phase graph could not be written: cannot write " +
+                      work + "/old.png: File too large"}));
+    EXPECT_EQ(fs::status("pipe.png").type(), fs::file_type::fifo);
+    EXPECT_EQ(test::readFileBytes("old.png"), "an older picture");
+    EXPECT_EQ(sandbox.workFiles(), (std::set<std::string>{"old.png", "pipe.png"}));
 }
 
 // ---- the program itself ----------------------------------------------------------------------
