@@ -23,7 +23,7 @@
 #include "graphs/print_dialogs.h"
 #include "input/data_entry_dialogs.h"
 #include "input/dialog_entries.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "input/options_dialog.h"
 #include "input/print_settings.h"
 #include "input/settings_file.h"
