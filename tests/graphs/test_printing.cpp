@@ -106,7 +106,7 @@ protected:
     ScriptedWindow& open(GraphKind kind)
     {
         platform.window("Main").sendCommand(
-            kind == GraphKind::Efficiency ? CommandGraphExtinction : CommandGraphPhaseFunction);
+            kind == GraphKind::Efficiency ? MainCommand::GraphExtinction : MainCommand::GraphPhaseFunction);
         return platform.window(kind == GraphKind::Efficiency ? SizeTitle : PhaseTitle);
     }
 
