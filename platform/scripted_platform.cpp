@@ -964,8 +964,7 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
             throw ScriptError("dialog " + std::string(dialogTemplate.name) + " opened where " +
                               script->expectedName + " was expected");
     }
-    const bool scripted = script.has_value() || static_cast<bool>(m_fallbackDriver);
-    ScriptedDialog dialog(*this, dialogTemplate, procedure, owner, scripted);
+    ScriptedDialog dialog(*this, dialogTemplate, procedure, owner, script.has_value());
 
     procedure.init(dialog);
     if (dialog.m_endRequested)
@@ -975,10 +974,8 @@ int ScriptedPlatform::runDialogScript(std::string_view owner, const DialogTempla
     if (script && !script->driver) {
         for (; used < script->actions.size() && dialog.isOpen(); ++used)
             dialog.apply(script->actions[used]);
-    } else if (!dialog.m_ended) {
-        const auto& driver = script ? script->driver : m_fallbackDriver;
-        if (driver)
-            driver(dialog);
+    } else if (script && !dialog.m_ended) {
+        script->driver(dialog);
     }
 
     if (!dialog.m_ended) {

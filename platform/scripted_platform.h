@@ -134,7 +134,6 @@ public:
     std::vector<DrawCall> takeCalls();
     void clearCalls() { m_calls.clear(); }
     PixelGrid* raster() const { return m_raster; }
-    bool fixedFontSelected() const { return m_fixedFont; }
 
     void selectPen(int width) override;
     void moveTo(int x, int y) override;
@@ -381,7 +380,6 @@ public:
     std::string_view menuName() const;
     ScriptedWindow* parent() const { return m_parent; }
     bool isOpen() const { return m_open; }
-    bool isInvalid() const { return m_invalid; }
     const std::vector<PaintRecord>& paints() const { return m_paints; }
     // The newest paint; ScriptError when there is none.
     const PaintRecord& lastPaint() const;
@@ -490,12 +488,6 @@ public:
     // The next dialog is handed, after init, to driver, which acts on it as long as it likes.
     void driveNextDialog(std::function<void(ScriptedDialog&)> driver,
                          std::string expectedName = {});
-    // Drives every dialog that has no queued script (none by default: such a dialog is
-    // initialised, then closed as by its close box, and recorded as unscripted).
-    void setDialogDriver(std::function<void(ScriptedDialog&)> driver)
-    {
-        m_fallbackDriver = std::move(driver);
-    }
     // Answers every message box that has no queued answer, in place of the style's default:
     // called as the box is shown, with its record (answer not yet given). The answer must be
     // one the box offers. (The batch tool answers by caption and prints each box at once.)
@@ -590,7 +582,6 @@ private:
     std::deque<MessageAnswer> m_answers;
     std::deque<std::optional<std::string>> m_saveAnswers;
     std::deque<DialogScript> m_dialogScripts;
-    std::function<void(ScriptedDialog&)> m_fallbackDriver;
     std::function<MessageAnswer(const MessageRecord&)> m_answerer;
 
     int m_sequence = 0;
