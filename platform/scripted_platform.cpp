@@ -35,34 +35,6 @@ const char* answerName(MessageAnswer answer)
     return "?";
 }
 
-bool offers(MessageStyle style, MessageAnswer answer)
-{
-    switch (style) {
-    case MessageStyle::Ok:
-    case MessageStyle::OkExclamation:
-        return answer == MessageAnswer::Ok;
-    case MessageStyle::YesNoQuestion:
-        return answer == MessageAnswer::Yes || answer == MessageAnswer::No;
-    case MessageStyle::YesNoCancelQuestion:
-        return answer != MessageAnswer::Ok;
-    }
-    return false;
-}
-
-MessageAnswer defaultAnswer(MessageStyle style)
-{
-    switch (style) {
-    case MessageStyle::YesNoQuestion:
-        return MessageAnswer::Yes;
-    case MessageStyle::YesNoCancelQuestion:
-        return MessageAnswer::Cancel;
-    case MessageStyle::Ok:
-    case MessageStyle::OkExclamation:
-        break;
-    }
-    return MessageAnswer::Ok;
-}
-
 int clampedSum(int a, int b)
 {
     const long long sum = static_cast<long long>(a) + b;
@@ -922,10 +894,10 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
     MessageRecord message{nextSequence(),       std::string(owner),
                           ownerIsDialog,        std::string(text),
                           std::string(caption), style,
-                          defaultAnswer(style), false};
+                          messageButtons(style).defaultButton, false};
     if (!m_answers.empty()) {
         const MessageAnswer answer = m_answers.front();
-        if (!offers(style, answer))
+        if (!messageButtons(style).offers(answer))
             throw ScriptError("message box " + quoted(text) + " has no button " +
                               answerName(answer));
         m_answers.pop_front();
@@ -933,7 +905,7 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
         message.scripted = true;
     } else if (m_answerer) {
         const MessageAnswer answer = m_answerer(message);
-        if (!offers(style, answer))
+        if (!messageButtons(style).offers(answer))
             throw ScriptError("message box " + quoted(text) + " has no button " +
                               answerName(answer));
         message.answer = answer;
