@@ -21,7 +21,7 @@
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
 
 #include <benchmark/benchmark.h>

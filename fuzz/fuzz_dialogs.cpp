@@ -27,7 +27,7 @@
 #include "input/options_dialog.h"
 #include "input/print_settings.h"
 #include "input/settings_file.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/print_dialogs.h"
 #include "run/run_parameters.h"

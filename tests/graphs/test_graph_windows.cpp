@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphs/graph_state.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
 
 #include <gtest/gtest.h>
