@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -13,6 +15,13 @@
 #include "app/batch_session.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
+#include "platform/process_start.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -125,6 +134,172 @@ template <typename... Parts> void lineMessage(long lineNumber, const Parts&... p
     (std::cerr << ... << parts) << '\n';
 }
 
+// Input lines longer than this are refused unread: a case is three numbers.
+constexpr std::size_t MaxLineLength = 64 * 1024;
+// Fields echoed in a message are cut to this many bytes.
+constexpr std::size_t MaxShownField = 32;
+
+// The length of the UTF-8 sequence that starts text, or 0 when it is not a whole valid one
+// (overlong forms, surrogates and values past U+10FFFF are not).
+std::size_t utf8Length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    if (first >= 0xC2 && first <= 0xDF)
+        length = 2;
+    else if (first >= 0xE0 && first <= 0xEF)
+        length = 3;
+    else if (first >= 0xF0 && first <= 0xF4)
+        length = 4;
+    if (length == 0 || text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    if ((first == 0xE0 && byte(1) < 0xA0) || (first == 0xED && byte(1) >= 0xA0) ||
+        (first == 0xF0 && byte(1) < 0x90) || (first == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// A field as a message may show it: at most MaxShownField bytes, control characters and bytes
+// that are not UTF-8 escaped, so that nothing in it acts on a terminal.
+//   "1\r" -> "1\\r"; "\xff2" -> "\\xff2"; 40 digits -> 32 digits and "..."
+std::string shownField(std::string_view field)
+{
+    std::string shown;
+    std::size_t i = 0;
+    for (; i < field.size() && i < MaxShownField;) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = c >= 0x80 ? utf8Length(field.substr(i)) : 0;
+                   length > 0) {
+            shown.append(field.substr(i, length));
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\\' ? "\\\\" : escaped;
+            ++i;
+        }
+    }
+    if (i < field.size())
+        shown += "...";
+    return shown;
+}
+
+// Standard input read in blocks, line by line, never more than MaxLineLength of a line held.
+// Before it waits for more input, what was written so far goes out (beforeWaiting).
+class InputLines
+{
+public:
+    explicit InputLines(std::function<void()> beforeWaiting)
+        : m_beforeWaiting(std::move(beforeWaiting)), m_buffer(64 * 1024)
+    {}
+
+    // The next line without its line feed; false at the end of the input (or when it cannot be
+    // read: error() then tells why). tooLong: the line was longer than MaxLineLength and is
+    // not given.
+    bool next(std::string& line, bool& tooLong)
+    {
+        line.clear();
+        tooLong = false;
+        bool any = false;
+        for (;;) {
+            if (m_start == m_end && !fill())
+                return any;
+            any = true;
+            const char* begin = m_buffer.data() + m_start;
+            const char* stop = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_start));
+            const std::size_t length =
+                stop ? static_cast<std::size_t>(stop - begin) : m_end - m_start;
+            if (!tooLong && line.size() + length <= MaxLineLength)
+                line.append(begin, length);
+            else {
+                tooLong = true;
+                line.clear();
+            }
+            m_start += length;
+            if (stop) {
+                ++m_start;
+                return true;
+            }
+        }
+    }
+    int error() const { return m_error; }
+
+private:
+    bool fill()
+    {
+        m_beforeWaiting();
+        for (;;) {
+            const long long got = readSome();
+            if (got > 0) {
+                m_start = 0;
+                m_end = static_cast<std::size_t>(got);
+                return true;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                m_error = errno;
+            return false;
+        }
+    }
+    long long readSome()
+    {
+#ifdef _WIN32
+        return _read(0, m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
+#else
+        return ::read(0, m_buffer.data(), m_buffer.size());
+#endif
+    }
+
+    std::function<void()> m_beforeWaiting;
+    std::vector<char> m_buffer;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+    int m_error = 0;
+};
+
+// Standard output in blocks; the first write that fails is kept and nothing more is written.
+class Output
+{
+public:
+    bool add(std::string_view text)
+    {
+        m_pending.append(text);
+        return m_pending.size() < 64 * 1024 || flush();
+    }
+    bool flush()
+    {
+        std::string_view rest = m_pending;
+        while (m_error == 0 && !rest.empty()) {
+#ifdef _WIN32
+            const long long done = _write(1, rest.data(), static_cast<unsigned>(rest.size()));
+#else
+            const long long done = ::write(1, rest.data(), rest.size());
+#endif
+            if (done > 0)
+                rest.remove_prefix(static_cast<std::size_t>(done));
+            else if (done < 0 && errno != EINTR)
+                m_error = errno;
+            else if (done == 0)
+                m_error = EIO;
+        }
+        m_pending.clear();
+        return m_error == 0;
+    }
+    int error() const { return m_error; }
+
+private:
+    std::string m_pending;
+    int m_error = 0;
+};
+
 int runEngine(std::span<char* const> args)
 {
     int angleCount = 0;
@@ -171,14 +346,29 @@ int runEngine(std::span<char* const> args)
         out += std::to_string(j);
     }
     out += '\n';
-    std::cout << out;
+    Output output;
+    const auto writeFailed = [&output] {
+        std::cerr << ProgramName << ": could not write the results to standard output: "
+                  << std::strerror(output.error()) << '\n';
+        return ExitBadInput;
+    };
+    if (!output.add(out))
+        return writeFailed();
 
     orvane::MieEngine engine;
     bool allGood = true;
     long lineNumber = 0;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    bool tooLong = false;
+    // What is computed goes out before more input is waited for, so a pipe gets every answer.
+    InputLines input([&output] { output.flush(); });
+    while (output.error() == 0 && input.next(line, tooLong)) {
         ++lineNumber;
+        if (tooLong) {
+            lineMessage(lineNumber, "longer than ", MaxLineLength, " bytes: not read");
+            allGood = false;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::size_t first = line.find_first_not_of(" \t");
@@ -197,7 +387,8 @@ int runEngine(std::span<char* const> args)
         for (std::size_t f = 0; f < 3; ++f) {
             const std::optional<float> value = parseReal(fields[f]);
             if (!value) {
-                lineMessage(lineNumber, "'", fields[f], "' is not a number a single can hold");
+                lineMessage(lineNumber, "'", shownField(fields[f]),
+                            "' is not a number a single can hold");
                 parsed = false;
                 break;
             }
@@ -248,11 +439,13 @@ int runEngine(std::span<char* const> args)
             writeReal(out, failed ? nan : phaseFunction[static_cast<std::size_t>(j)]);
         }
         out += '\n';
-        std::cout << out;
+        output.add(out);
     }
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << ProgramName << ": could not write the results to standard output\n";
+    if (!output.flush())
+        return writeFailed();
+    if (input.error() != 0) {
+        std::cerr << ProgramName
+                  << ": could not read standard input: " << std::strerror(input.error()) << '\n';
         return ExitBadInput;
     }
     return allGood ? ExitOk : ExitBadInput;
@@ -263,7 +456,14 @@ int runEngine(std::span<char* const> args)
 int runSession(std::span<char* const> args)
 {
     const std::vector<std::string_view> arguments(args.begin(), args.end());
-    return orvane::batch::sessionCommand(arguments, std::cin, std::cout, std::cerr);
+    const int status =
+        orvane::batch::sessionCommand(arguments, std::cin, std::cout, std::cerr, true);
+    // The session stopped for a signal and removed its private folder: end as it asked.
+    if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
+        std::cout.flush();
+        orvane::endAsBySignal(signal);
+    }
+    return status;
 }
 
 // ---- the program --------------------------------------------------------------------------
@@ -295,6 +495,7 @@ void printUsage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    orvane::openClosedStandardDescriptors();
     if (argc < 2) {
         printUsage(stderr);
         return ExitUsage;

@@ -78,6 +78,10 @@ public:
     void showMessage(std::string_view text, std::string_view caption) override;
     void setDataChanged() override;
 
+    // Writes what the results file collected and closes it in place, for a program that ends
+    // without a chance to save (the next start recovers it).
+    void keepResultsForRecovery() { m_results.closeAndKeep(); }
+
     // Commands of the File menu and Reset.
     void newCommand();
     void saveCommand();

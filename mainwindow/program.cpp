@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "input/startup_defaults.h"
+#include "platform/process_start.h"
 
 namespace orvane {
 
@@ -30,7 +31,14 @@ void Program::start()
 int Program::run()
 {
     start();
+    m_state.platform.onTerminationSignal([this](int signal) { endBySignal(signal); });
     return m_state.platform.runMessageLoop();
+}
+
+void Program::endBySignal(int signal)
+{
+    m_window.keepResultsForRecovery();
+    endAsBySignal(signal);
 }
 
 int runProgram(Platform& platform, Build build)
