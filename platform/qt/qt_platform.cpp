@@ -131,9 +131,8 @@ std::string QtPlatform::programFilePath()
 std::string QtPlatform::settingsDirectory()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The desktop rule, with the home directory as Qt finds it (also when $HOME is not set).
-    const QByteArray home = QFile::encodeName(QDir::homePath());
-    return settingsDirectoryFor(std::getenv("XDG_CONFIG_HOME"), home.constData());
+    // The desktop rule, with the home folder found as every program finds it.
+    return environmentSettingsDirectory();
 #else
     return pathFromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 #endif
