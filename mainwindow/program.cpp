@@ -30,8 +30,9 @@ void Program::start()
 
 int Program::run()
 {
-    start();
+    // Before start(): its message boxes (a recovered results file) run loops of their own.
     m_state.platform.onTerminationSignal([this](int signal) { endBySignal(signal); });
+    start();
     return m_state.platform.runMessageLoop();
 }
 

@@ -11,6 +11,7 @@
 
 #include "file_permissions.h"
 #include "mainwindow/main_window.h"
+#include "platform/process_start.h"
 #include "resources/menus.h"
 #include "scripted_program.h"
 #include "tests/support/golden_file.h"
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -242,7 +244,8 @@ TEST(FileCommands, ADanglingLinkIsAskedAboutLikeAFile)
     r.p.platform.answerNext(MessageAnswer::Yes);
     r.p.command(MainCommand::Save);
     ASSERT_EQ(r.p.messages().size(), 1u);
-    EXPECT_EQ(r.p.messages()[0], "* File Already Exists! *: Overwrite file: " + link.string() + " ?");
+    EXPECT_EQ(r.p.messages()[0],
+              "* File Already Exists! *: Overwrite file: " + link.string() + " ?");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
     EXPECT_EQ(test::readFileBytes(link), r.results);
     EXPECT_FALSE(fs::exists(r.work("elsewhere.txt")));
@@ -266,6 +269,34 @@ TEST(FileCommands, ResultsOfASessionThatDidNotEndAreKeptAndTold)
                                        "kept in " +
                                        kept.string() + "."});
     EXPECT_FALSE(p.mainWindow().dataChanged());
+}
+
+// A termination signal ends the program from its message loop: what the results file collected
+// is written, the file stays for the next start to recover, and the exit status is the
+// signal's.
+TEST(FileCommands, ASignalEndsTheProgramWithItsResultsWrittenAndKept)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramWithResults r(Build::Current8a);
+        const fs::path results = r.p.mainWindow().resultsFile().path();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Collected, not yet written.
+            r.p.mainWindow().writeFileLine(" the last line");
+            catchTerminationSignals();
+            ::raise(signal);
+            r.p.platform.onTerminationSignal(
+                [&](int caught) { r.p.program().endBySignal(caught); });
+            r.p.platform.runMessageLoop();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(test::readFileBytes(results), r.results + " the last line\r\n");
+    }
 }
 
 TEST(FileCommands, AFailedSaveKeepsTheResultsForTheNextSave)
