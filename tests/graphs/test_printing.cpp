@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../input/temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -138,13 +139,13 @@ protected:
         return platform.dialogs().back();
     }
 
-    std::string settingsFileText() const { return test::readBytes(context.settingsFile); }
+    std::string settingsFileText() const { return test::readFileBytes(context.settingsFile); }
 
     ScriptedPlatform platform;
     RunParameters run;
     DialogEntries entries;
     PrintSettings print;
-    test::TempDir directory;
+    test::TemporaryFolder directory;
     PrintContext context{print, entries, directory.path() / "ORVANE.INI"};
     GraphState graphs{platform, run, entries, platform.fixedFontLineHeight(), &GraphMenu};
     MainObject main{graphs};
@@ -585,7 +586,7 @@ TEST_F(Printing, ThePdfFileTakesTheSamePageAndAnExistingFileIsOnlyReplacedOnYes)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(a);
         if (row.aExists)
-            test::writeBytes(a, "old");
+            test::writeFileBytes(a, "old");
         const std::size_t jobs = platform.printJobs().size();
         const std::size_t fileDialogs = platform.saveDialogs().size();
         platform.answerNext(MessageAnswer::Yes);

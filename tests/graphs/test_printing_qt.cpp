@@ -15,7 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../input/temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -96,7 +97,7 @@ TEST_F(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinte
     EXPECT_EQ(print.xScale, 2.0f);
     EXPECT_EQ(print.xScaleText, " 2.000E+00");
     EXPECT_EQ(print.yScaleText, " 1.0E+00");
-    const std::string saved = test::readBytes(context.settingsFile);
+    const std::string saved = test::readFileBytes(context.settingsFile);
     EXPECT_NE(saved.find("xscale= 2.000E+00"), std::string::npos) << saved;
     EXPECT_NE(saved.find("yscale= 1.0E+00"), std::string::npos) << saved;
 

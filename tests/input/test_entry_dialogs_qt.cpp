@@ -23,7 +23,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "tests/support/qt_test_support.h"
-#include "temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
         EXPECT_TRUE(yesNoQuestion);
         EXPECT_EQ(program.state().run.angleCount, 19);
     }
-    EXPECT_EQ(test::readBytes(folders.settings() / "ORVANE.INI"),
+    EXPECT_EQ(test::readFileBytes(folders.settings() / "ORVANE.INI"),
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 19\n");
 
     QtProgram again(Build::Earlier7p, folders.work());

@@ -29,7 +29,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "file_permissions.h"
+#include "tests/support/file_permissions.h"
 #include "mainwindow/program.h"
 #include "platform/qt/help_viewer.h"
 #include "platform/qt/qt_dialog.h"
@@ -39,6 +39,7 @@
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
