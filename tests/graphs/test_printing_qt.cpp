@@ -25,6 +25,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_graph_fixture.h"
+#include "tests/support/qt_program.h"
 #include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
 
@@ -35,21 +36,12 @@ namespace {
 
 using test::ModalScript;
 
-// Types the two fields of a print dialog and presses OK once the script step has returned
-// (a message box that OK opens is then handled by the next step).
+using test::typeAndPressOk;
+
+// Types x and y into the two fields of a print dialog and presses OK.
 void typeAndPressOk(QtDialog& dialog, const QString& x, const QString& y)
 {
-    ASSERT_TRUE(test::activate(&dialog));
-    for (auto [id, text] : {std::pair{101, x}, std::pair{102, y}}) {
-        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-    ASSERT_NE(ok, nullptr);
-    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    typeAndPressOk(dialog, {{101, x}, {102, y}});
 }
 
 void answer(QMessageBox& box, QMessageBox::StandardButton button, std::vector<std::string>& shown)
