@@ -12,6 +12,7 @@
 
 #include "app/batch_session.h"
 #include "engine/mie_engine.h"
+#include "engine/angle_grid.h"
 #include "engine/phase_function.h"
 
 namespace {
