@@ -1,10 +1,6 @@
-#include "angle_grid_update.h"
-
-#include "engine/phase_function.h"
+#include "run/run_parameters.h"
 
 namespace orvane {
-
-float angleGridDegToRad() { return degToRad(); }
 
 void rebuildAngleGrid(RunParameters& run)
 {
