@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/mie_engine.h"
+#include "engine/angle_grid.h"
 #include "engine/phase_function.h"
 
 namespace orvane::batch {
