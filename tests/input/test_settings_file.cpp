@@ -7,7 +7,8 @@
 #include "input/settings_file.h"
 #include "input/startup_defaults.h"
 #include "recording_owner.h"
-#include "temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,11 +16,11 @@
 namespace orvane {
 namespace {
 
-using test::readBytes;
+using test::readFileBytes;
 using test::RecordingOwner;
 using test::ShownMessage;
-using test::TempDir;
-using test::writeBytes;
+using test::TemporaryFolder;
+using test::writeFileBytes;
 
 const ShownMessage ProblemMessage{"Bad or missing data in ORVANE.INI - all data ignored!",
                                   "* ORVANE.INI PROBLEM ENCOUNTERED ! *",
@@ -49,7 +50,7 @@ const Settings Defaults{1.0f, 0.0f, 1.0f, 0.0f, "1.0", "0", "1.0", "0", 37, " 37
 class SettingsFileTest : public ::testing::Test
 {
 protected:
-    TempDir m_dir;
+    TemporaryFolder m_dir;
     std::filesystem::path m_file = settingsFilePath(m_dir.path());
     RecordingOwner m_mainWindow;
     PrintSettings m_print;
@@ -153,7 +154,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(m_file);
         if (row.content)
-            writeBytes(m_file, *row.content);
+            writeFileBytes(m_file, *row.content);
         m_print = PrintSettings{};
         m_run = RunParameters{};
         m_entries = DialogEntries{};
@@ -164,7 +165,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
         EXPECT_EQ(m_mainWindow.shown, row.problem ? std::vector<ShownMessage>{ProblemMessage}
                                                   : std::vector<ShownMessage>{});
         if (row.content) {
-            EXPECT_EQ(readBytes(m_file), *row.content) << "reading changed the file";
+            EXPECT_EQ(readFileBytes(m_file), *row.content) << "reading changed the file";
         }
     }
 }
@@ -172,7 +173,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
 TEST_F(SettingsFileTest, FirstSaveWritesTheDefaultTextsInKeyOrder)
 {
     ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file),
+    EXPECT_EQ(readFileBytes(m_file),
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 37\n");
 }
 
@@ -180,11 +181,11 @@ TEST_F(SettingsFileTest, FirstSaveWritesTheDefaultTextsInKeyOrder)
 TEST_F(SettingsFileTest, ASaveWritesAllKeysOrNone)
 {
     const std::string before = "[orvane]\nxscale=2\n";
-    writeBytes(m_file, before);
+    writeFileBytes(m_file, before);
     // A text that would not stay on its line cannot be written.
     m_print.yScaleText = "1\n[other]";
     EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file), before);
+    EXPECT_EQ(readFileBytes(m_file), before);
 }
 
 // A file the user may not write is left alone, and the save says it failed.
@@ -192,7 +193,7 @@ TEST_F(SettingsFileTest, AWriteProtectedFileIsNotReplaced)
 {
     namespace fs = std::filesystem;
     const std::string before = fileWith("", "");
-    writeBytes(m_file, before);
+    writeFileBytes(m_file, before);
     fs::permissions(m_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     m_print.xScaleText = " 3.000E+00";
     RecordingOwner dialog;
@@ -201,7 +202,7 @@ TEST_F(SettingsFileTest, AWriteProtectedFileIsNotReplaced)
                         m_entries);
     ASSERT_EQ(dialog.shown.size(), 2u);
     EXPECT_EQ(dialog.shown[1].text, "Save Failed.");
-    EXPECT_EQ(readBytes(m_file), before);
+    EXPECT_EQ(readFileBytes(m_file), before);
     EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
@@ -211,7 +212,7 @@ TEST_F(SettingsFileTest, CarriageReturnsAloneEndLines)
 {
     std::string cr = fileWith("", "");
     std::replace(cr.begin(), cr.end(), '\n', '\r');
-    writeBytes(m_file, cr);
+    writeFileBytes(m_file, cr);
     ASSERT_TRUE(read());
     EXPECT_EQ(current(), FromGoodFile);
     EXPECT_TRUE(m_mainWindow.shown.empty());
@@ -219,7 +220,7 @@ TEST_F(SettingsFileTest, CarriageReturnsAloneEndLines)
     ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
     std::string expected = cr;
     expected.replace(expected.find("nangval= 19"), 11, "nangval= 91");
-    EXPECT_EQ(readBytes(m_file), expected);
+    EXPECT_EQ(readFileBytes(m_file), expected);
 }
 
 // What is no settings file is never waited for nor swallowed whole: a FIFO or device gives the
@@ -239,7 +240,7 @@ TEST_F(SettingsFileTest, FifosDevicesAndHugeFilesAreNotRead)
 
     // A sparse 1 GB file that starts as a good one.
     fs::remove(m_file);
-    writeBytes(m_file, fileWith("", ""));
+    writeFileBytes(m_file, fileWith("", ""));
     fs::resize_file(m_file, std::uintmax_t{1} << 30);
     EXPECT_FALSE(read());
     EXPECT_EQ(m_mainWindow.shown, std::vector<ShownMessage>{ProblemMessage});
@@ -250,7 +251,7 @@ TEST_F(SettingsFileTest, FifosDevicesAndHugeFilesAreNotRead)
 
 TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
 {
-    writeBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"
+    writeFileBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"
                        "extra=kept\r\n\r\n[printer]\r\nport=LPT1:\r\n");
     m_print.xScale = 1.5f;
     m_print.xScaleText = " 1.500E+00";
@@ -260,7 +261,7 @@ TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
     m_print.yOffsetText = " 3.000E+01";
     m_entries.angleCountText = "181";
     ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file),
+    EXPECT_EQ(readFileBytes(m_file),
               "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale= 1.500E+00\r\n"
               "extra=kept\r\nxoffset= 1.200E+02\r\nyscale= 2.000E+00\r\nyoffset= 3.000E+01\r\n"
               "nangval=181\r\n\r\n[printer]\r\nport=LPT1:\r\n");
@@ -348,7 +349,7 @@ TEST(PrintSettingsChecks, RefuseZeroOrNegativeScalesAndNegativeOffsets)
 
 TEST_F(SettingsFileTest, StartupDefaultsTakeTheStoredAngleCountForTheGrid)
 {
-    writeBytes(m_file, fileWith("", ""));
+    writeFileBytes(m_file, fileWith("", ""));
     m_entries.entryM = 9;
     m_entries.entryMText = "9";
     m_run.sizesAvailable = true;
@@ -368,7 +369,7 @@ TEST_F(SettingsFileTest, StartupDefaultsTakeTheStoredAngleCountForTheGrid)
 
 TEST_F(SettingsFileTest, StartupDefaultsAfterBadDataKeepEverythingAtItsDefault)
 {
-    writeBytes(m_file, "[orvane]\nxscale=2\n");
+    writeFileBytes(m_file, "[orvane]\nxscale=2\n");
     m_print.xScale = 5;
     m_print.xScaleText = " 5.000E+00";
     applyStartupDefaults(m_mainWindow, m_file, m_run, m_entries, m_print);

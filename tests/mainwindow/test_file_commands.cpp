@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "file_permissions.h"
+#include "tests/support/file_permissions.h"
 #include "mainwindow/main_window.h"
 #include "platform/process_start.h"
 #include "resources/menus.h"
-#include "scripted_program.h"
+#include "tests/support/scripted_program.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScriptedProgram;
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const char* buildName(Build build) { return build == Build::Current8a ? "8a" : "7p"; }
 
@@ -118,7 +114,7 @@ TEST(FileCommands, AnExistingFileIsReplacedOnlyAfterYes)
         SCOPED_TRACE(row.name);
         ProgramWithResults r(row.build);
         const fs::path existing = r.work("existing.txt");
-        writeFile(existing, "older results\r\n");
+        test::writeFileBytes(existing, "older results\r\n");
         r.p.platform.answerSaveDialog(existing.string());
         r.p.platform.answerNext(row.answer);
         r.p.platform.cancelSaveDialog(); // used only after No
@@ -145,7 +141,7 @@ TEST(FileCommands, OnlyTheFileThatWouldBeReplacedIsAskedAbout)
     ProgramWithResults r(Build::Current8a);
     const fs::path onPath = r.p.directory.path() / "on-path";
     fs::create_directories(onPath);
-    writeFile(onPath / "results.txt", "not to be touched");
+    test::writeFileBytes(onPath / "results.txt", "not to be touched");
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath != nullptr ? oldPath : "";
     ::setenv("PATH", (onPath.string() + ":" + savedPath).c_str(), 1);
@@ -198,7 +194,7 @@ TEST(FileCommands, TargetsThatMustNotBeReplacedAreRefusedByName)
          " is a FIFO (named pipe), not a regular file", false},
         {"write-protected file",
          [](const fs::path& p) {
-             writeFile(p, "older results\r\n");
+             test::writeFileBytes(p, "older results\r\n");
              fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
                                     fs::perms::others_read);
          },
@@ -255,7 +251,7 @@ TEST(FileCommands, ADanglingLinkIsAskedAboutLikeAFile)
 TEST(FileCommands, ResultsOfASessionThatDidNotEndAreKeptAndTold)
 {
     ScriptedProgram p(Build::Current8a, [](const fs::path& work) {
-        writeFile(work / "orvane.tmp", "results of the killed session\r\n");
+        test::writeFileBytes(work / "orvane.tmp", "results of the killed session\r\n");
     });
     const fs::path kept = p.mainWindow().resultsFile().recoveredFile();
     ASSERT_FALSE(kept.empty());
@@ -424,7 +420,7 @@ TEST(FileCommands, ClosingWithUnsavedResultsOffersToSave)
         SCOPED_TRACE(row.name);
         ProgramWithResults r(Build::Current8a);
         const fs::path results = r.p.mainWindow().resultsFile().path();
-        writeFile(r.work("existing.txt"), "older");
+        test::writeFileBytes(r.work("existing.txt"), "older");
         for (MessageAnswer answer : row.answers)
             r.p.platform.answerNext(answer);
         for (const std::string& file : row.files) {

@@ -1,12 +1,12 @@
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mainwindow/results_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/other_user.h"
+#include "tests/support/temporary_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,32 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::readFileBytes;
+using test::writeFileBytes;
 
 class ResultsFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir =
-            fs::temp_directory_path() /
-            ("orvane-results-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path m_dir;
+    test::TemporaryFolder m_folder;
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(ResultsFileTest, WritesCrLfLinesAndIsDeletedAtTheEnd)
@@ -53,11 +35,11 @@ TEST_F(ResultsFileTest, WritesCrLfLinesAndIsDeletedAtTheEnd)
         ASSERT_TRUE(file.open(m_dir)) << file.error();
         EXPECT_EQ(file.path(), m_dir / "orvane.tmp");
         EXPECT_EQ(file.recoveredFile(), fs::path());
-        EXPECT_EQ(readFile(file.path()), "");
+        EXPECT_EQ(readFileBytes(file.path()), "");
         EXPECT_TRUE(file.writeLine(" ===="));
         EXPECT_TRUE(file.writeLine(""));
         EXPECT_TRUE(file.flush());
-        EXPECT_EQ(readFile(file.path()), " ====\r\n\r\n");
+        EXPECT_EQ(readFileBytes(file.path()), " ====\r\n\r\n");
         EXPECT_EQ(file.size(), 9u);
         EXPECT_EQ(file.linesOnDisk(), 2u);
     }
@@ -68,7 +50,7 @@ TEST_F(ResultsFileTest, WritesCrLfLinesAndIsDeletedAtTheEnd)
 // were written, never over another file; an empty leftover is simply used.
 TEST_F(ResultsFileTest, ALeftoverWithResultsIsMovedAsideAndTheSessionStartsEmpty)
 {
-    writeFile(m_dir / "orvane.tmp", "left over from a crash\r\n");
+    writeFileBytes(m_dir / "orvane.tmp", "left over from a crash\r\n");
     // Last written 2024-03-05 06:07:08 local time.
     std::tm written{};
     written.tm_year = 124;
@@ -80,18 +62,18 @@ TEST_F(ResultsFileTest, ALeftoverWithResultsIsMovedAsideAndTheSessionStartsEmpty
     written.tm_isdst = -1;
     const timespec times[2] = {{std::mktime(&written), 0}, {std::mktime(&written), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (m_dir / "orvane.tmp").c_str(), times, 0), 0);
-    writeFile(m_dir / "orvane-recovered-20240305-060708.txt", "an earlier recovery");
+    writeFileBytes(m_dir / "orvane-recovered-20240305-060708.txt", "an earlier recovery");
 
     ResultsFile file;
     ASSERT_TRUE(file.open(m_dir)) << file.error();
     EXPECT_EQ(file.path(), m_dir / "orvane.tmp");
-    EXPECT_EQ(readFile(file.path()), "");
+    EXPECT_EQ(readFileBytes(file.path()), "");
     EXPECT_EQ(file.recoveredFile(), m_dir / "orvane-recovered-20240305-060708-2.txt");
-    EXPECT_EQ(readFile(file.recoveredFile()), "left over from a crash\r\n");
-    EXPECT_EQ(readFile(m_dir / "orvane-recovered-20240305-060708.txt"), "an earlier recovery");
+    EXPECT_EQ(readFileBytes(file.recoveredFile()), "left over from a crash\r\n");
+    EXPECT_EQ(readFileBytes(m_dir / "orvane-recovered-20240305-060708.txt"), "an earlier recovery");
     file.closeAndRemove();
 
-    writeFile(m_dir / "orvane.tmp", "");
+    writeFileBytes(m_dir / "orvane.tmp", "");
     ResultsFile again;
     ASSERT_TRUE(again.open(m_dir));
     EXPECT_EQ(again.path(), m_dir / "orvane.tmp");
@@ -116,7 +98,7 @@ TEST_F(ResultsFileTest, ANameInTheWayIsLeftAloneAndTheNextNameTaken)
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, false},
         {"another user's leftover",
          [](const fs::path& p) {
-             writeFile(p, "their results\r\n");
+             writeFileBytes(p, "their results\r\n");
              ASSERT_EQ(::chown(p.c_str(), test::OtherUserId, test::OtherGroupId), 0);
          },
          true},
@@ -127,7 +109,7 @@ TEST_F(ResultsFileTest, ANameInTheWayIsLeftAloneAndTheNextNameTaken)
             continue;
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        writeFile(victim, "precious");
+        writeFileBytes(victim, "precious");
         row.plant(m_dir / "orvane.tmp");
         const auto planted = fs::symlink_status(m_dir / "orvane.tmp").type();
         {
@@ -137,9 +119,9 @@ TEST_F(ResultsFileTest, ANameInTheWayIsLeftAloneAndTheNextNameTaken)
             EXPECT_EQ(file.recoveredFile(), fs::path());
             file.writeLine("results");
             ASSERT_TRUE(file.flush());
-            EXPECT_EQ(readFile(file.path()), "results\r\n");
+            EXPECT_EQ(readFileBytes(file.path()), "results\r\n");
         }
-        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_EQ(readFileBytes(victim), "precious");
         EXPECT_EQ(fs::symlink_status(m_dir / "orvane.tmp").type(), planted);
         EXPECT_FALSE(fs::exists(m_dir / "orvane-2.tmp"));
     }
@@ -157,11 +139,11 @@ TEST_F(ResultsFileTest, ASecondProgramInTheSameFolderGetsAFileOfItsOwn)
         second.writeLine("second");
         first.flush();
         second.flush();
-        EXPECT_EQ(readFile(first.path()), "first\r\n");
-        EXPECT_EQ(readFile(second.path()), "second\r\n");
+        EXPECT_EQ(readFileBytes(first.path()), "first\r\n");
+        EXPECT_EQ(readFileBytes(second.path()), "second\r\n");
     }
     EXPECT_FALSE(fs::exists(m_dir / "orvane-2.tmp"));
-    EXPECT_EQ(readFile(first.path()), "first\r\n");
+    EXPECT_EQ(readFileBytes(first.path()), "first\r\n");
 }
 
 TEST_F(ResultsFileTest, CopyReplacesTheTargetWholeAndLeavesTheResults)
@@ -174,21 +156,21 @@ TEST_F(ResultsFileTest, CopyReplacesTheTargetWholeAndLeavesTheResults)
         file.writeLine(line);
         expected += line + "\r\n";
     }
-    writeFile(m_dir / "saved.txt", "an older save");
+    writeFileBytes(m_dir / "saved.txt", "an older save");
     ASSERT_TRUE(file.copyTo(m_dir / "saved.txt")) << file.error();
-    EXPECT_EQ(readFile(m_dir / "saved.txt"), expected);
-    EXPECT_EQ(readFile(file.path()), expected);
+    EXPECT_EQ(readFileBytes(m_dir / "saved.txt"), expected);
+    EXPECT_EQ(readFileBytes(file.path()), expected);
     // Nothing but the results file and the copy is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
 
     file.writeLine("after the copy");
     file.flush();
-    EXPECT_EQ(readFile(file.path()), expected + "after the copy\r\n");
+    EXPECT_EQ(readFileBytes(file.path()), expected + "after the copy\r\n");
     ASSERT_TRUE(file.clear());
-    EXPECT_EQ(readFile(file.path()), "");
+    EXPECT_EQ(readFileBytes(file.path()), "");
     file.writeLine("next");
     file.flush();
-    EXPECT_EQ(readFile(file.path()), "next\r\n");
+    EXPECT_EQ(readFileBytes(file.path()), "next\r\n");
 }
 
 TEST_F(ResultsFileTest, FailuresAreReportedWithTheFileNameAndLoseNothing)
@@ -205,7 +187,7 @@ TEST_F(ResultsFileTest, FailuresAreReportedWithTheFileNameAndLoseNothing)
     good.flush();
     EXPECT_FALSE(good.copyTo(m_dir / "missing" / "saved.txt"));
     EXPECT_NE(good.error().find("saved.txt"), std::string::npos) << good.error();
-    EXPECT_EQ(readFile(good.path()), "kept\r\n");
+    EXPECT_EQ(readFileBytes(good.path()), "kept\r\n");
     EXPECT_FALSE(good.incomplete());
 }
 

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/batch_session.h"
+#include "batch/session_runner.h"
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
@@ -27,6 +27,8 @@
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/program_place.h"
+#include "tests/support/file_bytes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,58 +47,15 @@ using batch::SessionUsageError;
 
 const char* buildName(Build build) { return build == Build::Current8a ? "8a" : "7p"; }
 
-void writeFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string scriptPath(const std::string& name)
 {
     return std::string(ORVANE_SESSION_SCRIPTS) + "/" + name + ".session";
 }
 
-// A fresh folder for one test: work/ is the current directory (where relative save names go)
-// and settings/ the settings directory, both for as long as the sandbox lives.
-class Sandbox
+// A program place that also lists what a session left in work/.
+class Sandbox : public test::ProgramPlace
 {
 public:
-    Sandbox()
-    {
-        static std::atomic<int> counter{0};
-        m_root = fs::temp_directory_path() / ("orvane-session-test-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(counter++));
-        fs::remove_all(m_root);
-        fs::create_directories(work());
-        fs::create_directories(settings());
-        m_oldDirectory = fs::current_path();
-        fs::current_path(work());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfigHome = old != nullptr;
-        if (old)
-            m_oldConfigHome = old;
-        ::setenv("XDG_CONFIG_HOME", settings().c_str(), 1);
-    }
-    ~Sandbox()
-    {
-        std::error_code ec;
-        fs::current_path(m_oldDirectory, ec);
-        if (m_hadConfigHome)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfigHome.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        for (auto it = fs::recursive_directory_iterator(m_root, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_root, ec);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    fs::path work() const { return m_root / "work"; }
-    fs::path settings() const { return m_root / "settings"; }
-    fs::path settingsFile() const { return settings() / "ORVANE.INI"; }
-
     // The files in work/, by name.
     std::set<std::string> workFiles() const
     {
@@ -105,12 +64,6 @@ public:
             names.insert(entry.path().filename().string());
         return names;
     }
-
-private:
-    fs::path m_root;
-    fs::path m_oldDirectory;
-    std::string m_oldConfigHome;
-    bool m_hadConfigHome = false;
 };
 
 struct Outcome
@@ -284,7 +237,7 @@ TEST(SessionCommand, UsageErrorsRunNothing)
 TEST(SessionCommand, MistakesInTheScriptNameTheirLinesAndNothingRuns)
 {
     Sandbox sandbox;
-    writeFile(sandbox.work() / "bad.session",
+    test::writeFileBytes(sandbox.work() / "bad.session",
               "single-size\nrun\nsave out.txt\nrunn\nsize-range y=1\nsave\n");
     for (const std::string& source : {std::string("-"), std::string("bad.session")}) {
         SCOPED_TRACE(source);
@@ -451,7 +404,7 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
     {
         // A count from the settings file rules the first run, as in the programs.
         Sandbox sandbox;
-        writeFile(sandbox.settingsFile(), "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
+        test::writeFileBytes(sandbox.settingsFile(), "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
                                           "yscale= 1.000E+00\r\nyoffset= 0.000E+00\r\nnangval=  "
                                           "3\r\n");
         const Outcome outcome = sessionFromText(anglesRun);
@@ -494,7 +447,7 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
 TEST(SessionRun, NoPrivateFolderForTheResultsFileRunsNothing)
 {
     Sandbox sandbox;
-    writeFile(sandbox.work() / "not-a-folder", "");
+    test::writeFileBytes(sandbox.work() / "not-a-folder", "");
     const std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", (sandbox.work() / "not-a-folder").c_str(), 1);
     const Outcome outcome = sessionFromText("single-size\nrun\nsave a.txt\n");
@@ -576,7 +529,7 @@ TEST(SessionGraphs, ARangeRunWritesEveryGraphAsItsGoldenPicture)
     for (const Build build : {Build::Current8a, Build::Earlier7p}) {
         SCOPED_TRACE(buildName(build));
         Sandbox sandbox;
-        writeFile(sandbox.work() / "extinction.png", "an older file");
+        test::writeFileBytes(sandbox.work() / "extinction.png", "an older file");
         const Outcome outcome = session({"--build", buildName(build), scriptPath("all_graphs")});
         EXPECT_EQ(outcome.status, SessionSucceeded);
         EXPECT_EQ(outcome.err, "");
@@ -609,7 +562,7 @@ TEST(SessionGraphs, APictureThatCannotBeWrittenLeavesWhatWasThere)
 {
     Sandbox sandbox;
     ASSERT_EQ(::mkfifo("pipe.png", 0666), 0);
-    writeFile(sandbox.work() / "old.png", "an older picture");
+    test::writeFileBytes(sandbox.work() / "old.png", "an older picture");
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -657,20 +610,20 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
     EXPECT_TRUE(test::readFileBytes("out.txt") ==
                 test::readFileBytes(test::goldenPath("run/mode3_37_short.7p.results.txt")));
 
-    writeFile("failing.session", "single-size x=500\n");
+    test::writeFileBytes("failing.session", "single-size x=500\n");
     EXPECT_EQ(runProgram(program + " session < failing.session > out.txt 2> err.txt"),
               SessionStepFailed);
     EXPECT_EQ(test::readFileBytes("err.txt").rfind(" Sorry !: Cannot handle X", 0), 0u);
     EXPECT_EQ(runProgram(program + " session --bad < failing.session 2> err.txt"),
               SessionUsageError);
     // Saved results that cannot reach standard output are not reported as saved.
-    writeFile("to-output.session", "single-size\nrun\nsave -\n");
+    test::writeFileBytes("to-output.session", "single-size\nrun\nsave -\n");
     EXPECT_EQ(runProgram(program + " session to-output.session > /dev/full 2> err.txt"),
               SessionStepFailed);
     EXPECT_NE(test::readFileBytes("err.txt").find(
                   "line 3: the saved results could not be written to standard output"),
               std::string::npos);
-    writeFile("graph-to-output.session", "size-range\nrun\ngraph phase -\n");
+    test::writeFileBytes("graph-to-output.session", "size-range\nrun\ngraph phase -\n");
     EXPECT_EQ(runProgram(program + " session graph-to-output.session > /dev/full 2> err.txt"),
               SessionStepFailed);
     EXPECT_NE(test::readFileBytes("err.txt").find(
@@ -684,8 +637,8 @@ TEST(OrvaneBatchProgram, AClosedStandardOutputIsNoPlaceForTheSessionsFiles)
 {
     Sandbox sandbox;
     const std::string program = ORVANE_BATCH_PROGRAM;
-    writeFile("pictures.session", "size-range\nrun\ngraph phase -\nsave closed.txt\n");
-    writeFile("plain.session", "size-range\nrun\nsave plain.txt\n");
+    test::writeFileBytes("pictures.session", "size-range\nrun\ngraph phase -\nsave closed.txt\n");
+    test::writeFileBytes("plain.session", "size-range\nrun\nsave plain.txt\n");
     EXPECT_EQ(runProgram(program + " session pictures.session >&- 2> err.txt"), 0)
         << test::readFileBytes("err.txt");
     EXPECT_EQ(runProgram(program + " session plain.session > /dev/null 2> err.txt"), 0);
@@ -703,7 +656,7 @@ TEST(OrvaneBatchProgram, ASignalStopsASessionAndRemovesItsPrivateFolder)
     std::string script = "options angles=181\nsize-range\n";
     for (int i = 0; i < 3000; ++i)
         script += "run\n";
-    writeFile("long.session", script);
+    test::writeFileBytes("long.session", script);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const pid_t child = ::fork();
@@ -742,7 +695,7 @@ TEST(OrvaneBatchEngine, RefusesHugeLinesShowsBadFieldsSafelyAndStopsAtAFailedWri
     const std::string program = ORVANE_BATCH_PROGRAM;
     std::string input(700 * 1000, '1');
     input += "\n1.5 0 2\n1\r 0 2\n\xff\x01 0 2\n" + std::string(40, '7') + "x 0 2\n";
-    writeFile("cases.txt", input);
+    test::writeFileBytes("cases.txt", input);
     EXPECT_EQ(runProgram(program + " engine < cases.txt > out.txt 2> err.txt"), 1);
     EXPECT_EQ(linesOf(test::readFileBytes("out.txt")),
               (std::vector<std::string>{"m,k,x,qext,qsca,qabs,qbak,error",

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
-#include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/other_user.h"
 
 #include <fcntl.h>
