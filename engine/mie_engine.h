@@ -27,8 +27,8 @@ namespace orvane {
 // it in double); each formula is evaluated in double and rounded to single when assigned.
 // double is used rather than long double because it is the same format on every compiler and
 // processor, so the results are the same bits everywhere. The series runs on the widest
-// instruction set the processor has (AVX2 or the x86-64 baseline), with the same operations in
-// the same order on each, so the path changes no bit either.
+// instruction set the processor has, with the same operations in the same order on each, so
+// the path changes no bit either.
 //
 // The object keeps the convergence tolerance between calls and owns the fixed working
 // storage of a call; a call allocates nothing.
