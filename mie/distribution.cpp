@@ -452,6 +452,8 @@ std::string Integrator::angularPass(DistributionResult& result)
             const Node node = panelNode(p, j);
             if (std::string error = sphereAt(node.u, m_result); !error.empty())
                 return error;
+            if (m_result.s11.size() != angleCount || m_result.moments.size() != momentSums.size())
+                return "the single-sphere computation gave no angular results";
             const double w = node.kronrod * m_distribution.densityPerLogRadius(node.u);
             for (std::size_t a = 0; a < angleCount; ++a) {
                 result.s11[a] += w * m_result.s11[a];
