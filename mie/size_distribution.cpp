@@ -61,6 +61,11 @@ SizeDistribution SizeDistribution::refused(DistributionFamily family, std::strin
     return d;
 }
 
+SizeDistribution SizeDistribution::refusedWith(std::string reason)
+{
+    return refused(DistributionFamily::Table, std::move(reason));
+}
+
 SizeDistribution SizeDistribution::logNormal(double rg, double sigma, Weighting weighting)
 {
     constexpr auto family = DistributionFamily::LogNormal;

@@ -57,6 +57,9 @@ public:
     // at least two rows and one weight above 0. The weights need no normalisation.
     static SizeDistribution table(std::vector<std::pair<double, double>> rows);
 
+    // A distribution refused for a reason found outside the factories (a name, say).
+    static SizeDistribution refusedWith(std::string reason);
+
     bool ok() const noexcept { return m_error.empty(); }
     // Why the parameters were refused; empty when they were accepted.
     const std::string& error() const noexcept { return m_error; }

@@ -1,4 +1,5 @@
 #include "mie/distribution.h"
+#include "mie/distribution_parameters.h"
 
 #include <cmath>
 #include <complex>
@@ -164,6 +165,43 @@ TEST(SizeDistribution, BadParametersAreRefusedWithTheirReason)
         const DistributionStatus status = computeDistribution(row.distribution, {}, result);
         EXPECT_EQ(status.message, row.distribution.error());
         EXPECT_EQ(result.cExt, 0.0);
+    }
+}
+
+TEST(SizeDistribution, NamesAndParametersChooseTheFamily)
+{
+    struct Row
+    {
+        const char* kind;
+        NamedParameters parameters;
+        double reff;        // expected effective radius, or 0 for a refusal
+        const char* reason; // a part of the refusal
+    };
+    const double s = std::log(1.5);
+    const Row rows[] = {
+        {"lognormal", {{"sigma", 1.5}, {"rg", 0.5}}, 0.5 * std::exp(2.5 * s * s), ""},
+        {"lognormal-volume", {{"rg", 0.5}, {"sigma", 1.5}}, 0.5 * std::exp(-0.5 * s * s), ""},
+        {"gamma", {{"reff", 2.0}, {"veff", 0.1}}, 2.0, ""},
+        {"gamma", {{"alpha", 7.0}, {"b", 5.0}}, 2.0, ""}, // reff = (alpha + 3) / b
+        {"modified-gamma", {{"reff", 2.0}, {"veff", 0.1}, {"gamma", 2.0}}, 2.0, ""},
+        {"modified-gamma", {{"alpha", 7.0}, {"b", 5.0}, {"gamma", 1.0}}, 2.0, ""},
+        {"power-law", {{"r1", 1.0}, {"r2", 2.0}, {"alpha", 4.0}}, 2.0 * std::log(2.0), ""},
+        {"normal", {{"rg", 1.0}}, 0.0, "unknown distribution 'normal'; the distributions are lognormal,"},
+        {"lognormal", {{"rg", 1.0}}, 0.0, "takes the parameters rg sigma"},
+        {"lognormal", {{"rg", 1.0}, {"sigma", 1.5}, {"veff", 0.1}}, 0.0, "rg sigma"},
+        {"lognormal", {{"rg", 1.0}, {"rg", 1.5}}, 0.0, "the parameter rg is given twice"},
+        {"gamma", {{"reff", 1.0}, {"b", 1.5}}, 0.0, "reff veff, or alpha b"},
+        {"gamma", {{"reff", 1.0}, {"veff", 0.7}}, 0.0, "between 0 and 0.5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind + std::string(" ") + row.reason);
+        const SizeDistribution d = distributionByName(row.kind, row.parameters);
+        if (row.reff == 0.0) {
+            EXPECT_NE(d.error().find(row.reason), std::string::npos) << d.error();
+            continue;
+        }
+        ASSERT_TRUE(d.ok()) << d.error();
+        expectRelative(d.moment(3) / d.moment(2), row.reff, 1e-9, "reff");
     }
 }
 
