@@ -1,0 +1,7 @@
+#include "bindings.h"
+
+namespace orvane::python {
+
+void bindMie(py::module_&) {}
+
+} // namespace orvane::python
