@@ -20,10 +20,11 @@ using Shape = std::vector<py::ssize_t>;
 // anything of shape () -> "[]".
 std::string elementIndex(std::size_t flat, const Shape& shape);
 
-// Raises ValueError naming the element, the argument and its value:
-//   "element [2, 3]: x = -1 must be greater than 0".
-[[noreturn]] void refuseElement(std::size_t flat, const Shape& shape, const char* name,
-                                double value, const char* rule);
+// Raises ValueError naming the element of `what`, the argument and its value:
+//   ("element", 11, {4, 4}, "x", -1, "must be greater than 0")
+//   -> "element [2, 3]: x = -1 must be greater than 0".
+[[noreturn]] void refuseElement(const char* what, std::size_t flat, const Shape& shape,
+                                const char* name, double value, const char* rule);
 
 // The number of elements of `shape`, checked against the flat inputs' length.
 std::size_t elementCount(const Shape& shape, std::size_t flatLength);

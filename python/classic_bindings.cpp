@@ -22,11 +22,11 @@ using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>
 void checkSphere(std::size_t flat, const Shape& shape, float m, float k, float x)
 {
     if (!(m > 0) || !std::isfinite(m))
-        refuseElement(flat, shape, "m", m, "must be a finite number greater than 0");
+        refuseElement("element", flat, shape, "m", m, "must be a finite number greater than 0");
     if (!(k >= 0) || !std::isfinite(k))
-        refuseElement(flat, shape, "k", k, "must be a finite number not below 0");
+        refuseElement("element", flat, shape, "k", k, "must be a finite number not below 0");
     if (!(x > 0) || !std::isfinite(x))
-        refuseElement(flat, shape, "x", x, "must be a finite number greater than 0");
+        refuseElement("element", flat, shape, "x", x, "must be a finite number greater than 0");
 }
 
 std::int16_t checkedAngleCount(long long count)

@@ -22,12 +22,12 @@ std::string elementIndex(std::size_t flat, const Shape& shape)
     return text + "]";
 }
 
-void refuseElement(std::size_t flat, const Shape& shape, const char* name, double value,
-                   const char* rule)
+void refuseElement(const char* what, std::size_t flat, const Shape& shape, const char* name,
+                   double value, const char* rule)
 {
     std::ostringstream text;
     text.precision(17);
-    text << "element " << elementIndex(flat, shape) << ": " << name << " = " << value << ' '
+    text << what << ' ' << elementIndex(flat, shape) << ": " << name << " = " << value << ' '
          << rule;
     throw py::value_error(text.str());
 }
