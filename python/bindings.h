@@ -20,6 +20,9 @@ using Shape = std::vector<py::ssize_t>;
 // anything of shape () -> "[]".
 std::string elementIndex(std::size_t flat, const Shape& shape);
 
+// The shortest text that reads back as value: 1.33 -> "1.33", NaN -> "nan", 1e300 -> "1e+300".
+std::string numberText(double value);
+
 // Raises ValueError naming the element of `what`, the argument and its value:
 //   ("element", 11, {4, 4}, "x", -1, "must be greater than 0")
 //   -> "element [2, 3]: x = -1 must be greater than 0".

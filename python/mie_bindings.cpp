@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,11 +194,9 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
 {
     if (status.code == mie::ErrorCode::OutOfMemory)
         throw std::bad_alloc();
-    std::ostringstream text;
-    text.precision(17);
-    text << "element " << elementIndex(flat, shape) << " (m = " << m << ", k = " << k
-         << ", x = " << x << "): " << status.message();
-    throw py::value_error(text.str());
+    throw py::value_error("element " + elementIndex(flat, shape) + " (m = " + numberText(m) +
+                          ", k = " + numberText(k) + ", x = " + numberText(x) +
+                          "): " + std::string(status.message()));
 }
 
 // Computes every sphere of the flat inputs m, k, x (the elements of `shape`). angles (None for

@@ -1,7 +1,7 @@
 #include "bindings.h"
 
 #include <algorithm>
-#include <sstream>
+#include <charconv>
 
 namespace orvane::python {
 
@@ -22,14 +22,18 @@ std::string elementIndex(std::size_t flat, const Shape& shape)
     return text + "]";
 }
 
+std::string numberText(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
 void refuseElement(const char* what, std::size_t flat, const Shape& shape, const char* name,
                    double value, const char* rule)
 {
-    std::ostringstream text;
-    text.precision(17);
-    text << what << ' ' << elementIndex(flat, shape) << ": " << name << " = " << value << ' '
-         << rule;
-    throw py::value_error(text.str());
+    throw py::value_error(std::string(what) + ' ' + elementIndex(flat, shape) + ": " + name +
+                          " = " + numberText(value) + ' ' + rule);
 }
 
 std::size_t elementCount(const Shape& shape, std::size_t flatLength)

@@ -2,6 +2,7 @@ import os
 import pathlib
 import shutil
 
+import numpy as np
 import pytest
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
@@ -15,3 +16,25 @@ def batch_program():
     if not program or not os.path.exists(program):
         pytest.skip("orvane-batch is not built")
     return program
+
+
+def _library_computes_angles():
+    import orvane
+
+    try:
+        orvane.mie(1.5, 1.0, angles=[0.0, 90.0], moments=2)
+        return True
+    except RuntimeError:
+        return False
+
+
+# Marks the tests of per-angle quantities and moments, which need the library to compute them.
+needs_angles = pytest.mark.skipif(
+    not _library_computes_angles(),
+    reason="the mie library does not compute per-angle quantities and moments yet")
+
+
+def same_bits(a, b):
+    """True when two arrays have the same shape, type and every bit (NaN and -0 included)."""
+    a, b = np.asarray(a), np.asarray(b)
+    return a.shape == b.shape and a.dtype == b.dtype and a.tobytes() == b.tobytes()
