@@ -107,4 +107,29 @@ SizeDistribution distributionByName(std::string_view kind, const NamedParameters
                                          " distribution takes the parameters " + expected);
 }
 
+std::array<NamedValue, DistributionScalarCount> distributionScalars(const DistributionResult& r)
+{
+    return {{{"cext", r.cExt},
+             {"csca", r.cSca},
+             {"cabs", r.cAbs},
+             {"cback", r.cBack},
+             {"cpr", r.cPr},
+             {"area", r.geometricCrossSection},
+             {"qext", r.qExt},
+             {"qsca", r.qSca},
+             {"qabs", r.qAbs},
+             {"qback", r.qBack},
+             {"qpr", r.qPr},
+             {"g", r.g},
+             {"albedo", r.albedo},
+             {"reff", r.effectiveRadius},
+             {"veff", r.effectiveVariance},
+             {"rmin", r.radiusMin},
+             {"rmax", r.radiusMax},
+             {"sizes", static_cast<double>(r.sizeCount)},
+             {"evaluations", static_cast<double>(r.evaluationCount)},
+             {"error", r.relativeError},
+             {"converged", r.converged ? 1.0 : 0.0}}};
+}
+
 } // namespace orvane::mie

@@ -8,7 +8,10 @@
 //   power-law         r1 r2 alpha
 // "lognormal rg=0.5 sigma=1.5" -> SizeDistribution::logNormal(0.5, 1.5).
 
+#include "mie/distribution.h"
 #include "mie/size_distribution.h"
+
+#include <array>
 
 #include <string>
 #include <string_view>
@@ -26,5 +29,18 @@ SizeDistribution distributionByName(std::string_view kind, const NamedParameters
 
 // The kinds above, for messages and help: "lognormal, lognormal-volume, ...".
 std::string distributionKindNames();
+
+// The scalar results by the names the front ends give them, in this order:
+//   cext csca cabs cback cpr area   mean cross-sections per particle, mean geometric one
+//   qext qsca qabs qback qpr        bulk efficiencies
+//   g albedo reff veff rmin rmax    asymmetry, albedo, what was integrated
+//   sizes evaluations error converged
+struct NamedValue
+{
+    std::string_view name;
+    double value;
+};
+inline constexpr std::size_t DistributionScalarCount = 21;
+std::array<NamedValue, DistributionScalarCount> distributionScalars(const DistributionResult& r);
 
 } // namespace orvane::mie

@@ -45,5 +45,6 @@ int threadCount(const py::object& threads);
 
 void bindClassic(py::module_& module);
 void bindMie(py::module_& module);
+void bindDistribution(py::module_& module);
 
 } // namespace orvane::python
