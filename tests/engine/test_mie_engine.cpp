@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 #include "reference_mie.h"
 
 #include <gtest/gtest.h>

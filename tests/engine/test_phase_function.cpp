@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 #include "reference_mie.h"

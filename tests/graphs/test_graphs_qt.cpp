@@ -21,15 +21,15 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using testing::isDark;
-using testing::isWhite;
+using test::isDark;
+using test::isWhite;
 
 // The program of the current build, started as main() starts it in a fresh current directory
 // (for its results file) with an empty settings directory; both are put back afterwards.
@@ -57,7 +57,7 @@ protected:
         if (program) {
             if (WindowHandle* handle = program->window().handle())
                 handle->destroy();
-            testing::processDeferredDeletes();
+            test::processDeferredDeletes();
         }
         program.reset();
         platform.reset();
@@ -90,10 +90,10 @@ protected:
     // steps of 1.0, m 1.42, k 0.002), then Run.
     void runDefaultSizeRange()
     {
-        testing::ModalScript script;
+        test::ModalScript script;
         script.then<QtDialog>(
             [](QtDialog& dialog) {
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
                 ASSERT_NE(ok, nullptr);
                 QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
@@ -146,7 +146,7 @@ protected:
         for (const QPoint p : {QPoint(69, 200), QPoint(71, 200), QPoint(349, 200), QPoint(351, 200),
                                QPoint(175, 39), QPoint(175, 341)})
             EXPECT_TRUE(isWhite(image.pixel(p)))
-                << p.x() << "," << p.y() << " " << testing::pixelRow(image, p.y(), 60, 360);
+                << p.x() << "," << p.y() << " " << test::pixelRow(image, p.y(), 60, 360);
     }
 
     QTemporaryDir m_root;

@@ -24,7 +24,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_graph_fixture.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +32,13 @@
 namespace orvane {
 namespace {
 
-using testing::ModalScript;
+using test::ModalScript;
 
 // Types the two fields of a print dialog and presses OK once the script step has returned
 // (a message box that OK opens is then handled by the next step).
 void typeAndPressOk(QtDialog& dialog, const QString& x, const QString& y)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     for (auto [id, text] : {std::pair{101, x}, std::pair{102, y}}) {
         auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
         ASSERT_NE(field, nullptr);
@@ -142,7 +142,7 @@ TEST_F(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinte
                 QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
                 EXPECT_EQ(name->text().toStdString(), "HardCopy.pdf");
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 name->setFocus();
                 name->selectAll();
                 QTest::keyClicks(name, pdf);

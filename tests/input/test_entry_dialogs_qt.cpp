@@ -22,7 +22,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ namespace {
 // OK opens could not be handled by the next step while this one still ran).
 void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
     auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
     ASSERT_NE(field, nullptr);
@@ -49,7 +49,7 @@ void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
 TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
 {
     // The window object outlives the platform, whose windows report their end to it.
-    testing::RecordingObject mainObject;
+    test::RecordingObject mainObject;
     QtPlatform platform;
     WindowAttributes attributes;
     attributes.title = "Orvane 0.021";
@@ -69,11 +69,11 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
     QMessageBox::Icon boxIcon = QMessageBox::Warning;
     QMessageBox::StandardButtons boxButtons;
 
-    testing::ModalScript script;
+    test::ModalScript script;
     script
         .then<QtDialog>(
             [&](QtDialog& dialog) {
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 field101 = dialog.control(101);
                 focusedFirst = QApplication::focusWidget();
                 shownFirst = qobject_cast<QLineEdit*>(field101)->text();
@@ -149,7 +149,7 @@ public:
     {
         if (WindowHandle* handle = m_program.window().handle())
             handle->destroy();
-        testing::processDeferredDeletes();
+        test::processDeferredDeletes();
     }
     QtProgram(const QtProgram&) = delete;
     QtProgram& operator=(const QtProgram&) = delete;
@@ -187,7 +187,7 @@ using Typing = std::vector<std::pair<int, QString>>;
 // the current script step has returned.
 void typeAllAndPressOk(QtDialog& dialog, const Typing& typing)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     for (const auto& [id, text] : typing) {
         auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
         ASSERT_NE(field, nullptr) << id;
@@ -260,7 +260,7 @@ TEST(ProgramOnQt, ModeChosenFromTheMenuIsRefusedWithEachMessageThenCorrectedAndC
         std::vector<SeenBox> boxes;
         bool committedWhileRefused = false;
 
-        testing::ModalScript script;
+        test::ModalScript script;
         script.then<QtDialog>([&](QtDialog& dialog) { typeAllAndPressOk(dialog, row.refused); },
                               row.dialog);
         for (std::size_t i = 0; i < row.boxes.size(); ++i) {
@@ -300,7 +300,7 @@ TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
         std::string question;
         std::string caption;
         bool yesNoQuestion = false;
-        testing::ModalScript script;
+        test::ModalScript script;
         script
             .then<QtDialog>(
                 [&](QtDialog& dialog) {
@@ -331,7 +331,7 @@ TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
     EXPECT_EQ(again.state().run.angleCount, 19);
     EXPECT_EQ(again.state().run.angleStep, 10.0f);
     QString shownAgain;
-    testing::ModalScript script;
+    test::ModalScript script;
     script.then<QtDialog>(
         [&](QtDialog& dialog) {
             shownAgain = qobject_cast<QLineEdit*>(dialog.control(105))->text();

@@ -35,7 +35,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
@@ -46,7 +46,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ModalScript;
+using test::ModalScript;
 
 // Where a program runs in these tests: a fresh current directory work/ for its results file
 // and an empty settings directory as XDG_CONFIG_HOME, both put back afterwards.
@@ -98,7 +98,7 @@ public:
     {
         if (WindowHandle* handle = m_program->window().handle())
             handle->destroy();
-        testing::processDeferredDeletes();
+        test::processDeferredDeletes();
         m_program.reset();
     }
     RealProgram(const RealProgram&) = delete;
@@ -152,7 +152,7 @@ private:
 // script step has returned (OK may open a message box of its own, which the next step takes).
 void typeAndPressOk(QtDialog& dialog, const std::vector<std::pair<int, QString>>& fields)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     for (const auto& [id, text] : fields) {
         auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
         ASSERT_NE(field, nullptr) << id;
@@ -185,7 +185,7 @@ void runSizeRange(RealProgram& p, const QString& xMin, const QString& xMax, cons
 // Chooses path in the file-save dialog: typed into its name field, then Return.
 void chooseFile(QFileDialog& dialog, const fs::path& path)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setFocus();
@@ -205,7 +205,7 @@ int firstDarkX(const QImage& image, int y, int height)
 {
     for (int x = 0; x < image.width(); ++x)
         for (int row = y; row < y + height && row < image.height(); ++row)
-            if (testing::isDark(image.pixel(x, row)))
+            if (test::isDark(image.pixel(x, row)))
                 return x;
     return -1;
 }
@@ -503,7 +503,7 @@ TEST(RealProgram, ExitWithUnsavedResultsAnsweredYesThenCancelledKeepsRunning)
     p.choose({"&File", "E&xit"});
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(question.toStdString(), "Data have changed!: Do you want to save?");
-    testing::processDeferredDeletes();
+    test::processDeferredDeletes();
     EXPECT_TRUE(p.window->isVisible());
     EXPECT_FALSE(p.window->isDestroying());
     EXPECT_EQ(p.resultsBytes(), results);
@@ -609,7 +609,7 @@ TEST(RealProgram, AWholeSessionFromTheMenus)
         options
             .then<QtDialog>(
                 [&](QtDialog& dialog) {
-                    ASSERT_TRUE(testing::activate(&dialog));
+                    ASSERT_TRUE(test::activate(&dialog));
                     auto* box =
                         qobject_cast<QCheckBox*>(dialog.control(OptionsControl::CrossSections));
                     ASSERT_NE(box, nullptr);
@@ -683,7 +683,7 @@ TEST(RealProgram, AWholeSessionFromTheMenus)
         p.choose({"&File", "E&xit"});
         ASSERT_TRUE(exit.finished());
         EXPECT_TRUE(stayedOpen);
-        testing::processDeferredDeletes();
+        test::processDeferredDeletes();
         EXPECT_EQ(p.mainWindow().handle(), nullptr);
         EXPECT_FALSE(fs::exists(results));
         EXPECT_EQ(test::readFileBytes(p.work() / "session.txt"), firstRun);

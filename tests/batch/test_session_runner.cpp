@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/batch_session.h"
+#include "batch/session_runner.h"
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
