@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf libcups2-dev
     xvfb xauth
+    python3-mpmath python3-gmpy2
 )
 
 missing=()
