@@ -11,6 +11,7 @@ packages=(
     xvfb xauth
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
+    python3-mpmath python3-gmpy2
 )
 
 missing=()
