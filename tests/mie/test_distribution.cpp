@@ -392,3 +392,81 @@ TEST(Distribution, ASpentBudgetIsReportedNotHidden)
 
 } // namespace
 } // namespace orvane::mie
+
+namespace orvane::mie {
+namespace {
+
+TEST(Distribution, AngularMeansOfANarrowDistributionAreItsMeanSphere)
+{
+    const std::vector<double> angles = evenAngleGrid(37);
+    DistributionInput input;
+    input.angles = angles;
+    input.momentCount = 4;
+    input.normalization = PhaseNormalization::FourPi;
+    const DistributionResult r = average(SizeDistribution::logNormal(8.0, 1.000001), 1.5, 0.01, input);
+    Input in;
+    in.m = 1.5;
+    in.k = 0.01;
+    in.x = 8.0;
+    in.angles = angles;
+    in.momentCount = 4;
+    in.normalization = PhaseNormalization::FourPi;
+    Result sphere;
+    ASSERT_TRUE(compute(in, sphere).ok());
+    ASSERT_EQ(r.s11.size(), angles.size());
+    EXPECT_DOUBLE_EQ(r.phaseIntegral, 4.0 * Pi);
+    for (std::size_t a = 0; a < angles.size(); ++a) {
+        SCOPED_TRACE(angles[a]);
+        EXPECT_DOUBLE_EQ(r.cosines[a], sphere.cosines[a]);
+        expectRelative(r.phase[a], sphere.phase[a], 1e-5, "phase");
+        expectRelative(r.s11[a], sphere.s11[a], 1e-5, "s11");
+        EXPECT_NEAR(r.s12[a], sphere.s12[a], 1e-5 * sphere.s11[a]);
+        EXPECT_NEAR(r.s33[a], sphere.s33[a], 1e-5 * sphere.s11[a]);
+        EXPECT_NEAR(r.s34[a], sphere.s34[a], 1e-5 * sphere.s11[a]);
+        EXPECT_NEAR(r.polarization[a], sphere.polarization[a], 1e-5);
+    }
+    ASSERT_EQ(r.moments.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.moments[0], 1.0);
+    expectRelative(r.moments[1], r.g, 1e-9, "chi_1 = g");
+    for (std::size_t l = 0; l < 4; ++l)
+        expectRelative(r.moments[l], sphere.moments[l], 1e-5, "moment");
+}
+
+TEST(Distribution, MeanPhaseFunctionKeepsEveryNormalisation)
+{
+    const std::vector<double> angles = evenAngleGrid(19);
+    const SizeDistribution d = SizeDistribution::gammaEffective(2.0, 0.2);
+    DistributionInput input;
+    input.angles = angles;
+    const DistributionResult one = average(d, 1.33, 0.001, input);
+    const double k2 = 1.0; // wave number 1
+    struct Row
+    {
+        PhaseNormalization normalization;
+        double integral;
+    };
+    const Row rows[] = {
+        {PhaseNormalization::Albedo, one.albedo},
+        {PhaseNormalization::FourPi, 4.0 * Pi},
+        {PhaseNormalization::QSca, one.qSca},
+        {PhaseNormalization::QExt, one.qExt},
+        {PhaseNormalization::BohrenHuffman, k2 * one.cSca},
+        {PhaseNormalization::Wiscombe, k2 * one.cExt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(phaseNormalizationName(row.normalization)));
+        input.normalization = row.normalization;
+        const DistributionResult r = average(d, 1.33, 0.001, input);
+        expectRelative(r.phaseIntegral, row.integral, 1e-12, "integral");
+        for (std::size_t a = 0; a < angles.size(); ++a)
+            expectRelative(r.phase[a], one.phase[a] * row.integral, 1e-12, "phase");
+    }
+    // BohrenHuffman is the unnormalised S11 itself.
+    input.normalization = PhaseNormalization::BohrenHuffman;
+    const DistributionResult bh = average(d, 1.33, 0.001, input);
+    for (std::size_t a = 0; a < angles.size(); ++a)
+        expectRelative(bh.phase[a], bh.s11[a], 1e-12, "S11");
+}
+
+} // namespace
+} // namespace orvane::mie
