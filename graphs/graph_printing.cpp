@@ -183,12 +183,13 @@ void printGraphCommand(GraphWindow& window, Platform& platform, const PrintSetti
     WindowHandle* handle = window.handle();
     if (!handle)
         return;
-    const Image* bitmap = window.canvas().bitmap.get();
-    if (!bitmap) {
+    // The page shows the current data, even when the window has not painted since it changed
+    // (minimized, or its repaint still pending).
+    if (!window.redrawImage()) {
         handle->messageBox(NoBitmapText, NoBitmapCaption, MessageStyle::Ok);
         return;
     }
-    printGraphBitmap(*handle, platform, *bitmap, print);
+    printGraphBitmap(*handle, platform, *window.canvas().bitmap, print);
 }
 
 } // namespace orvane

@@ -74,7 +74,7 @@ void printGraphBitmap(WindowHandle& window, Platform& platform, const Image& bit
                       const PrintSettings& print);
 
 // Command 603: "BitMap Not Found" while no window of this kind has painted, else the graph's
-// image as it was last painted goes to printGraphBitmap.
+// image, drawn again from the current data, goes to printGraphBitmap.
 void printGraphCommand(GraphWindow& window, Platform& platform, const PrintSettings& print);
 
 } // namespace orvane

@@ -65,6 +65,11 @@ struct GraphState
 
     // Creates a graph window of kind as an owned popup of mainWindow and has it paint.
     GraphWindow& openWindow(GraphKind kind, WindowHandle& mainWindow);
+    // Marks every open graph window for repainting. Call after anything that changes what a
+    // graph draws (a run, a chosen quantity, a mode, Reset, New, the options): a window system
+    // re-shows a covered or minimized window from what it kept, and only an invalidated
+    // window is drawn again.
+    void invalidateWindows();
     // The graph windows that exist now (destroyed ones are left out).
     std::vector<GraphWindow*> openWindows() const;
     // Releases the objects of destroyed windows. Call only from outside their calls (the

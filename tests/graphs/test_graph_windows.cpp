@@ -122,7 +122,7 @@ TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtO
     EXPECT_EQ(windowCount(), 2U) << "no phase graph while the size graph is shown";
 }
 
-TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
+TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtOnce)
 {
     command(CommandGraphExtinction);
     for (int id : {CommandGraphScattering, CommandGraphAbsorption, CommandGraphPhaseFunction,
@@ -134,8 +134,8 @@ TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
     }
     EXPECT_EQ(graphs.graphQuantity, QuantityBak);
     ScriptedWindow& window = graphWindow("orvane Graphs");
-    EXPECT_EQ(window.paints().size(), 1U) << "choosing opens and repaints nothing";
-    repaint(window);
+    // Each quantity chosen repaints the open window (the phase graph command changes nothing).
+    EXPECT_EQ(window.paints().size(), 4U);
     EXPECT_TRUE(contains(imageCallsOf(window.lastPaint()), "text 54,16 \"Q(bak)\""));
 
     // A new run shows at the next paint too: now cross-sections, on a decade axis.
