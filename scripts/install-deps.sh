@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf libcups2-dev
-    xvfb xauth
+    xvfb xauth openbox x11-utils xdotool
 )
 
 missing=()

@@ -28,6 +28,7 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
+#include "qt_program_fixture.h"
 #include "qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,61 +39,15 @@ namespace {
 using testing::isDark;
 using testing::isWhite;
 
-// The program of the current build, started as main() starts it in a fresh current directory
-// (for its results file) with an empty settings directory; both are put back afterwards.
-class GraphsOnQt : public ::testing::Test
+// The program of the current build on the Qt backend.
+class GraphsOnQt : public testing::QtProgramTest<>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        m_oldDirectory = QDir::currentPath();
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = config;
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("work"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("settings"));
-        ::setenv("XDG_CONFIG_HOME", m_root.filePath("settings").toLocal8Bit().constData(), 1);
         // No print service: Begin print offers a PDF file, whatever printers this machine has.
         ::setenv("CUPS_SERVER", m_root.filePath("no-print-service").toLocal8Bit().constData(), 1);
-        QDir::setCurrent(m_root.filePath("work"));
-        platform = std::make_unique<QtPlatform>();
-        program = std::make_unique<Program>(*platform, Build::Current8a);
-        program->start();
-        mainWindow = platform->windowOf(program->window());
-        ASSERT_NE(mainWindow, nullptr);
-    }
-    void TearDown() override
-    {
-        if (program) {
-            if (WindowHandle* handle = program->window().handle())
-                handle->destroy();
-            testing::processDeferredDeletes();
-        }
-        program.reset();
-        platform.reset();
-        QDir::setCurrent(m_oldDirectory);
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
-
-    // Chooses the main window's menu item with these texts, as a click on it does.
-    void choose(std::initializer_list<const char*> path)
-    {
-        QList<QAction*> actions = mainWindow->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        ASSERT_TRUE(found->isEnabled());
-        found->trigger();
+        startProgram(Build::Current8a);
     }
 
     // Mode, a range of size parameters, OK on the entries as they stand (1.0 to 10.0 in
@@ -184,13 +139,6 @@ protected:
             EXPECT_TRUE(isWhite(image.pixel(p)))
                 << p.x() << "," << p.y() << " " << testing::pixelRow(image, p.y(), 60, 360);
     }
-
-    QTemporaryDir m_root;
-    QString m_oldDirectory;
-    std::optional<std::string> m_oldConfig;
-    std::unique_ptr<QtPlatform> platform;
-    std::unique_ptr<Program> program;
-    QtWindow* mainWindow = nullptr;
 };
 
 TEST_F(GraphsOnQt, ExtinctionAgainstSizeShowsTheFrameAndTheCurveThroughEveryPoint)

@@ -160,18 +160,7 @@ public:
     void choose(std::initializer_list<const char*> path)
     {
         ASSERT_NE(window, nullptr);
-        QList<QAction*> actions = window->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        found->trigger();
+        testing::chooseMenuItem(*window, path);
     }
 
     QtPlatform platform;

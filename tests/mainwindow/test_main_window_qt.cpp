@@ -113,22 +113,7 @@ public:
     int lineHeight() { return platform.fixedFontLineHeight(); }
 
     // Chooses the menu item with these texts, as a click on it does.
-    void choose(std::initializer_list<const char*> path)
-    {
-        QList<QAction*> actions = window->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        ASSERT_TRUE(found->isEnabled());
-        found->trigger();
-    }
+    void choose(std::initializer_list<const char*> path) { testing::chooseMenuItem(*window, path); }
 
     // The client area as it is painted now.
     QImage grabClient() const

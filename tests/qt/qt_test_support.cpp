@@ -2,12 +2,16 @@
 
 #include <memory>
 
-#include <gtest/gtest.h>
-
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace orvane::testing {
 
@@ -42,10 +46,7 @@ ModalScript::ModalScript(std::chrono::milliseconds deadline) : m_deadline(deadli
     m_timer.start(10);
 }
 
-ModalScript::~ModalScript()
-{
-    m_timer.stop();
-}
+ModalScript::~ModalScript() { m_timer.stop(); }
 
 void ModalScript::tick()
 {
@@ -86,15 +87,26 @@ bool activate(QWidget* window)
     return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
-bool isDark(QRgb pixel)
+void chooseMenuItem(QMainWindow& window, std::initializer_list<const char*> path)
 {
-    return qGray(pixel) < 64;
+    QList<QAction*> actions = window.menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* action : actions)
+            if (action->text() == QString::fromUtf8(text))
+                found = action;
+        ASSERT_NE(found, nullptr) << text;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    ASSERT_TRUE(found->isEnabled());
+    found->trigger();
 }
 
-bool isWhite(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == 0xFFFFFF;
-}
+bool isDark(QRgb pixel) { return qGray(pixel) < 64; }
+
+bool isWhite(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
 
 std::string pixelRow(const QImage& image, int y, int fromX, int toX)
 {

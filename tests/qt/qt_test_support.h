@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+class QMainWindow;
 
 #include "platform/window.h"
 
@@ -27,8 +30,7 @@ public:
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
-    template <typename T>
-    ModalScript& then(std::function<void(T&)> action, QString name = {})
+    template <typename T> ModalScript& then(std::function<void(T&)> action, QString name = {})
     {
         m_steps.push_back(Step{[name](QWidget* widget) -> bool {
                                    return qobject_cast<T*>(widget) &&
@@ -60,6 +62,10 @@ private:
 // Makes window the active window and waits (up to two seconds) until it is; under the
 // offscreen platform modal dialogs are not activated by themselves.
 bool activate(QWidget* window);
+
+// Triggers the item of window's menu bar with these texts (popups, then the item), as a click
+// on it does; a test failure when there is none or it is greyed.
+void chooseMenuItem(QMainWindow& window, std::initializer_list<const char*> path);
 
 // Whether a pixel is (nearly) black or white.
 bool isDark(QRgb pixel);
