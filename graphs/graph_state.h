@@ -84,7 +84,8 @@ private:
 inline constexpr std::string_view SizeGraphCaption = "Cannot Draw Graph of Q or C vs sizes";
 inline constexpr std::string_view NotEnoughSizesText =
     "Not enough sizes available for drawing graphs";
-inline constexpr std::string_view NoSizeRangeText = "All sizes are equal: no size range to draw";
+inline constexpr std::string_view NoSizeRangeText =
+    "The first and last sizes are equal: no size range to draw";
 inline constexpr std::string_view NotPositiveCrossSectionsText =
     "Cross-sections of zero or less cannot be drawn on a log scale";
 inline constexpr std::string_view PhaseGraphCaption = "Cannot Draw Phase Function Graph";

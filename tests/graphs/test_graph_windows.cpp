@@ -237,12 +237,17 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
          CommandGraphExtinction, NotEnoughSizesText, SizeGraphCaption},
         {"a dialog set one size after the range run", [](RunParameters& r) { r.sizeCount = 1; },
          CommandGraphScattering, NotEnoughSizesText, SizeGraphCaption},
-        {"all sizes equal",
+        {"first and last sizes equal, another between",
          [](RunParameters& r) {
-             for (int i = 1; i <= 3; ++i)
-                 r.sizeResults[i].size = 2.0f;
+             r.sizeResults[1].size = 2.0f;
+             r.sizeResults[2].size = 5.0f;
+             r.sizeResults[3].size = 2.0f;
          },
-         CommandGraphAbsorption, NoSizeRangeText, SizeGraphCaption},
+         CommandGraphAbsorption, "The first and last sizes are equal: no size range to draw",
+         SizeGraphCaption},
+        {"a size beyond single precision",
+         [](RunParameters& r) { r.sizeResults[3].size = std::numeric_limits<float>::infinity(); },
+         CommandGraphExtinction, OutOfRangeText, SizeGraphCaption},
         {"absorption cross-section of a non-absorbing sphere",
          [](RunParameters& r) {
              r.runMode = ModeRadiusRange;
