@@ -689,7 +689,7 @@ TEST_F(Printing, HelpCommandsShowTheirBoxesOnTheGraphWindow)
     EXPECT_TRUE(platform.messages().empty());
 }
 
-TEST(PrinterDevice, TheEntryIsSplitAtItsFirstTwoCommas)
+TEST(PrinterDevice, TheEntryIsSplitAtItsLastTwoCommas)
 {
     struct Row
     {
@@ -699,10 +699,13 @@ TEST(PrinterDevice, TheEntryIsSplitAtItsFirstTwoCommas)
     const Row rows[] = {
         {"PDF,cups,CUPS", PrinterDevice{"cups", "PDF", "CUPS"}},
         {"HP LaserJet III,HPPCL,LPT1:", PrinterDevice{"HPPCL", "HP LaserJet III", "LPT1:"}},
-        {"a,b,c,d", PrinterDevice{"b", "a", "c,d"}},
+        {"Lab,PDF,cups,CUPS", PrinterDevice{"cups", "Lab,PDF", "CUPS"}},
+        {"a,b,c,d,e", PrinterDevice{"d", "a,b,c", "e"}},
         {"a,,", PrinterDevice{"", "a", ""}},
         {"", std::nullopt},
         {",,,", std::nullopt},
+        {",,", std::nullopt},
+        {",a,b", std::nullopt},
         {"LaserJet", std::nullopt},
         {"LaserJet,HPPCL", std::nullopt},
     };
