@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -28,48 +31,41 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_program_fixture.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using testing::isDark;
-using testing::isWhite;
+using test::isDark;
+using test::isWhite;
 
-// The program of the current build on the Qt backend.
-class GraphsOnQt : public testing::QtProgramTest<>
+// The program of the current build, started as main() starts it in a program place of its
+// own.
+class GraphsOnQt : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         // No print service: Begin print offers a PDF file, whatever printers this machine has.
-        ::setenv("CUPS_SERVER", m_root.filePath("no-print-service").toLocal8Bit().constData(), 1);
-        startProgram(Build::Current8a);
+        ::setenv("CUPS_SERVER", "/nonexistent/orvane-test/cups.sock", 1);
+        program = std::make_unique<test::QtProgram>(Build::Current8a);
+        mainWindow = program->window;
+        ASSERT_NE(mainWindow, nullptr);
     }
+    void TearDown() override { program.reset(); }
+
+    void choose(std::initializer_list<const char*> path) { program->choose(path); }
 
     // Mode, a range of size parameters, OK on the entries as they stand (1.0 to 10.0 in
-    // steps of 1.0, m 1.42, k 0.002) or with m typed, then Run.
-    void runSizeRange(const QString& m = {})
+    // steps of 1.0, m 1.42, k 0.002) or with the fields typed, then Run.
+    void runSizeRange(const std::vector<std::pair<int, QString>>& fields = {})
     {
-        testing::ModalScript script;
-        script.then<QtDialog>(
-            [m](QtDialog& dialog) {
-                ASSERT_TRUE(testing::activate(&dialog));
-                if (!m.isEmpty()) {
-                    auto* field = qobject_cast<QLineEdit*>(dialog.control(104));
-                    ASSERT_NE(field, nullptr);
-                    field->setFocus();
-                    field->selectAll();
-                    QTest::keyClicks(field, m);
-                }
-                auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-                ASSERT_NE(ok, nullptr);
-                QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-            },
-            "CASE_3");
+        test::ModalScript script;
+        script.then<QtDialog>([fields](QtDialog& dialog) { test::typeAndPressOk(dialog, fields); },
+                              "CASE_3");
         choose({"&Mode", "A Ran&ge of Mie Size-Parameters"});
         ASSERT_TRUE(script.finished());
         choose({"&Run"});
@@ -105,7 +101,7 @@ protected:
             ADD_FAILURE() << windows.size() << " graph windows open";
             return {};
         }
-        QtWindow* window = platform->windowOf(*windows.front());
+        QtWindow* window = program->platform.windowOf(*windows.front());
         if (!window || !QTest::qWaitFor([&] { return canvas.bitmap != nullptr; })) {
             ADD_FAILURE() << "the graph window has not painted";
             return {};
@@ -137,8 +133,11 @@ protected:
         for (const QPoint p : {QPoint(69, 200), QPoint(71, 200), QPoint(349, 200), QPoint(351, 200),
                                QPoint(175, 39), QPoint(175, 341)})
             EXPECT_TRUE(isWhite(image.pixel(p)))
-                << p.x() << "," << p.y() << " " << testing::pixelRow(image, p.y(), 60, 360);
+                << p.x() << "," << p.y() << " " << test::pixelRow(image, p.y(), 60, 360);
     }
+
+    std::unique_ptr<test::QtProgram> program;
+    QtWindow* mainWindow = nullptr;
 };
 
 TEST_F(GraphsOnQt, ExtinctionAgainstSizeShowsTheFrameAndTheCurveThroughEveryPoint)
@@ -230,13 +229,13 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
     runSizeRange();
     choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
     ASSERT_FALSE(grabGraph(program->state().graphs.efficiencyCanvas).isNull());
-    QtWindow* graph = platform->windowOf(*program->state().graphs.openWindows().front());
+    QtWindow* graph = program->platform.windowOf(*program->state().graphs.openWindows().front());
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownClient(*graph) == paintedClient(*graph); }));
     const QImage before = shownClient(*graph);
 
     // Another m: another curve and another legend.
-    runSizeRange("2.5");
+    runSizeRange({{104, "2.5"}});
     ASSERT_EQ(program->state().run.refIndexReal, 2.5f);
     const QImage now = paintedClient(*graph);
     ASSERT_NE(now, before) << "the new run draws another graph";
@@ -244,9 +243,9 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
         << "the window still shows the graph of the earlier run";
 
     // The printed page (a PDF file, as no printer is set up) is the new graph, pixel for pixel.
-    const QString pdf = m_root.filePath("graph.pdf");
+    const QString pdf = QString::fromStdString((program->work() / "graph.pdf").string());
     {
-        testing::ModalScript script;
+        test::ModalScript script;
         script
             .then<QMessageBox>([](QMessageBox& box) {
                 QAbstractButton* yes = box.button(QMessageBox::Yes);
@@ -256,7 +255,7 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
             .then<QFileDialog>([&](QFileDialog& dialog) {
                 QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 name->setFocus();
                 name->selectAll();
                 QTest::keyClicks(name, pdf);
@@ -273,7 +272,8 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
         EXPECT_TRUE(script.finished());
     }
     ASSERT_TRUE(QFile::exists(pdf));
-    const QImage page = test::renderPdfPage(pdf, PdfDotsPerInch, QDir(m_root.path()));
+    const QImage page = test::renderPdfPage(pdf, PdfDotsPerInch,
+                                            QDir(QString::fromStdString(program->work().string())));
     ASSERT_FALSE(page.isNull());
     // The renderer smooths the page a little: each dark pixel of one picture has a dark one
     // within a pixel of it in the other.

@@ -248,7 +248,7 @@ TEST_P(PrintOnDefaultPrinter, BeginPrintPrintsTheGraphAtThePrintersOwnResolution
     ASSERT_NE(graphWindow, nullptr);
     {
         // No message: any box that comes up fails the test at the deadline.
-        testing::ModalScript none(std::chrono::seconds(5));
+        test::ModalScript none(std::chrono::seconds(5));
         beginPrint(*graphWindow);
     }
 
@@ -285,7 +285,7 @@ TEST_F(PrintServiceTest, AJobTheServiceRejectsIsReportedWithTheOfferOfAPdfFile)
     ASSERT_NE(graphWindow, nullptr);
     QString shown;
     {
-        testing::ModalScript script;
+        test::ModalScript script;
         script.then<QMessageBox>([&](QMessageBox& box) {
             shown = box.windowTitle() + ": " + box.text();
             QAbstractButton* no = box.button(QMessageBox::No);

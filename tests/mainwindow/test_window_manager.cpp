@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,17 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include <QAction>
-#include <QDir>
-#include <QMenuBar>
 #include <QRect>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "mainwindow/program.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_program_fixture.h"
+#include "tests/support/qt_program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -237,14 +232,16 @@ std::vector<WId> windowIds(const std::string& property)
 
 // One of the programs on the Qt backend, with a range run of three sizes in its records, ready
 // to be graphed.
-class WindowManagerTest : public testing::QtProgramTest<::testing::TestWithParam<Build>>
+class WindowManagerTest : public ::testing::TestWithParam<Build>
 {
 protected:
     void SetUp() override
     {
         if (!desktopProblem.empty())
             GTEST_SKIP() << "No desktop with a window manager: " << desktopProblem;
-        startProgram(GetParam());
+        program = std::make_unique<test::QtProgram>(GetParam());
+        mainWindow = program->window;
+        ASSERT_NE(mainWindow, nullptr);
         RunParameters& run = program->state().run;
         run.runMode = ModeSizeRange;
         run.sizeCount = 3;
@@ -253,17 +250,18 @@ protected:
             run.sizeResults[static_cast<std::size_t>(i)] = {static_cast<float>(i), 2.0f, 1.5f, 0.5f,
                                                             0.25f};
     }
+    void TearDown() override { program.reset(); }
 
     // Graph, Q's or C's, Extinction: the graph window that opens.
     QtWindow* openGraph()
     {
-        choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
+        program->choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
         const auto windows = program->state().graphs.openWindows();
         if (windows.size() != 1) {
             ADD_FAILURE() << windows.size() << " graph windows open";
             return nullptr;
         }
-        return platform->windowOf(*windows.front());
+        return program->platform.windowOf(*windows.front());
     }
 
     // Waits (up to five seconds) until the window's outer rectangle is expected; the one it
@@ -289,6 +287,9 @@ protected:
             return match[1];
         return {};
     }
+
+    std::unique_ptr<test::QtProgram> program;
+    QtWindow* mainWindow = nullptr;
 };
 
 TEST_P(WindowManagerTest, MainAndGraphWindowsHaveTheirOuterSizesWithTheFrameIncluded)
