@@ -365,6 +365,8 @@ int main(int argc, char** argv)
         if (orvane::desktopProblem.empty()) {
             orvane::desktop = &desktop;
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            // The private desktop has no session bus, and the user's must not be reached.
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         } else {
             desktop.stop();
         }
