@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/batch_session.h"
+#include "batch/mie_command.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
@@ -266,6 +267,14 @@ int runSession(std::span<char* const> args)
     return orvane::batch::sessionCommand(arguments, std::cin, std::cout, std::cerr);
 }
 
+// ---- mie ----------------------------------------------------------------------------------
+
+int runMie(std::span<char* const> args)
+{
+    const std::vector<std::string_view> arguments(args.begin(), args.end());
+    return orvane::batch::mieCommand(arguments, std::cin, std::cout, std::cerr);
+}
+
 // ---- the program --------------------------------------------------------------------------
 
 const Command Commands[] = {
@@ -273,6 +282,8 @@ const Command Commands[] = {
      EngineHelp, runEngine},
     {"session", "A session of the program's dialogs and commands, run from a script",
      orvane::batch::SessionHelp, runSession},
+    {"mie", "Every Mie quantity of spheres read from a table, in double precision, on all cores",
+     orvane::batch::MieHelp, runMie},
 };
 
 void printUsage(std::FILE* to)
