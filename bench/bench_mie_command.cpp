@@ -1,7 +1,5 @@
 // orvane-batch mie on 100,000 spheres with x up to 400 and 181 angles: throughput by thread
 // count. Compare the figures of one run side by side (the machine is shared).
-#include <benchmark/benchmark.h>
-
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "batch/mie_command.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -44,9 +44,8 @@ void mieCommandThreads(benchmark::State& state)
         std::ostringstream err;
         benchmark::DoNotOptimize(orvane::batch::mieCommand(args, in, out, err));
     }
-    state.counters["spheres_per_s"] =
-        benchmark::Counter(100000.0 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["spheres_per_s"] = benchmark::Counter(
+        100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(mieCommandThreads)
