@@ -170,8 +170,9 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
               b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
 
-    const angular::WeightedCoefficients coefficients{b.weightedARe.data(), b.weightedAIm.data(),
-                                                     b.weightedBRe.data(), b.weightedBIm.data(),
+    const series::SeriesBuffers& w = b.series;
+    const angular::WeightedCoefficients coefficients{w.weightedARe.data(), w.weightedAIm.data(),
+                                                     w.weightedBRe.data(), w.weightedBIm.data(),
                                                      termCount};
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
                                    b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
@@ -375,7 +376,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         const int nStop = termCountFor(x);
         Workspace::Buffers& b = workspace.buffers();
         b.series.reserveFor(nStop);
-        series::SeriesSums sums = series::computeCoefficients(m, x, nStop, b.series);
+        series::SeriesSums sums =
+            series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
         if (input.k == 0.0)
             sums.qAbs = 0.0;
 
@@ -394,19 +396,6 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         if (count == 0 && input.momentCount == 0)
             return {};
         const bool mirror = x <= MirrorSizeLimit;
-
-        const auto terms = static_cast<std::size_t>(nStop);
-        for (std::vector<double>* v :
-             {&b.weightedARe, &b.weightedAIm, &b.weightedBRe, &b.weightedBIm})
-            resizeAtLeast(*v, terms);
-        for (int n = 1; n <= nStop; ++n) {
-            const auto i = static_cast<std::size_t>(n - 1);
-            const double c = (2.0 * n + 1.0) / (n * (n + 1.0));
-            b.weightedARe[i] = c * b.series.aRe[i];
-            b.weightedAIm[i] = c * b.series.aIm[i];
-            b.weightedBRe[i] = c * b.series.bRe[i];
-            b.weightedBIm[i] = c * b.series.bIm[i];
-        }
 
         if (count > 0) {
             result.cosines.resize(count);

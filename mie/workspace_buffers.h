@@ -15,9 +15,6 @@ struct Workspace::Buffers
 {
     series::SeriesBuffers series;
 
-    // c_n a_n and c_n b_n.
-    std::vector<double> weightedARe, weightedAIm, weightedBRe, weightedBIm;
-
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;

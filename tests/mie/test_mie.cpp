@@ -175,8 +175,11 @@ TEST(MiePhase, LegendreMomentsMatchTheAsymmetryAndAQuadrature)
 TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
 {
     const std::vector<double> grid = evenAngleGrid(181);
-    const Input spheres[] = {sphere(1.33, 0.0, 400.0), sphere(1.5, 0.01, 50.0),
-                             sphere(1.33, 0.001, 3000.0)};
+    // Series of 451, 78, 3093, 10, 16 and 6 terms: groups of eight orders with a rest, without
+    // one, or a rest alone.
+    const Input spheres[] = {sphere(1.33, 0.0, 400.0),    sphere(1.5, 0.01, 50.0),
+                             sphere(1.33, 0.001, 3000.0), sphere(1.5, 0.1, 0.3),
+                             sphere(1.2, 0.0, 2.0),       sphere(1.5, 0.1, 0.001)};
     for (const Input& base : spheres) {
         SCOPED_TRACE(base.x);
         Input input = base;
@@ -192,6 +195,10 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
             workspace.setSimdPath(path);
             Result result;
             ASSERT_TRUE(compute(input, workspace, result).ok());
+            EXPECT_EQ(result.qSca, expected.qSca);
+            EXPECT_EQ(result.qAbs, expected.qAbs);
+            EXPECT_EQ(result.qBack, expected.qBack);
+            EXPECT_EQ(result.g, expected.g);
             EXPECT_EQ(
                 std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
             EXPECT_EQ(

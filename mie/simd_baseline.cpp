@@ -1,8 +1,8 @@
-#include "mie/angular.h"
-
 #include <cmath>
 
+#include "mie/angular.h"
 #include "mie/angular_kernel.h"
+#include "mie/series_kernel.h"
 
 namespace orvane::mie {
 
@@ -43,8 +43,10 @@ struct ScalarOps
     static V load(const double* p) { return *p; }
     static void store(double* p, V v) { *p = v; }
     static V set1(double v) { return v; }
+    static V add(V a, V b) { return a + b; }
     static V mul(V a, V b) { return a * b; }
     static V sub(V a, V b) { return a - b; }
+    static V div(V a, V b) { return a / b; }
     static V neg(V a) { return -a; }
     static V fma(V a, V b, V c) { return std::fma(a, b, c); }
 };
@@ -89,4 +91,40 @@ void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coeffici
 }
 
 } // namespace angular
+
+namespace series {
+
+void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                          int end, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::ScalarOps>::coefficients(in, out, begin, end, sums);
+}
+
+void weightsBaseline(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::ScalarOps>::weightsOf(out, begin, end, sums);
+}
+
+#if !ORVANE_MIE_X86_PATHS
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                      int end, PartialSums& sums) noexcept
+{
+    coefficientsBaseline(in, out, begin, end, sums);
+}
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                        int end, PartialSums& sums) noexcept
+{
+    coefficientsBaseline(in, out, begin, end, sums);
+}
+void weightsAvx2(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+{
+    weightsBaseline(out, begin, end, sums);
+}
+void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+{
+    weightsBaseline(out, begin, end, sums);
+}
+#endif
+
+} // namespace series
 } // namespace orvane::mie

@@ -1,6 +1,8 @@
-// The angular sums on AVX-512F; this file is compiled with -mavx512f on x86-64 only.
+// The angular sums and the per-order coefficients on AVX-512F; this file is compiled with -mavx512f
+// on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
+#include "mie/series_kernel.h"
 
 #include <immintrin.h>
 
@@ -14,8 +16,10 @@ struct Avx512Ops
     static V load(const double* p) { return _mm512_loadu_pd(p); }
     static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
     static V set1(double v) { return _mm512_set1_pd(v); }
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
     static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm512_div_pd(a, b); }
     static V neg(V a)
     {
         return _mm512_castsi512_pd(
@@ -33,4 +37,19 @@ void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* 
 }
 
 } // namespace orvane::mie::angular
+
+namespace orvane::mie::series {
+
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                        int end, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx512Ops>::coefficients(in, out, begin, end, sums);
+}
+
+void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx512Ops>::weightsOf(out, begin, end, sums);
+}
+
+} // namespace orvane::mie::series
 #endif

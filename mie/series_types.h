@@ -1,0 +1,69 @@
+#pragma once
+
+// The plain records of the per-order coefficient work, shared by the instruction-set paths.
+
+namespace orvane::mie::series {
+
+// The sums over the orders are kept in this many partial sums: the term of index i = n - 1
+// adds to partial sum i % SumLanes, in increasing order of i, on every path, so that every
+// path adds the same numbers in the same order.
+inline constexpr int SumLanes = 8;
+
+// What the coefficients of the orders n = 1 .. termCount are formed from (see
+// computeCoefficients): the arrays of the recurrences and the constants of the sphere.
+struct CoefficientInputs
+{
+    const double* psi;      // psi_n(x) at index n - 1
+    const double* chi;      // chi_n(x) at index n, n = 0 .. termCount
+    const double* rhoRe;    // rho_n(mx) at index n - 1, n = 1 .. termCount + 1
+    const double* rhoIm;    //
+    const double* psiRatio; // rho_n(x) at index n - 1, n = 1 .. termCount + 1
+    double invX;
+    double invZRe, invZIm;         // 1 / (m x)
+    double mRe, mIm;               // m
+    double invMRe, invMIm;         // 1 / m
+    double contrastRe, contrastIm; // (1 - m^2) / m^2
+};
+
+// Where the coefficients go, index n - 1: a_n, b_n, their absorption terms, and c_n a_n, c_n b_n
+// with c_n = (2n + 1) / (n (n + 1)).
+struct CoefficientOutputs
+{
+    double* aRe;
+    double* aIm;
+    double* bRe;
+    double* bIm;
+    double* absA;
+    double* absB;
+    double* weightedARe;
+    double* weightedAIm;
+    double* weightedBRe;
+    double* weightedBIm;
+};
+
+// The partial sums of the efficiencies (see SumLanes), before their common factors.
+struct PartialSums
+{
+    double sca[SumLanes]{};
+    double abs[SumLanes]{};
+    double g[SumLanes]{};
+    double backRe[SumLanes]{};
+    double backIm[SumLanes]{};
+};
+
+// One pair of entry points per instruction set, for the indices [begin, end):
+// coefficients* forms a_n, b_n and the absorption terms and adds the Qsca, Qabs and Qback
+// terms; weights* then forms c_n a_n, c_n b_n and adds the asymmetry terms, which read the
+// coefficients of the order before. On the vector paths begin must be a multiple of
+// SumLanes and end - begin a multiple of it too; weights* needs begin > 0 there.
+void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                          int end, PartialSums& sums) noexcept;
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                      int end, PartialSums& sums) noexcept;
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
+                        int end, PartialSums& sums) noexcept;
+void weightsBaseline(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
+void weightsAvx2(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
+void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
+
+} // namespace orvane::mie::series
