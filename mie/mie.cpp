@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numbers>
 
@@ -132,6 +133,14 @@ template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
         v.resize(size);
 }
 
+// Whether the first keptCount values of kept are the count values at values, bit for bit.
+bool sameBits(const std::vector<double>& kept, std::size_t keptCount, const double* values,
+              std::size_t count)
+{
+    return keptCount == count &&
+           (count == 0 || std::memcmp(kept.data(), values, count * sizeof(double)) == 0);
+}
+
 // Up to this size parameter a cosine and its negative share one evaluation of the angular sums.
 // S(-mu) then comes out as the difference of two sums of the size of the forward amplitude,
 // which costs about log10(x) of the digits of a weak backward amplitude; above it each sign is
@@ -144,31 +153,40 @@ constexpr double MirrorSizeLimit = 1000.0;
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
                 Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
 {
-    const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
-    resizeAtLeast(b.cosineOrder, count);
-    resizeAtLeast(b.mirrorIndex, count);
-    for (std::size_t i = 0; i < count; ++i)
-        b.cosineOrder[i] = static_cast<int>(i);
-    std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
-              [&key](int l, int r) { return key(l) < key(r); });
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
-    resizeAtLeast(b.mirrorCosines, padded);
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int at = b.cosineOrder[i];
-        const double value = key(at);
-        if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
-            b.mirrorCosines[distinct++] = value;
-        b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+    if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
+        b.planCount = Workspace::Buffers::NotKept;
+        const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
+        resizeAtLeast(b.cosineOrder, count);
+        resizeAtLeast(b.mirrorIndex, count);
+        resizeAtLeast(b.mirrorCosines, padded);
+        resizeAtLeast(b.planCosines, count);
+        for (std::size_t i = 0; i < count; ++i)
+            b.cosineOrder[i] = static_cast<int>(i);
+        std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
+                  [&key](int l, int r) { return key(l) < key(r); });
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int at = b.cosineOrder[i];
+            const double value = key(at);
+            if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
+                b.mirrorCosines[distinct++] = value;
+            b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+        }
+        const std::size_t distinctPadded =
+            (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
+        std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
+                  b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
+        std::copy(mu, mu + count, b.planCosines.begin());
+        b.planDistinctPadded = distinctPadded;
+        b.planMirror = mirror;
+        b.planCount = count;
     }
-    const std::size_t distinctPadded =
-        (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
-    std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
-              b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
+    const std::size_t distinctPadded = b.planDistinctPadded;
 
     const series::SeriesBuffers& w = b.series;
     const angular::WeightedCoefficients coefficients{w.weightedARe.data(), w.weightedAIm.data(),
@@ -398,11 +416,22 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         const bool mirror = x <= MirrorSizeLimit;
 
         if (count > 0) {
-            result.cosines.resize(count);
-            for (std::size_t i = 0; i < count; ++i)
-                result.cosines[i] = input.angleUnit == AngleUnit::Degrees
-                                        ? cosDegrees(input.angles[i])
-                                        : input.angles[i];
+            // The cosines of the last call's angles serve again when the angles are the same.
+            if (b.anglesUnit != input.angleUnit ||
+                !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
+                b.anglesCount = Workspace::Buffers::NotKept;
+                resizeAtLeast(b.angles, count);
+                resizeAtLeast(b.anglesCosines, count);
+                for (std::size_t i = 0; i < count; ++i)
+                    b.anglesCosines[i] = input.angleUnit == AngleUnit::Degrees
+                                             ? cosDegrees(input.angles[i])
+                                             : input.angles[i];
+                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
+                b.anglesUnit = input.angleUnit;
+                b.anglesCount = count;
+            }
+            result.cosines.assign(b.anglesCosines.begin(),
+                                  b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count));
             result.s1.resize(count);
             result.s2.resize(count);
             amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b,

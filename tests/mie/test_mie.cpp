@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -229,6 +230,51 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
             EXPECT_EQ(r.qExt, expected.qExt);
             EXPECT_EQ(r.s11, expected.s11);
         }
+    }
+}
+
+// A workspace keeps what it worked out for the last angle list; a call with another list, unit,
+// mirror choice or moment count in between must still give what a fresh workspace gives.
+TEST(MieAngles, ReusedWorkspaceGivesTheBitsOfAFreshOne)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    std::vector<double> shifted = grid;
+    for (double& angle : shifted)
+        angle = std::min(180.0, angle + 0.5);
+    const std::vector<double> cosines = {1.0, 0.5, 0.0, -0.5};
+    const std::vector<double> degrees = {1.0, 0.5, 0.0}; // the first cosines' bits, as degrees
+    struct Call
+    {
+        double x;
+        const std::vector<double>* angles;
+        AngleUnit unit;
+        int moments;
+    };
+    // clang-format off
+    const Call calls[] = {
+        {400.0,  &grid,    AngleUnit::Degrees, 0}, {400.0,  &shifted, AngleUnit::Degrees, 0},
+        {400.0,  &grid,    AngleUnit::Degrees, 0}, {1500.0, &grid,    AngleUnit::Degrees, 0},
+        {400.0,  &grid,    AngleUnit::Degrees, 4}, {400.0,  &grid,    AngleUnit::Degrees, 0},
+        {50.0,   &cosines, AngleUnit::Cosine,  0}, {50.0,   &degrees, AngleUnit::Cosine,  0},
+        {50.0,   &degrees, AngleUnit::Degrees, 0}, {50.0,   &cosines, AngleUnit::Cosine,  0},
+    };
+    // clang-format on
+    Workspace kept;
+    Result result;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(testing::Message() << call.x << " " << call.angles->size() << " "
+                                        << static_cast<int>(call.unit) << " " << call.moments);
+        Input input = sphere(1.33, 0.01, call.x);
+        input.angles = *call.angles;
+        input.angleUnit = call.unit;
+        input.momentCount = call.moments;
+        ASSERT_TRUE(compute(input, kept, result).ok());
+        Result fresh;
+        ASSERT_TRUE(compute(input, fresh).ok());
+        EXPECT_EQ(result.cosines, fresh.cosines);
+        EXPECT_EQ(result.s1, fresh.s1);
+        EXPECT_EQ(result.s2, fresh.s2);
+        EXPECT_EQ(result.moments, fresh.moments);
     }
 }
 
