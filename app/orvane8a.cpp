@@ -1,8 +1,14 @@
+#include <iostream>
+
+#include "app/command_line.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv)
 {
+    if (const auto status = orvane::readDesktopCommandLine(orvane::Build::Current8a, argc, argv,
+                                                           std::cout, std::cerr))
+        return *status;
     orvane::QtPlatform platform(argc, argv);
     return orvane::runProgram(platform, orvane::Build::Current8a);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/batch_session.h"
+#include "app/command_line.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
@@ -285,6 +286,7 @@ void printUsage(std::FILE* to)
     for (const Command& command : Commands)
         std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
     std::fprintf(to, "  %-12s %s\n", "--help", "show this text");
+    std::fprintf(to, "  %-12s %s\n", "--version", "show the version");
     std::fprintf(to,
                  "\n'%s COMMAND --help' describes a command: its input, options, output "
                  "and exit status.\n",
@@ -302,6 +304,10 @@ int main(int argc, char** argv)
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         printUsage(stdout);
+        return ExitOk;
+    }
+    if (name == "--version") {
+        orvane::printVersion(std::cout, ProgramName);
         return ExitOk;
     }
     for (const Command& command : Commands) {
