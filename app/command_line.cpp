@@ -31,10 +31,12 @@ Files:
       the settings: print scales and offsets, the number of angles
       (~/.config/ORVANE.INI when XDG_CONFIG_HOME is not set)
   orvane.tmp
-      the results of the session, in the directory the program is started from
-      (orvane-N.tmp when that one is in use), deleted when the program ends
+      the results of the session, in the directory the program is
+      started from (orvane-N.tmp when that one is in use), deleted
+      when the program ends
   orvane.hlp
-      the help file, beside the program or else in ../share/orvane/ beside it
+      the help file, beside the program, else in ../share/orvane/
+      beside the program's directory
 
 Exit status: 0, or 2 for a wrong command line.
 )";
@@ -58,10 +60,12 @@ Files:
       the settings, shared with orvane8a
       (~/.config/ORVANE.INI when XDG_CONFIG_HOME is not set)
   orvane.tmp
-      the results of the session, in the directory the program is started from
-      (orvane-N.tmp when that one is in use), deleted when the program ends
+      the results of the session, in the directory the program is
+      started from (orvane-N.tmp when that one is in use), deleted
+      when the program ends
   orvane.hlp
-      the help file, beside the program or else in ../share/orvane/ beside it
+      the help file, beside the program, else in ../share/orvane/
+      beside the program's directory
 
 Exit status: 0, or 2 for a wrong command line.
 )";
