@@ -17,7 +17,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
 #include "platform/places.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 

@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QImage>
 
-#include "input/angle_grid_update.h"
+#include "run/run_parameters.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"

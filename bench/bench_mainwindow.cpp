@@ -17,11 +17,11 @@
 #include <QApplication>
 #include <QImage>
 
-#include "input/angle_grid_update.h"
+#include "run/run_parameters.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace {
 

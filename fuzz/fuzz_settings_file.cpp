@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/dialog_entries.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "input/print_settings.h"
 #include "input/settings_file.h"
 #include "platform/profile_file.h"

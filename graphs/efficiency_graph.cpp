@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace orvane {
 

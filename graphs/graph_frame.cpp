@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace orvane {
 

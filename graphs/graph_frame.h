@@ -18,9 +18,6 @@ struct GraphCanvas
 {
     std::unique_ptr<Image> bitmap;
     bool bitmapMade = false;
-
-    // The image's drawing surface, or null while there is no image.
-    Canvas* memoryDC() { return bitmap ? &bitmap->canvas() : nullptr; }
 };
 
 // The transforms of the graph being drawn, recomputed at the start of every draw.

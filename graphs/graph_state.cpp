@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "phase_graph.h"
+#include "resources/menus.h"
 
 namespace orvane {
 
@@ -93,7 +94,7 @@ std::string_view phaseGraphRefusal(GraphProblem problem)
 
 std::int16_t quantityOfCommand(int id)
 {
-    return static_cast<std::int16_t>(id - CommandGraphExtinction + QuantityExt);
+    return static_cast<std::int16_t>(id - MainCommand::GraphExtinction + QuantityExt);
 }
 
 } // namespace
@@ -101,10 +102,10 @@ std::int16_t quantityOfCommand(int id)
 bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs)
 {
     switch (id) {
-    case CommandGraphExtinction:
-    case CommandGraphScattering:
-    case CommandGraphAbsorption:
-    case CommandGraphBackscatter: {
+    case MainCommand::GraphExtinction:
+    case MainCommand::GraphScattering:
+    case MainCommand::GraphAbsorption:
+    case MainCommand::GraphBackscatter: {
         graphs.releaseClosedWindows();
         if (!graphs.run.sizesAvailable) {
             mainWindow.messageBox(NotEnoughSizesText, SizeGraphCaption, MessageStyle::Ok);
@@ -122,7 +123,7 @@ bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs)
         openEfficiencyGraph(mainWindow, graphs);
         return true;
     }
-    case CommandGraphPhaseFunction:
+    case MainCommand::GraphPhaseFunction:
         graphs.releaseClosedWindows();
         openPhaseGraph(mainWindow, graphs);
         return true;

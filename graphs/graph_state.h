@@ -17,13 +17,6 @@
 
 namespace orvane {
 
-// Main-window command numbers that open graphs.
-inline constexpr int CommandGraphExtinction = 611;
-inline constexpr int CommandGraphScattering = 612;
-inline constexpr int CommandGraphAbsorption = 613;
-inline constexpr int CommandGraphBackscatter = 614;
-inline constexpr int CommandGraphPhaseFunction = 620;
-
 // Everything the graphs keep for the program's run: one canvas per graph kind, the flag that
 // a graph window has painted, the scale of the graph being drawn, the chosen quantity, and
 // the graph window objects. Created once at start-up and passed by reference; it reads the
@@ -87,8 +80,8 @@ inline constexpr std::string_view NoPhaseFunctionText =
     "No phase function available for drawing graphs";
 inline constexpr std::string_view OutOfRangeText = "Values out of range for drawing graphs";
 
-// The main window's graph commands 611..614 (a quantity against size) and 620 (the phase
-// function). Returns false for any other id. Refusals are message boxes owned by
+// The main window's graph commands MainCommand::GraphExtinction..GraphBackscatter (a quantity
+// against size) and MainCommand::GraphPhaseFunction. Returns false for any other id. Refusals are message boxes owned by
 // mainWindow; a graph already shown makes the command open nothing.
 bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs);
 

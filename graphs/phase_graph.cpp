@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include "graph_printing.h"
 #include "input/field_reading.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "input/settings_file.h"
 #include "resources/print_dialogs.h"
 

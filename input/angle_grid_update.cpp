@@ -6,10 +6,4 @@ namespace orvane {
 
 float angleGridDegToRad() { return degToRad(); }
 
-void rebuildAngleGrid(RunParameters& run)
-{
-    buildAngleGrid(run.angleCount, run.degToRad, run.angleStep, run.angleDegrees, run.angleCosine,
-                   run.phaseFunction);
-}
-
 } // namespace orvane

@@ -4,7 +4,7 @@
 
 #include "input/entry_checks.h"
 #include "input/field_reading.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "resources/data_entry_dialogs.h"
 
 namespace orvane {

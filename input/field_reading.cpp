@@ -1,6 +1,6 @@
 #include "field_reading.h"
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace orvane {
 

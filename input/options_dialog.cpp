@@ -1,8 +1,8 @@
 #include "options_dialog.h"
 
-#include "input/angle_grid_update.h"
+#include "run/run_parameters.h"
 #include "input/field_reading.h"
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "input/settings_file.h"
 #include "resources/data_entry_dialogs.h"
 

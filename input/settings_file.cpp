@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "platform/profile_file.h"
 
 namespace orvane {

@@ -85,7 +85,7 @@ public:
     void resetCommand();
 
     // Whether the chosen file must not be written: it exists and the user did not answer Yes to
-    // the overwrite question (the answer stays in overwriteAnswer()).
+    // the overwrite question.
     bool ConfirmOverwrite(const std::string& chosenFile);
     // Copies the results file to fileName and empties it. Any failure is reported and leaves
     // the results file as it was; returns whether the copy was made.
@@ -98,7 +98,6 @@ public:
     const std::string& fileName() const { return m_fileName; }
     const std::string& helpFilePath() const { return m_helpFilePath; }
     bool dataChanged() const { return m_dataChanged; }
-    MessageAnswer overwriteAnswer() const { return m_overwriteAnswer; }
     // Null before created() and after destroyed().
     WindowHandle* handle() const { return m_window; }
     // The vertical scroll range now: every line of the store, and never less than 200 lines.

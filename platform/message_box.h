@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace orvane {
@@ -20,6 +23,41 @@ enum class MessageAnswer
     No,
     Cancel,
 };
+
+// What a box of one style offers: its buttons in the order shown, the button it starts on
+// (Enter presses it; a scripted box with no answer queued takes it), and the answer of Escape
+// and the close box. No escape answer keeps the box open until a button is pressed: a Yes/No
+// question has no neutral answer ("No" to "Do you want to save?" would lose the results).
+struct MessageButtons
+{
+    std::array<MessageAnswer, 3> buttons{};
+    std::size_t count = 0;
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+    std::optional<MessageAnswer> escape;
+
+    constexpr bool offers(MessageAnswer answer) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (buttons[i] == answer)
+                return true;
+        return false;
+    }
+};
+
+constexpr MessageButtons messageButtons(MessageStyle style)
+{
+    using enum MessageAnswer;
+    switch (style) {
+    case MessageStyle::YesNoQuestion:
+        return {{Yes, No}, 2, Yes, std::nullopt};
+    case MessageStyle::YesNoCancelQuestion:
+        return {{Yes, No, Cancel}, 3, Cancel, Cancel};
+    case MessageStyle::Ok:
+    case MessageStyle::OkExclamation:
+        break;
+    }
+    return {{Ok}, 1, Ok, Ok};
+}
 
 // Anything that can own a modal message box: a window or a dialog. The box is modal to its
 // owner and returns the button pressed.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 namespace orvane {
 

@@ -53,10 +53,10 @@ void RunDriver::runCommand()
         completed = runSingleSize();
         break;
     case ModeSizeRange:
-        completed = runSizeRange();
+        completed = runRange(&RunDriver::placeSizeParam);
         break;
     case ModeRadiusRange:
-        completed = runRadiusRange();
+        completed = runRange(&RunDriver::placeRadius);
         break;
     default:
         break;
@@ -80,52 +80,41 @@ bool RunDriver::runSingleSize()
     return true;
 }
 
-bool RunDriver::runSizeRange()
+float RunDriver::placeSizeParam(int i)
 {
-    if (current())
-        addDisplayHeader();
-    for (int i = 1; i <= m_run.sizeCount && i <= MaxSizes; ++i) {
-        m_run.sizeParam =
-            static_cast<float>(static_cast<long double>(i - 1) * m_run.xStep + m_run.xMin);
-        if (!computeSize())
-            return false;
-        if (m_run.sizeCount > 1)
-            m_run.sizesAvailable = true;
-        normalise();
-        if (i == 1 || m_run.angleCount > 0)
-            writeFileLines(fileHeaderLines(m_build, m_run));
-        fillSizeFields(m_fields, m_run);
-        m_output.writeFileLine(fileDataLine(m_build, m_run.runMode, m_fields));
-        addDisplayDataLine(true);
-        if (current())
-            m_output.repaintNow();
-        if (m_run.angleCount > 0) {
-            writePhaseTable();
-            m_output.writeFileLine(sizeSeparatorLine(m_build));
-        }
-        storeResult(i, m_run.sizeParam);
-    }
-    return true;
+    m_run.sizeParam =
+        static_cast<float>(static_cast<long double>(i - 1) * m_run.xStep + m_run.xMin);
+    return m_run.sizeParam;
 }
 
-bool RunDriver::runRadiusRange()
+float RunDriver::placeRadius(int i)
 {
+    m_run.radius = static_cast<float>(static_cast<long double>(i - 1) * m_run.rStep + m_run.rMin);
+    // x from the radius as stored.
+    m_run.sizeParam = static_cast<float>(TwoPi * m_run.radius / m_run.wavelength);
+    return m_run.radius;
+}
+
+bool RunDriver::runRange(float (RunDriver::*placeSize)(int i))
+{
+    // A size parameter is stored after its lines; a radius before them, as efficiencies and
+    // then as the cross-sections its lines show, when they are chosen.
+    const bool radii = m_run.runMode == ModeRadiusRange;
     if (current())
         addDisplayHeader();
     for (int i = 1; i <= m_run.sizeCount && i <= MaxSizes; ++i) {
-        m_run.radius =
-            static_cast<float>(static_cast<long double>(i - 1) * m_run.rStep + m_run.rMin);
-        // x from the radius as stored.
-        m_run.sizeParam = static_cast<float>(TwoPi * m_run.radius / m_run.wavelength);
+        const float size = (this->*placeSize)(i);
         if (!computeSize())
             return false;
         if (m_run.sizeCount > 1)
             m_run.sizesAvailable = true;
         normalise();
-        storeResult(i, m_run.radius);
-        if (m_run.crossSections) {
-            convertToCrossSections();
-            storeResult(i, m_run.radius);
+        if (radii) {
+            storeResult(i, size);
+            if (m_run.crossSections) {
+                convertToCrossSections();
+                storeResult(i, size);
+            }
         }
         if (i == 1 || m_run.angleCount > 0)
             writeFileLines(fileHeaderLines(m_build, m_run));
@@ -138,6 +127,8 @@ bool RunDriver::runRadiusRange()
             writePhaseTable();
             m_output.writeFileLine(sizeSeparatorLine(m_build));
         }
+        if (!radii)
+            storeResult(i, size);
     }
     return true;
 }

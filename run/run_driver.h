@@ -50,8 +50,13 @@ private:
     void endOfRun();
 
     bool runSingleSize();
-    bool runSizeRange();
-    bool runRadiusRange();
+    // The sizes of a range run, one loop for both kinds of size. placeSize sets the run's
+    // size fields for step i (1-based) and returns the size the results are stored under:
+    // placeSizeParam the size parameter from the x range, placeRadius the radius from the r
+    // range with the size parameter it gives at the wavelength.
+    bool runRange(float (RunDriver::*placeSize)(int i));
+    float placeSizeParam(int i);
+    float placeRadius(int i);
 
     Build m_build;
     RunParameters& m_run;

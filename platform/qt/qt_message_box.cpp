@@ -33,6 +33,35 @@ protected:
     }
 };
 
+QMessageBox::StandardButton standardButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon iconOf(MessageStyle style)
+{
+    switch (style) {
+    case MessageStyle::OkExclamation:
+        return QMessageBox::Warning;
+    case MessageStyle::YesNoQuestion:
+    case MessageStyle::YesNoCancelQuestion:
+        return QMessageBox::Question;
+    case MessageStyle::Ok:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 } // namespace
 
 MessageAnswer showMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
@@ -43,43 +72,27 @@ MessageAnswer showMessageBox(QWidget* owner, std::string_view text, std::string_
     box.setTextFormat(Qt::PlainText);
     box.setText(toQString(text));
 
-    QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
-    QMessageBox::StandardButton escapeButton = QMessageBox::Ok;
-    switch (style) {
-    case MessageStyle::Ok:
-        box.setIcon(QMessageBox::NoIcon);
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case MessageStyle::OkExclamation:
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case MessageStyle::YesNoQuestion:
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        defaultButton = QMessageBox::Yes;
-        escapeButton = QMessageBox::NoButton;
-        break;
-    case MessageStyle::YesNoCancelQuestion:
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        defaultButton = QMessageBox::Cancel;
-        escapeButton = QMessageBox::Cancel;
-        break;
-    }
-    box.setDefaultButton(defaultButton);
+    const MessageButtons buttons = messageButtons(style);
+    box.setIcon(iconOf(style));
+    QMessageBox::StandardButtons shown;
+    for (std::size_t i = 0; i < buttons.count; ++i)
+        shown |= standardButton(buttons.buttons[i]);
+    box.setStandardButtons(shown);
+    box.setDefaultButton(standardButton(buttons.defaultButton));
     AnswerRequired answerRequired;
-    if (escapeButton == QMessageBox::NoButton) {
+    if (!buttons.escape) {
         box.setWindowFlag(Qt::WindowCloseButtonHint, false);
         box.installEventFilter(&answerRequired);
     } else {
-        box.setEscapeButton(escapeButton);
+        box.setEscapeButton(standardButton(*buttons.escape));
     }
 
     box.exec();
     // A box closed without a button (the close box, Escape) answers with its escape button.
     QAbstractButton* clicked = box.clickedButton();
-    switch (clicked ? box.standardButton(clicked) : escapeButton) {
+    if (clicked == nullptr)
+        return buttons.escape.value_or(MessageAnswer::Ok);
+    switch (box.standardButton(clicked)) {
     case QMessageBox::Yes:
         return MessageAnswer::Yes;
     case QMessageBox::No:

@@ -49,7 +49,6 @@ public:
 
 private:
     friend class QtWindow;
-    void topLevelCreated(QtWindow& window);
     void topLevelGone(QtWindow& window);
 
     std::unique_ptr<QApplication> m_application;

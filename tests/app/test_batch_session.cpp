@@ -22,7 +22,7 @@
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"

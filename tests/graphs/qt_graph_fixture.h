@@ -88,7 +88,7 @@ protected:
     // Opens the size graph and waits until it has painted its image.
     QtWindow* openSizeGraph()
     {
-        EXPECT_TRUE(graphCommand(CommandGraphExtinction, mainWindow->handle(), graphs));
+        EXPECT_TRUE(graphCommand(MainCommand::GraphExtinction, mainWindow->handle(), graphs));
         if (graphs.openWindows().size() != 1)
             return nullptr;
         QtWindow* window = qt->windowOf(*graphs.openWindows().front());

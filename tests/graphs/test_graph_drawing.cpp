@@ -7,7 +7,7 @@
 #include "graphs/efficiency_graph.h"
 #include "graphs/graph_frame.h"
 #include "graphs/phase_graph.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 
 #include <gtest/gtest.h>
 

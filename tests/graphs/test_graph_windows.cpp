@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "graphs/graph_state.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
+#include "resources/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ protected:
 
 TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtOnce)
 {
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     EXPECT_TRUE(main.handled);
     ASSERT_EQ(windowCount(), 2U);
     ScriptedWindow& window = graphWindow("orvane Graphs");
@@ -118,15 +119,15 @@ TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtO
     EXPECT_TRUE(graphs.efficiencyCanvas.bitmapMade);
     EXPECT_EQ(graphs.graphQuantity, QuantityExt);
 
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     EXPECT_EQ(windowCount(), 2U) << "no phase graph while the size graph is shown";
 }
 
 TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
 {
-    command(CommandGraphExtinction);
-    for (int id : {CommandGraphScattering, CommandGraphAbsorption, CommandGraphPhaseFunction,
-                   CommandGraphBackscatter}) {
+    command(MainCommand::GraphExtinction);
+    for (int id : {MainCommand::GraphScattering, MainCommand::GraphAbsorption, MainCommand::GraphPhaseFunction,
+                   MainCommand::GraphBackscatter}) {
         SCOPED_TRACE(id);
         command(id);
         EXPECT_EQ(windowCount(), 2U);
@@ -146,7 +147,7 @@ TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
 
 TEST_F(GraphWindows, ClosingTheWindowReleasesItsImageAndLetsTheCommandsOpenAgain)
 {
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     ScriptedWindow& phase = graphWindow("Orvane Graphs");
     ASSERT_TRUE(phase.isOpen());
     ASSERT_TRUE(graphs.phaseCanvas.bitmap);
@@ -159,26 +160,26 @@ TEST_F(GraphWindows, ClosingTheWindowReleasesItsImageAndLetsTheCommandsOpenAgain
     EXPECT_FALSE(graphs.phaseCanvas.bitmap) << "the image goes with the window";
     EXPECT_TRUE(graphs.openWindows().empty());
 
-    command(CommandGraphScattering);
+    command(MainCommand::GraphScattering);
     ScriptedWindow& sizes = graphWindow("orvane Graphs");
     EXPECT_TRUE(sizes.isOpen());
     EXPECT_TRUE(contains(imageCallsOf(sizes.lastPaint()), "text 54,16 \"Q(sca)\""));
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     EXPECT_EQ(windowCount(), 3U);
 
     // Closing from the program (the close request) behaves the same.
     sizes.requestClose();
     EXPECT_FALSE(sizes.isOpen());
     EXPECT_FALSE(graphs.graphShown);
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     EXPECT_TRUE(graphWindow("Orvane Graphs").isOpen());
 }
 
 TEST_F(GraphWindows, ResetMakesTheNextPaintOfTheSizeGraphCreateANewImage)
 {
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     graphWindow("Orvane Graphs").userClose();
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     ScriptedWindow& window = graphWindow("orvane Graphs");
     EXPECT_EQ(describe(window.lastPaint().calls)[0], "copyTo image2 398x390");
     // The phase canvas has no image now; give it one to see that Reset keeps its flag.
@@ -201,10 +202,10 @@ TEST_F(GraphWindows, ResetMakesTheNextPaintOfTheSizeGraphCreateANewImage)
 
 TEST_F(GraphWindows, AfterResetASecondSizeGraphCanOpenAndEitherMayCloseFirst)
 {
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     ScriptedWindow& first = graphWindow("orvane Graphs");
     graphs.reset();
-    command(CommandGraphAbsorption);
+    command(MainCommand::GraphAbsorption);
     ASSERT_EQ(windowCount(), 3U);
     ScriptedWindow& second = graphWindow("orvane Graphs");
     ASSERT_NE(&first, &second);
@@ -218,7 +219,7 @@ TEST_F(GraphWindows, AfterResetASecondSizeGraphCanOpenAndEitherMayCloseFirst)
     EXPECT_TRUE(graphs.efficiencyCanvas.bitmap);
     first.userClose();
     EXPECT_TRUE(graphs.openWindows().empty());
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     EXPECT_EQ(graphs.openWindows().size(), 1U);
 }
 
@@ -234,36 +235,36 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
     };
     const Row rows[] = {
         {"no sizes available", [](RunParameters& r) { r.sizesAvailable = false; },
-         CommandGraphExtinction, NotEnoughSizesText, SizeGraphCaption},
+         MainCommand::GraphExtinction, NotEnoughSizesText, SizeGraphCaption},
         {"a dialog set one size after the range run", [](RunParameters& r) { r.sizeCount = 1; },
-         CommandGraphScattering, NotEnoughSizesText, SizeGraphCaption},
+         MainCommand::GraphScattering, NotEnoughSizesText, SizeGraphCaption},
         {"all sizes equal",
          [](RunParameters& r) {
              for (int i = 1; i <= 3; ++i)
                  r.sizeResults[i].size = 2.0f;
          },
-         CommandGraphAbsorption, NoSizeRangeText, SizeGraphCaption},
+         MainCommand::GraphAbsorption, NoSizeRangeText, SizeGraphCaption},
         {"absorption cross-section of a non-absorbing sphere",
          [](RunParameters& r) {
              r.runMode = ModeRadiusRange;
              r.crossSections = true;
              r.sizeResults[2].abs = 0.0f;
          },
-         CommandGraphAbsorption, NotPositiveCrossSectionsText, SizeGraphCaption},
+         MainCommand::GraphAbsorption, NotPositiveCrossSectionsText, SizeGraphCaption},
         {"an efficiency that is not a number",
-         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); }, CommandGraphBackscatter,
+         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); }, MainCommand::GraphBackscatter,
          OutOfRangeText, SizeGraphCaption},
         {"phase function before any run",
          [](RunParameters& r) {
              for (int i = 1; i <= 37; ++i)
                  r.phaseFunction[i] = 0.0f;
          },
-         CommandGraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
-        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; }, CommandGraphPhaseFunction,
+         MainCommand::GraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
+        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; }, MainCommand::GraphPhaseFunction,
          NoPhaseFunctionText, PhaseGraphCaption},
         {"phase function beyond single precision",
          [](RunParameters& r) { r.phaseFunction[5] = std::numeric_limits<float>::infinity(); },
-         CommandGraphPhaseFunction, OutOfRangeText, PhaseGraphCaption},
+         MainCommand::GraphPhaseFunction, OutOfRangeText, PhaseGraphCaption},
     };
     const RunParameters drawable = run;
     for (const Row& row : rows) {
@@ -286,7 +287,7 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
 
 TEST_F(GraphWindows, AnOpenWindowWhoseDataBecameUndrawablePaintsTheFrameAndANote)
 {
-    command(CommandGraphPhaseFunction);
+    command(MainCommand::GraphPhaseFunction);
     ScriptedWindow& window = graphWindow("Orvane Graphs");
     run.angleCount = 0; // the options dialog asked for no phase function
     repaint(window);
@@ -307,10 +308,10 @@ TEST_F(GraphWindows, AnOpenWindowWhoseDataBecameUndrawablePaintsTheFrameAndANote
     // A refused size quantity while a window is open: the window keeps its own.
     window.userClose();
     run.angleCount = 37;
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     run.crossSections = true;
     run.sizeResults[1].abs = 0.0f;
-    command(CommandGraphAbsorption);
+    command(MainCommand::GraphAbsorption);
     EXPECT_EQ(platform.messages().back().text, NotPositiveCrossSectionsText);
     EXPECT_EQ(graphs.graphQuantity, QuantityExt);
     repaint(graphWindow("orvane Graphs"));
@@ -320,7 +321,7 @@ TEST_F(GraphWindows, AnOpenWindowWhoseDataBecameUndrawablePaintsTheFrameAndANote
 
 TEST_F(GraphWindows, GraphMenuCommandsReachTheHookWithTheWindowAndItsCanvas)
 {
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     ScriptedWindow& window = graphWindow("orvane Graphs");
     window.sendCommand(603); // no hook yet: nothing happens
     EXPECT_TRUE(window.isOpen());
@@ -341,7 +342,7 @@ TEST_F(GraphWindows, GraphMenuCommandsReachTheHookWithTheWindowAndItsCanvas)
 
 TEST_F(GraphWindows, AMinimizedWindowMakesNoImageUntilItHasASize)
 {
-    command(CommandGraphExtinction);
+    command(MainCommand::GraphExtinction);
     ScriptedWindow& window = graphWindow("orvane Graphs");
     graphs.reset();
     window.resizeClient(0, 0);

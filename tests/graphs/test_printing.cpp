@@ -8,7 +8,7 @@
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
 
@@ -106,7 +106,7 @@ protected:
     ScriptedWindow& open(GraphKind kind)
     {
         platform.window("Main").sendCommand(
-            kind == GraphKind::Efficiency ? CommandGraphExtinction : CommandGraphPhaseFunction);
+            kind == GraphKind::Efficiency ? MainCommand::GraphExtinction : MainCommand::GraphPhaseFunction);
         return platform.window(kind == GraphKind::Efficiency ? SizeTitle : PhaseTitle);
     }
 

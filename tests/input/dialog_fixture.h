@@ -6,7 +6,7 @@
 
 #include "input/dialog_entries.h"
 #include "input/print_settings.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "run/run_parameters.h"
 
 #include <gtest/gtest.h>

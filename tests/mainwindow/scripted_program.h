@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mainwindow/program.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 #include "run/build_variant.h"
 
 namespace orvane::test {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 #include "tests/numtext/format_reference.h"
 
 #include <gtest/gtest.h>

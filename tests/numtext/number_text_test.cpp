@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "input/numtext/number_text.h"
+#include "numtext/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/edit_buffer.h"
+#include "platform/scripted/edit_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixel_grid.h"
+#include "platform/scripted/pixel_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/places.h"
-#include "platform/scripted_platform.h"
+#include "platform/scripted/scripted_platform.h"
 
 #include <gtest/gtest.h>
 

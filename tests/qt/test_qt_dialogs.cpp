@@ -331,53 +331,47 @@ struct MessageRow
     const char* name;
     MessageStyle style;
     QMessageBox::Icon icon;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton;
-    // The answer of Escape and the close box; none: the box stays open until a button is
-    // pressed.
-    std::optional<MessageAnswer> onEscape;
 };
 
-// clang-format off
 const MessageRow MessageRows[] = {
-    {"OK",            MessageStyle::Ok,                  QMessageBox::NoIcon,
-     QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
-    {"OK, warning",   MessageStyle::OkExclamation,       QMessageBox::Warning,
-     QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
-    {"Yes/No",        MessageStyle::YesNoQuestion,       QMessageBox::Question,
-     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, std::nullopt},
-    {"Yes/No/Cancel", MessageStyle::YesNoCancelQuestion, QMessageBox::Question,
-     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, MessageAnswer::Cancel},
+    {"OK", MessageStyle::Ok, QMessageBox::NoIcon},
+    {"OK, warning", MessageStyle::OkExclamation, QMessageBox::Warning},
+    {"Yes/No", MessageStyle::YesNoQuestion, QMessageBox::Question},
+    {"Yes/No/Cancel", MessageStyle::YesNoCancelQuestion, QMessageBox::Question},
 };
-// clang-format on
 
-MessageAnswer answerFor(QMessageBox::StandardButton button)
+QMessageBox::StandardButton buttonFor(MessageAnswer answer)
 {
-    switch (button) {
-    case QMessageBox::Yes:
-        return MessageAnswer::Yes;
-    case QMessageBox::No:
-        return MessageAnswer::No;
-    case QMessageBox::Cancel:
-        return MessageAnswer::Cancel;
-    default:
-        return MessageAnswer::Ok;
+    switch (answer) {
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Ok:
+        break;
     }
+    return QMessageBox::Ok;
 }
 
+// Every style shows its buttons with its default, and each button, Escape and the close box
+// give the answers of the style's table.
 TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
 {
     const std::string text = "Overwrite file: <b>results.txt</b> ?";
     const std::string caption = "* File Already Exists! *";
     for (const MessageRow& row : MessageRows) {
         SCOPED_TRACE(row.name);
-        std::vector<QMessageBox::StandardButton> presses;
-        for (QMessageBox::StandardButton button :
-             {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-            if (row.buttons & button)
-                presses.push_back(button);
-        presses.push_back(QMessageBox::NoButton); // Escape, then the close box
-        for (QMessageBox::StandardButton press : presses) {
+        const MessageButtons buttons = messageButtons(row.style);
+        QMessageBox::StandardButtons shown;
+        std::vector<std::optional<MessageAnswer>> presses;
+        for (std::size_t i = 0; i < buttons.count; ++i) {
+            shown |= buttonFor(buttons.buttons[i]);
+            presses.emplace_back(buttons.buttons[i]);
+        }
+        presses.emplace_back(std::nullopt); // Escape, then the close box
+        for (const std::optional<MessageAnswer>& press : presses) {
             bool stayedOpen = false;
             ModalScript script;
             script.then<QMessageBox>([&](QMessageBox& box) {
@@ -385,10 +379,10 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
                 EXPECT_EQ(box.textFormat(), Qt::PlainText);
                 EXPECT_EQ(box.windowTitle().toStdString(), caption);
                 EXPECT_EQ(box.icon(), row.icon);
-                EXPECT_EQ(box.standardButtons(), row.buttons);
-                EXPECT_EQ(box.defaultButton(), box.button(row.defaultButton));
-                if (press != QMessageBox::NoButton) {
-                    box.button(press)->click();
+                EXPECT_EQ(box.standardButtons(), shown);
+                EXPECT_EQ(box.defaultButton(), box.button(buttonFor(buttons.defaultButton)));
+                if (press) {
+                    box.button(buttonFor(*press))->click();
                     return;
                 }
                 QTest::keyClick(&box, Qt::Key_Escape);
@@ -400,11 +394,11 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
             });
             const MessageAnswer answer = owner.handle->messageBox(text, caption, row.style);
             EXPECT_TRUE(script.finished());
-            if (press != QMessageBox::NoButton) {
-                EXPECT_EQ(answer, answerFor(press));
-            } else if (row.onEscape) {
+            if (press) {
+                EXPECT_EQ(answer, *press);
+            } else if (buttons.escape) {
                 EXPECT_FALSE(stayedOpen);
-                EXPECT_EQ(answer, *row.onEscape);
+                EXPECT_EQ(answer, *buttons.escape);
             } else {
                 EXPECT_TRUE(stayedOpen) << "closed without an answer";
                 EXPECT_EQ(answer, MessageAnswer::No);

@@ -10,8 +10,8 @@
 namespace orvane::test {
 
 // Golden files hold the exact bytes a test expects (carriage returns, zero characters and
-// trailing blanks included) and live under tests/golden/. Tests find them through the
-// ORVANE_TEST_GOLDEN environment variable that orvane_add_test sets.
+// trailing blanks included) and live under tests/golden/, whose path is built into this
+// library (the compile definition ORVANE_TEST_GOLDEN_DIR of tests/support/CMakeLists.txt).
 //
 // They are compared as raw bytes. On a mismatch the actual bytes are written to
 // "<golden>.actual" beside the golden file, and the failure names the first differing line and

@@ -1,4 +1,4 @@
-#include "platform/pixel_grid.h"
+#include "platform/scripted/pixel_grid.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/edit_buffer.h"
+#include "platform/scripted/edit_buffer.h"
 
 #include <algorithm>
 

@@ -1,0 +1,13 @@
+#include "run_parameters.h"
+
+#include "engine/phase_function.h"
+
+namespace orvane {
+
+void rebuildAngleGrid(RunParameters& run)
+{
+    buildAngleGrid(run.angleCount, run.degToRad, run.angleStep, run.angleDegrees, run.angleCosine,
+                   run.phaseFunction);
+}
+
+} // namespace orvane
