@@ -8,6 +8,7 @@ namespace orvane {
 namespace {
 
 constexpr int ExitOk = 0;
+constexpr int ExitNotWritten = 1;
 constexpr int ExitUsage = 2;
 
 // clang-format off
@@ -141,15 +142,23 @@ std::optional<int> readDesktopCommandLine(Build build, int argc, const char* con
         return ExitUsage;
     };
     const std::span<const char* const> args(argv, static_cast<std::size_t>(std::max(argc, 0)));
+    // A text that could not be written (a full disk, a closed pipe) is not a success.
+    const auto written = [&] {
+        out.flush();
+        if (out)
+            return ExitOk;
+        err << name << ": could not write to standard output\n";
+        return ExitNotWritten;
+    };
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             out << desktopProgramHelp(build);
-            return ExitOk;
+            return written();
         }
         if (arg == "--version") {
             printVersion(out, name);
-            return ExitOk;
+            return written();
         }
         if (arg.size() < 2 || arg[0] != '-')
             return refuse("unexpected argument", arg);

@@ -22,8 +22,8 @@ std::string_view desktopProgramHelp(Build build);
 
 // Reads a desktop program's command line (argv[0] is the program's name) before Qt is
 // started, so that no window and no display are needed for it.
-//   --help, -h    the help text on out; returns 0
-//   --version     the version on out; returns 0
+//   --help, -h    the help text on out; returns 0 (1, with a line on err, when out fails)
+//   --version     the version on out; returns 0 (the same)
 //   Qt's own options (-platform NAME, -style=NAME, --reverse, ...): left for Qt
 //   anything else, or a Qt option without its value: one line on err naming it; returns 2
 // Returns nothing when the program is to start.

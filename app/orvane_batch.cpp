@@ -308,6 +308,11 @@ int main(int argc, char** argv)
     }
     if (name == "--version") {
         orvane::printVersion(std::cout, ProgramName);
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << ProgramName << ": could not write to standard output\n";
+            return ExitBadInput;
+        }
         return ExitOk;
     }
     for (const Command& command : Commands) {

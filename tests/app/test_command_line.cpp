@@ -132,6 +132,19 @@ TEST(DesktopCommandLine, RefusesWhatItDoesNotKnowInOneLine)
     }
 }
 
+TEST(DesktopCommandLine, AnOutputThatCannotBeWrittenIsAFailure)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        std::ostringstream out;
+        out.setstate(std::ios::badbit); // as std::cout on a full disk or a closed pipe
+        std::ostringstream err;
+        const char* argv[] = {"orvane8a", option};
+        EXPECT_EQ(readDesktopCommandLine(Build::Current8a, 2, argv, out, err), 1);
+        EXPECT_EQ(err.str(), "orvane8a: could not write to standard output\n");
+    }
+}
+
 TEST(DesktopCommandLine, AnEmptyArgumentVectorStarts)
 {
     std::ostringstream out;
