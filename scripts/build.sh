@@ -26,10 +26,15 @@ if [ -z "$dir" ]; then
 fi
 
 configure=(-DCMAKE_BUILD_TYPE="$type" -DORVANE_WERROR=ON -DORVANE_SANITIZE="$sanitize")
+# A new build directory uses Ninja when it is there: it compiles a library's files while the
+# libraries below it are still being built, which Make does not. An existing directory keeps
+# the generator it was made with.
+new_directory=0
+[ -f "$dir/CMakeCache.txt" ] || new_directory=1
 targets=()
 if [ "$programs" = 1 ]; then
     bash "$root/scripts/install-deps.sh" run
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
+    if [ "$new_directory" = 1 ]; then
         configure+=(-DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCHMARKS=OFF)
     fi
     targets=(--target orvane8a orvane7p orvane-batch)
@@ -38,5 +43,8 @@ else
     configure+=(-DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCHMARKS=ON)
 fi
 
+if [ "$new_directory" = 1 ] && command -v ninja >/dev/null; then
+    configure+=(-G Ninja)
+fi
 cmake -S "$root" -B "$dir" "${configure[@]}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

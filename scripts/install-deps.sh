@@ -11,7 +11,7 @@ set -euo pipefail
 set_name=${1:-dev}
 
 run_packages=(
-    g++ cmake make
+    g++ cmake make ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
     libcups2-dev
 )
