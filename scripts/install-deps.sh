@@ -22,6 +22,9 @@ dev_packages=(
     poppler-utils cups printer-driver-cups-pdf
     xvfb xauth
     groff man-db desktop-file-utils appstream dpkg-dev
+    python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
+    python3-distributed python3-matplotlib
+    python3-mpmath python3-gmpy2
 )
 
 case "$set_name" in

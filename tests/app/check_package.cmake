@@ -33,25 +33,31 @@ foreach(dependency libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 lib
     endif()
 endforeach()
 
-foreach(path usr/bin/orvane8a usr/bin/orvane7p usr/bin/orvane-batch usr/share/orvane/orvane.hlp
-             usr/share/applications/orvane8a.desktop usr/share/applications/orvane7p.desktop
+# Exactly these files: the programs, their help, entries, metainfo and pages (the Python
+# module, a component of its own, stays out).
+set(expected usr/bin/orvane-batch usr/bin/orvane7p usr/bin/orvane8a
+             usr/share/applications/orvane7p.desktop usr/share/applications/orvane8a.desktop
              usr/share/icons/hicolor/scalable/apps/orvane.svg
-             usr/share/metainfo/org.orvane.orvane.metainfo.xml
-             usr/share/man/man1/orvane8a.1 usr/share/man/man1/orvane7p.1
-             usr/share/man/man1/orvane-batch.1)
-    string(FIND "${contents}" " ./${path}\n" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "the package lacks /${path}:\n${contents}")
-    endif()
-endforeach()
+             usr/share/man/man1/orvane-batch.1 usr/share/man/man1/orvane7p.1
+             usr/share/man/man1/orvane8a.1 usr/share/metainfo/org.orvane.orvane.metainfo.xml
+             usr/share/orvane/orvane.hlp)
 string(REGEX REPLACE "\n$" "" lines "${contents}")
 string(REPLACE "\n" ";" lines "${lines}")
+set(files "")
 foreach(line ${lines})
-    if(NOT line MATCHES " \\./(usr/[^ ]*)?$")
-        message(FATAL_ERROR "the package holds something outside /usr: ${line}")
-    endif()
     if(NOT line MATCHES "^[-d]rw[-x]r-[-x]r-[-x] root/root ")
         message(FATAL_ERROR "the package holds a file of the wrong owner or mode: ${line}")
     endif()
+    if(line MATCHES "^-.* \\./([^ ]+)$")
+        list(APPEND files ${CMAKE_MATCH_1})
+    elseif(NOT line MATCHES " \\./(usr/[^ ]*)?$")
+        message(FATAL_ERROR "the package holds something outside /usr: ${line}")
+    endif()
 endforeach()
+list(SORT files)
+list(SORT expected)
+if(NOT files STREQUAL expected)
+    string(REPLACE ";" "\n  " files "${files}")
+    message(FATAL_ERROR "the package holds other files than it should:\n  ${files}")
+endif()
 file(REMOVE_RECURSE ${WORK})

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/golden_file.h"
 
 #include <gtest/gtest.h>
