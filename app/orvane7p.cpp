@@ -2,10 +2,12 @@
 
 #include "app/command_line.h"
 #include "mainwindow/program.h"
+#include "platform/process_start.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv)
 {
+    orvane::startDesktopProcess();
     if (const auto status = orvane::readDesktopCommandLine(orvane::Build::Earlier7p, argc, argv,
                                                            std::cout, std::cerr))
         return *status;

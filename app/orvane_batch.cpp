@@ -7,7 +7,9 @@
 
 #include "app/command_line.h"
 #include "batch/engine_command.h"
+#include "batch/mie_command.h"
 #include "batch/session_runner.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -41,7 +43,19 @@ int runEngine(std::span<char* const> args)
 
 int runSession(std::span<char* const> args)
 {
-    return orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr);
+    const int status =
+        orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr, true);
+    // The session stopped for a signal and removed its private folder: end as it asked.
+    if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
+        std::cout.flush();
+        orvane::endAsBySignal(signal);
+    }
+    return status;
+}
+
+int runMie(std::span<char* const> args)
+{
+    return orvane::batch::mieCommand(texts(args), std::cin, std::cout, std::cerr);
 }
 
 // ---- the program --------------------------------------------------------------------------
@@ -51,6 +65,8 @@ const Command Commands[] = {
      orvane::batch::EngineHelp, runEngine},
     {"session", "A session of the program's dialogs and commands, run from a script",
      orvane::batch::SessionHelp, runSession},
+    {"mie", "Every Mie quantity of spheres read from a table, in double precision, on all cores",
+     orvane::batch::MieHelp, runMie},
 };
 
 void printUsage(std::FILE* to)
@@ -74,6 +90,7 @@ void printUsage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    orvane::openClosedStandardDescriptors();
     if (argc < 2) {
         printUsage(stderr);
         return ExitUsage;

@@ -20,7 +20,7 @@ dev_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf
-    xvfb xauth
+    xvfb xauth openbox x11-utils xdotool
     groff man-db desktop-file-utils appstream dpkg-dev
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
