@@ -1,0 +1,101 @@
+"""The program's own single-precision engine, as its Run command uses it.
+
+Every value is a 32-bit float computed exactly as the desktop program computes the numbers of
+its tables: ``mieg8p`` (the Mie series, or the dipole formulas for x <= 0.01), the evenly spaced
+angle grid, and the normalisation of the phase function to integral 1 over solid angle. Use
+:func:`orvane.mie` for double precision, any angles and every other quantity.
+
+Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 37 angles):
+
+>>> import orvane.classic as classic
+>>> r = classic.mie(1.42, 10.0, k=0.002, angle_count=37)
+>>> float(r.qext), float(r.phase[0])
+(1.9976058006286621, 4.325036525726318)
+"""
+
+import numpy as _np
+
+from . import _core
+from ._result import Result
+
+__all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
+
+
+def _singles(value):
+    return _np.asarray(value, dtype=_np.float32)
+
+
+def mie(m, x, k=0.0, angle_count=0, threads=None):
+    """Efficiencies and phase functions of spheres, as the program's Run command computes them.
+
+    m, x and k (the refractive index m - ik and the size parameter) broadcast against each other
+    as numpy arrays do and are rounded to single precision, as the program stores them.
+    angle_count (0 to 181) chooses the program's grid of evenly spaced angles from 0 to 180
+    degrees (37 gives 5 degree steps; 0 computes no phase function). threads: None for every
+    core, or a count.
+
+    Returns a Result of float32 arrays of the broadcast shape: qext, qsca, qabs, qbak, and
+    phase (one more axis, the angles) normalised to integral 1 over solid angle; angles, the
+    grid in degrees; error, the engine's indicator (0, or 1 where the engine failed: that
+    sphere's values are NaN, as the program reports "Unknown fatal error in mieg8p" for it).
+
+    Raises ValueError naming the first element whose m, k or x the program's dialogs would
+    refuse (m <= 0, k < 0, x <= 0, NaN or infinite).
+
+    >>> r = mie([1.33, 1.5], 5.0, k=0.01, angle_count=37)
+    >>> r.qext.shape, r.phase.shape, r.angles[1]
+    ((2,), (2, 37), 5.0)
+    """
+    m, k, x = _np.broadcast_arrays(_singles(m), _singles(k), _singles(x))
+    shape = m.shape
+    values = _core.classic_spheres(
+        _np.ascontiguousarray(m).ravel(),
+        _np.ascontiguousarray(k).ravel(),
+        _np.ascontiguousarray(x).ravel(),
+        list(shape),
+        int(angle_count),
+        threads,
+    )
+    return Result(values)
+
+
+def mieg8p(m, k, x, angle_cosine=()):
+    """One call of the program's engine, with its arguments in the engine's order.
+
+    m, k, x are rounded to single precision. angle_cosine holds up to 181 cosines of
+    scattering angles (as angle_grid makes them). Returns a dict: qext, qsca, qbak, qabs
+    (floats), phase (float32, the unnormalised intensities (|S1|^2 + |S2|^2) / 2 at the given
+    cosines) and error (0, or 1 when the engine failed; the other values are then 0).
+    Raises ValueError for m <= 0, k < 0, x <= 0, NaN or infinite values.
+
+    >>> step, degrees, cosines = angle_grid(37)
+    >>> r = mieg8p(1.42, 0.002, 10.0, cosines)
+    >>> p = normalise_phase_function(r["phase"], r["qsca"], 10.0)
+    """
+    return _core.classic_mieg8p(float(m), float(k), float(x), _singles(angle_cosine).ravel())
+
+
+def angle_grid(count):
+    """The program's angle grid: (step, degrees, cosines) for count angles (0 to 181).
+
+    The angles run from 0 to 180 degrees in equal steps, both included; the cosines are
+    computed in single precision from the single-precision degrees, as the program does (so the
+    cosine at 90 degrees is about 1e-8, not 0). One angle is the single angle 0 degrees.
+
+    >>> step, degrees, cosines = angle_grid(37)
+    >>> step, degrees[-1], cosines[-1]
+    (5.0, 180.0, -1.0)
+    """
+    return _core.classic_angle_grid(int(count))
+
+
+def normalise_phase_function(phase, qsca, x):
+    """The program's normalisation: phase / (pi qsca x^2) in single precision, a new array.
+
+    qsca must be the scattering efficiency of the sphere and x its size parameter; the result
+    integrates to 1 over solid angle.
+
+    >>> r = mieg8p(1.33, 0.0, 3.0, angle_grid(181)[2])
+    >>> p = normalise_phase_function(r["phase"], r["qsca"], 3.0)
+    """
+    return _core.classic_normalise_phase_function(_singles(phase).ravel(), float(qsca), float(x))

@@ -1,0 +1,119 @@
+"""orvane.mie on Dask: the same call, returning dask arrays, from a laptop to a cluster.
+
+    >>> import orvane.dask
+    >>> m, x = numpy.meshgrid(numpy.linspace(1.3, 1.7, 200), numpy.geomspace(0.1, 100, 200),
+    ...                       indexing="ij")
+    >>> table = orvane.dask.mie(m, x, k=0.001, angles=orvane.even_angle_grid(37))
+    >>> qext, phase = dask.compute(table.qext, table.phase)     # numpy arrays
+
+Without a client dask computes on the threads of this process. With a dask.distributed client
+the same code runs on the cluster's workers (each must be able to import orvane):
+
+    >>> from dask.distributed import Client
+    >>> client = Client("tcp://scheduler.example.org:8786")     # or Client(LocalCluster())
+    >>> qext = table.qext.compute()
+
+Each block of spheres is one task that calls orvane.mie, so every value is bit for bit the
+value orvane.mie gives for the same sphere, whatever the chunks and the workers.
+"""
+
+import re
+
+import dask.array as _da
+import numpy as _np
+
+import orvane as _orvane
+
+__all__ = ["mie"]
+
+# Spheres per block when the inputs are numpy arrays: large enough that a task costs far more
+# than the scheduler spends on it, small enough to share out among many workers.
+DEFAULT_BLOCK_SPHERES = 65536
+
+
+def _field_dtype(name, angle_count, moments):
+    base = {"terms": _np.int32, "s1": _np.complex128, "s2": _np.complex128}.get(name, _np.float64)
+    if name in _orvane.ANGULAR and angle_count is not None:
+        return (name, base, (angle_count,))
+    if name == "moments":
+        return (name, base, (moments,))
+    return (name, base)
+
+
+def _in_whole_array(error, block_info):
+    # orvane.mie names a bad sphere by its index in the block; the caller knows the whole array.
+    match = re.match(r"element \[([0-9, ]*)\](.*)", str(error), re.S)
+    if not match or not block_info or 0 not in block_info:
+        return error
+    local = [int(i) for i in match.group(1).split(",") if i.strip()]
+    start = [begin for begin, _ in block_info[0]["array-location"]]
+    if len(local) != len(start):
+        return error
+    index = ", ".join(str(a + b) for a, b in zip(local, start))
+    return ValueError(f"element [{index}]{match.group(2)}")
+
+
+def _block(m, x, k, *, record_dtype, block_info=None, **options):
+    try:
+        values = _orvane.mie(m, x, k, quantities=record_dtype.names, **options)
+    except ValueError as error:
+        raise _in_whole_array(error, block_info) from None
+    out = _np.empty(m.shape, dtype=record_dtype)
+    for name in record_dtype.names:
+        out[name] = values[name]
+    return out
+
+
+def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
+        quantities=None, chunks=None, threads=1):
+    """orvane.mie as dask arrays: a Result of lazy arrays, computed when asked for.
+
+    m, x and k are numbers, numpy arrays or dask arrays and broadcast as in orvane.mie;
+    angles is one list for every sphere (numbers, not a dask array) or a single angle. The
+    other arguments are those of orvane.mie. chunks rechunks the broadcast spheres (any form
+    dask.array.rechunk takes); by default dask arrays keep their chunks and numpy inputs are
+    cut into blocks of about 65536 spheres. threads is the number of threads each task uses:
+    1 by default, since the workers already run many tasks at once (orvane.mie releases the
+    interpreter lock).
+
+    The quantities of one sphere are computed together, once, however many of the returned
+    arrays are computed: compute them in one call (dask.compute(r.qext, r.g)) to share the
+    work. Bad arguments raise ValueError at once; a bad sphere raises ValueError when the block
+    holding it is computed, naming its index in the whole array.
+
+    >>> r = orvane.dask.mie([1.33, 1.5], 10.0, angles=[0, 90, 180])
+    >>> r.s11.shape, r.s11.compute().shape
+    ((2, 3), (2, 3))
+    """
+    if angles is not None:
+        angles = _np.asarray(angles, dtype=_np.float64)
+        if angles.ndim > 1:
+            raise ValueError("orvane.dask.mie takes one list of angles for all spheres")
+    if quantities is None:
+        quantities = _orvane.default_quantities(angles, moments)
+    elif isinstance(quantities, str):
+        quantities = (quantities,)
+    unknown = [q for q in quantities if q not in _orvane.QUANTITIES]
+    if unknown:
+        raise ValueError(f"unknown quantity {unknown[0]!r}; the quantities are "
+                         f"{', '.join(_orvane.QUANTITIES)}")
+    if normalization not in _orvane.NORMALIZATIONS:
+        raise ValueError(f"unknown normalization {normalization!r}; the normalizations are "
+                         f"{', '.join(_orvane.NORMALIZATIONS)}")
+
+    all_numpy = not any(isinstance(v, _da.Array) for v in (m, x, k))
+    m, x, k = (_da.asarray(v, dtype=_np.float64) for v in (m, x, k))
+    m, x, k = _da.broadcast_arrays(m, x, k)
+    if chunks is not None:
+        m, x, k = (v.rechunk(chunks) for v in (m, x, k))
+    elif all_numpy:
+        limit = DEFAULT_BLOCK_SPHERES * 8
+        m, x, k = (v.rechunk("auto", block_size_limit=limit) for v in (m, x, k))
+
+    angle_count = None if angles is None or angles.ndim == 0 else angles.shape[0]
+    dtype = _np.dtype([_field_dtype(q, angle_count, moments) for q in quantities])
+    records = _da.map_blocks(
+        _block, m, x, k, dtype=dtype, meta=_np.empty((0,) * m.ndim, dtype=dtype),
+        record_dtype=dtype, angles=angles, normalization=normalization, cosines=cosines,
+        moments=moments, threads=threads)
+    return _orvane.Result({name: records[name] for name in quantities})

@@ -1,0 +1,165 @@
+"""orvane.mie: broadcasting, threads, the quantities asked for, and refused input."""
+
+import threading
+
+import numpy as np
+import pytest
+
+import orvane
+from conftest import needs_angles, same_bits
+
+SCALARS = ["qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms"]
+ANGULAR = ["s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase"]
+
+
+def one_by_one(m, x, k, angles=None, **options):
+    """orvane.mie on every element on its own, stacked into the broadcast shape."""
+    shape = np.broadcast_shapes(np.shape(m), np.shape(x), np.shape(k))
+    m, x, k = (np.broadcast_to(v, shape) for v in (m, x, k))
+    rows = [orvane.mie(float(m[i]), float(x[i]), float(k[i]), angles=angles, **options)
+            for i in np.ndindex(shape)]
+    return {n: np.stack([r[n] for r in rows]).reshape(shape + rows[0][n].shape)
+            for n in rows[0]}
+
+
+@pytest.mark.parametrize(
+    "m, x, k, shape",
+    [
+        (1.33, 10.0, 0.0, ()),
+        ([1.33, 1.5, 2.0], 5.0, 0.01, (3,)),
+        (np.array([[1.33], [1.5]]), [0.5, 5.0, 50.0], 0.0, (2, 3)),
+        (1.5, [[1.0, 2.0]], [[0.0], [0.1], [1.0]], (3, 2)),
+    ],
+    ids=["scalars", "vector m", "column m, row x", "row x, column k"],
+)
+def test_broadcast_inputs_give_each_spheres_own_values(m, x, k, shape):
+    r = orvane.mie(m, x, k)
+    assert list(r) == SCALARS
+    assert r.qext.shape == shape and r.terms.dtype == np.int32
+    expected = one_by_one(m, x, k)
+    for name in r:
+        assert same_bits(r[name], expected[name]), name
+
+
+@needs_angles
+def test_angles_add_an_axis_or_broadcast_per_sphere():
+    angles = [0.0, 30.0, 90.0, 180.0]
+    r = orvane.mie([1.33, 1.5], 3.0, angles=angles, moments=4)
+    assert list(r) == SCALARS + ANGULAR + ["moments"]
+    assert r.s11.shape == (2, 4) and r.s1.dtype == np.complex128 and r.moments.shape == (2, 4)
+    expected = one_by_one([1.33, 1.5], 3.0, 0.0, angles=angles, moments=4)
+    for name in r:
+        assert same_bits(r[name], expected[name]), name
+    # A list of angles per sphere along the last axis, and a single angle without an axis.
+    per_sphere = orvane.mie([1.33, 1.5], 3.0, angles=[[0.0, 30.0], [90.0, 180.0]])
+    assert same_bits(per_sphere.s11, np.array([r.s11[0, :2], r.s11[1, 2:]]))
+    single = orvane.mie([1.33, 1.5], 3.0, angles=30.0)
+    assert same_bits(single.s11, r.s11[:, 1])
+    # Cosines in place of degrees.
+    cosine = orvane.mie([1.33, 1.5], 3.0, angles=[1.0, -1.0], cosines=True)
+    np.testing.assert_allclose(cosine.s11, r.s11[:, [0, 3]], rtol=1e-13)
+
+
+def test_threads_change_no_bit():
+    rng = np.random.default_rng(7)
+    m = rng.uniform(1.01, 2.5, 5000)
+    x = rng.uniform(0.1, 60.0, 5000)
+    k = rng.uniform(0.0, 0.5, 5000)
+    one = orvane.mie(m, x, k, threads=1)
+    many = orvane.mie(m, x, k, threads=8)
+    every_core = orvane.mie(m, x, k)
+    for name in one:
+        assert same_bits(one[name], many[name]), name
+        assert same_bits(one[name], every_core[name]), name
+
+
+def test_the_interpreter_runs_other_threads_while_computing():
+    x = np.full(300_000, 20.0)
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (orvane.mie(1.33, x, threads=1), done.set()))
+    worker.start()
+    ticks = 0
+    while not done.is_set():
+        ticks += 1
+    worker.join()
+    # With the lock held for the whole call this thread would barely run at all.
+    assert ticks > 10_000
+
+
+def test_only_the_quantities_asked_for():
+    r = orvane.mie(1.33, [1.0, 2.0], quantities=["g", "qext"])
+    assert list(r) == ["g", "qext"]
+    assert list(orvane.mie(1.33, 1.0, quantities="terms")) == ["terms"]
+    assert orvane.QUANTITIES[:8] == tuple(SCALARS)
+
+
+def test_a_result_reads_by_attribute_and_by_name_and_is_read_only():
+    r = orvane.mie(1.33, 10.0)
+    assert r.g is r["g"] and "qext" in r and len(r) == 8 and set(dict(r)) == set(SCALARS)
+    with pytest.raises(AttributeError, match="no quantity 'nope'"):
+        r.nope
+    with pytest.raises(AttributeError):
+        r.g = 1
+
+
+def test_water_droplet_of_size_ten():
+    r = orvane.mie(1.33, 10.0)
+    assert 0.6 < r.g < 0.85 and r.qabs == 0 and r.qext == pytest.approx(r.qsca, rel=1e-12)
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        (dict(m=1.33, x=[1.0, 2.0, -1.0]), r"^element \[2\] \(m = 1\.33, k = 0, x = -1\): "),
+        (dict(m=[[1.33, 1.33], [1.33, 0.0]], x=1.0), r"^element \[1, 1\] \(m = 0, .*\): "),
+        (dict(m=1.33, x=1.0, k=[0.0, -0.1]), r"^element \[1\] .*k = -0\.1, x = 1\): "),
+        (dict(m=1.33, x=[1.0, np.nan]), r"^element \[1\] .*x = nan\): "),
+        (dict(m=np.inf, x=1.0), r"^element \[\] \(m = inf"),
+        (dict(m=1.33, x=2e6), r"^element \[\] .*x = 2e\+06\): "),
+        (dict(m=1.33, x=1.0, angles=[0.0, 10.0, 181.0]), r"^angles \[2\]: angle = 181 "),
+        (dict(m=1.33, x=1.0, angles=[np.nan]), r"^angles \[0\]: angle = nan "),
+        (dict(m=1.33, x=1.0, angles=[0.5, -1.5], cosines=True), r"^angles \[1\]: cosine = -1\.5"),
+        (dict(m=1.33, x=1.0, normalization="One"), "unknown normalization 'One'.*bohren-huffman"),
+        (dict(m=1.33, x=1.0, quantities=["qext", "Qsca"]), "unknown quantity 'Qsca'"),
+        (dict(m=1.33, x=1.0, quantities=["qext", "qext"]), "'qext' is asked for twice"),
+        (dict(m=1.33, x=1.0, quantities=["s11"]), "'s11' needs angles"),
+        (dict(m=1.33, x=1.0, quantities=["moments"]), "'moments' needs moments > 0"),
+        (dict(m=1.33, x=1.0, moments=-1), "moments must be from 0"),
+        (dict(m=1.33, x=1.0, threads=0), "threads must be"),
+        (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), "broadcast"),
+        (dict(m="glass", x=1.0), "m must be real numbers"),
+    ],
+    ids=["x", "m", "k", "x nan", "m inf", "x too large", "angle", "angle nan", "cosine",
+         "normalization", "quantity", "quantity twice", "angular without angles",
+         "moments without count", "moments negative", "threads", "shapes", "not numbers"],
+)
+def test_bad_input_raises_value_error_naming_the_first_bad_element(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        orvane.mie(**arguments)
+
+
+def test_a_bad_sphere_far_into_a_large_input_is_the_one_named():
+    x = np.full(100_000, 5.0)
+    x[[70_001, 90_000]] = 0.0
+    with pytest.raises(ValueError, match=r"^element \[70001\]"):
+        orvane.mie(1.33, x)
+
+
+def test_even_angle_grid_mirrors_exactly():
+    grid = orvane.even_angle_grid(37)
+    assert grid[0] == 0 and grid[-1] == 180 and len(grid) == 37
+    assert np.array_equal(180 - grid[::-1], grid)
+    with pytest.raises(ValueError):
+        orvane.even_angle_grid(-1)
+
+
+def test_every_public_function_has_a_docstring_with_an_example():
+    import orvane.classic
+    import orvane.dask
+
+    for module in (orvane, orvane.classic, orvane.dask):
+        assert module.__doc__ and ">>>" in module.__doc__, module.__name__
+        for name in module.__all__:
+            value = getattr(module, name)
+            if callable(value):
+                assert value.__doc__ and ">>>" in value.__doc__, f"{module.__name__}.{name}"
