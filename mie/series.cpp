@@ -77,7 +77,9 @@ std::complex<double> cotangent(std::complex<double> z)
 
 void SeriesBuffers::reserveFor(int termCount)
 {
-    const auto size = static_cast<std::size_t>(termCount) + 1;
+    // Room for the orders up to whole groups, one more for the ratios and one before the
+    // coefficients.
+    const auto size = static_cast<std::size_t>(paddedCount(termCount)) + 1;
     for (std::vector<double>* v :
          {&rhoRe, &rhoIm, &psiRatio, &psi, &chi, &aRe, &aIm, &bRe, &bIm, &absA, &absB, &weightedARe,
           &weightedAIm, &weightedBRe, &weightedBIm})
@@ -187,30 +189,32 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     const CoefficientInputs in{psi,         chi,         rhoRe,           rhoIm,          psiRatio,
                                invX,        invZ.real(), invZ.imag(),     m.real(),       m.imag(),
                                invM.real(), invM.imag(), contrast.real(), contrast.imag()};
-    const CoefficientOutputs out{buffers.aRe.data(),         buffers.aIm.data(),
-                                 buffers.bRe.data(),         buffers.bIm.data(),
+    // The orders past nStop up to whole groups take inputs of 0, and a_n, b_n have a 0 before
+    // the first order.
+    const auto padded = static_cast<std::size_t>(paddedCount(nStop));
+    const auto n = static_cast<std::size_t>(nStop);
+    std::fill(psi + n, psi + padded, 0.0);
+    for (double* v : {chi, rhoRe, rhoIm, psiRatio})
+        std::fill(v + n + 1, v + padded + 1, 0.0);
+    for (std::vector<double>* v : {&buffers.aRe, &buffers.aIm, &buffers.bRe, &buffers.bIm})
+        (*v)[0] = 0.0;
+    const CoefficientOutputs out{buffers.aRe.data() + 1,     buffers.aIm.data() + 1,
+                                 buffers.bRe.data() + 1,     buffers.bIm.data() + 1,
                                  buffers.absA.data(),        buffers.absB.data(),
                                  buffers.weightedARe.data(), buffers.weightedAIm.data(),
                                  buffers.weightedBRe.data(), buffers.weightedBIm.data()};
-    using Coefficients = void (*)(const CoefficientInputs&, const CoefficientOutputs&, int, int,
-                                  PartialSums&) noexcept;
-    using Weights = void (*)(const CoefficientOutputs&, int, int, PartialSums&) noexcept;
+    using Coefficients =
+        void (*)(const CoefficientInputs&, const CoefficientOutputs&, int, PartialSums&) noexcept;
+    using Weights = void (*)(const CoefficientOutputs&, int, PartialSums&) noexcept;
     const auto [coefficients, weights] =
         path == SimdPath::Avx512
             ? std::pair<Coefficients, Weights>{coefficientsAvx512, weightsAvx512}
         : path == SimdPath::Avx2
             ? std::pair<Coefficients, Weights>{coefficientsAvx2, weightsAvx2}
             : std::pair<Coefficients, Weights>{coefficientsBaseline, weightsBaseline};
-    // Whole groups of SumLanes orders on the path, the rest on the baseline; the weights of the
-    // first group on the baseline too, which knows that order 1 has no order before it.
     PartialSums partial;
-    const int whole = nStop / SumLanes * SumLanes;
-    coefficients(in, out, 0, whole, partial);
-    coefficientsBaseline(in, out, whole, nStop, partial);
-    const int head = std::min(SumLanes, whole);
-    weightsBaseline(out, 0, head, partial);
-    weights(out, head, whole, partial);
-    weightsBaseline(out, std::max(head, whole), nStop, partial);
+    coefficients(in, out, nStop, partial);
+    weights(out, nStop, partial);
 
     const auto total = [](const double(&lanes)[SumLanes]) {
         double sum = 0.0;

@@ -10,8 +10,9 @@
 
 namespace orvane::mie::series {
 
-// The per-order arrays of one sphere, index n - 1 for the orders n = 1 .. termCount. They grow
-// to the largest sphere seen and are reused.
+// The per-order arrays of one sphere, index n - 1 for the orders n = 1 .. termCount unless
+// said otherwise, with room up to whole groups of orders. They grow to the largest sphere seen
+// and are reused.
 struct SeriesBuffers
 {
     // psi_n(mx) / psi_(n-1)(mx) and psi_n(x) / psi_(n-1)(x), at index n - 1 for
@@ -19,11 +20,11 @@ struct SeriesBuffers
     // the coefficients use rho itself where the two terms of D_n nearly cancel.
     std::vector<double> rhoRe, rhoIm;
     std::vector<double> psiRatio;
-    std::vector<double> psi; // psi_n(x) at index n - 1
-    std::vector<double> chi; // chi_n(x) at index n, n = 0 .. termCount
-    std::vector<double> aRe, aIm, bRe, bIm;
+    std::vector<double> psi;                // psi_n(x) at index n - 1
+    std::vector<double> chi;                // chi_n(x) at index n, n = 0 .. termCount
+    std::vector<double> aRe, aIm, bRe, bIm; // a_n and b_n at index n, 0 at index 0
     std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
-                                    // cancellation: exactly 0 for a real index
+                                    // cancellation: exactly 0 for a real index (index n - 1)
     // c_n a_n and c_n b_n with c_n = (2n + 1) / (n (n + 1)), the weights of the angular sums.
     std::vector<double> weightedARe, weightedAIm, weightedBRe, weightedBIm;
 

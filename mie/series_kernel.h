@@ -17,6 +17,8 @@ namespace {
 // backscatter sum at index i = n - 1 for the lanes of a vector that starts at an even index.
 alignas(64) constexpr double LaneOffsets[SumLanes] = {0, 1, 2, 3, 4, 5, 6, 7};
 alignas(64) constexpr double BackSigns[SumLanes] = {-1, 1, -1, 1, -1, 1, -1, 1};
+// From LaneMasks + SumLanes - v: 1 in the first v lanes, 0 in the others.
+constexpr double LaneMasks[2 * SumLanes] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 template <class Ops> struct SeriesKernel
 {
@@ -47,16 +49,22 @@ template <class Ops> struct SeriesKernel
         *absorption = Ops::mul(Ops::sub(Ops::mul(pRe, qIm), Ops::mul(pIm, qRe)), invNorm);
     }
 
-    // The Width orders from index i, whose order numbers are n; their terms add to the
-    // partial sums of group j.
-    [[gnu::always_inline]] static inline void orders(const CoefficientInputs& in,
-                                                     const CoefficientOutputs& out, int i, V n,
-                                                     V sign, V& sca, V& abs, V& backRe, V& backIm)
+    // The Width orders from index i, whose order numbers are n; their terms add to the given
+    // partial sums. Lanes where mask is 0 are orders past the end, whose inputs are 0: they
+    // take chi_n = 0 and chi_(n-1) = -1 there, so that their a_n and b_n come out exactly 0.
+    template <bool Masked>
+    [[gnu::always_inline]] static inline void
+    orders(const CoefficientInputs& in, const CoefficientOutputs& out, int i, V n, V sign, V mask,
+           V& sca, V& abs, V& backRe, V& backIm)
     {
         const V one = Ops::set1(1.0);
         const V psi = Ops::load(in.psi + i);
-        const V chi = Ops::load(in.chi + i + 1);
-        const V chiOld = Ops::load(in.chi + i);
+        V chi = Ops::load(in.chi + i + 1);
+        V chiOld = Ops::load(in.chi + i);
+        if constexpr (Masked) {
+            chi = Ops::mul(chi, mask);
+            chiOld = Ops::add(Ops::mul(chiOld, mask), Ops::sub(mask, one));
+        }
         const V rhoZRe = Ops::load(in.rhoRe + i + 1);
         const V rhoZIm = Ops::load(in.rhoIm + i + 1);
         const V rhoX = Ops::load(in.psiRatio + i + 1);
@@ -126,38 +134,42 @@ template <class Ops> struct SeriesKernel
         Ops::store(out.weightedBRe + i, Ops::mul(c, bRe));
         Ops::store(out.weightedBIm + i, Ops::mul(c, bIm));
         g = Ops::add(g, Ops::mul(c, Ops::add(Ops::mul(aRe, bRe), Ops::mul(aIm, bIm))));
-        if (Width > 1 || i > 0) {
-            const V e = Ops::div(Ops::mul(Ops::sub(n, one), Ops::add(n, one)), n);
-            const V a = Ops::add(Ops::mul(Ops::load(out.aRe + i - 1), aRe),
-                                 Ops::mul(Ops::load(out.aIm + i - 1), aIm));
-            const V b = Ops::add(Ops::mul(Ops::load(out.bRe + i - 1), bRe),
-                                 Ops::mul(Ops::load(out.bIm + i - 1), bIm));
-            g = Ops::add(g, Ops::mul(e, Ops::add(a, b)));
-        }
+        // Order 1 reads the zeros before the first coefficients, with a factor 0.
+        const V e = Ops::div(Ops::mul(Ops::sub(n, one), Ops::add(n, one)), n);
+        const V a = Ops::add(Ops::mul(Ops::load(out.aRe + i - 1), aRe),
+                             Ops::mul(Ops::load(out.aIm + i - 1), aIm));
+        const V b = Ops::add(Ops::mul(Ops::load(out.bRe + i - 1), bRe),
+                             Ops::mul(Ops::load(out.bIm + i - 1), bIm));
+        g = Ops::add(g, Ops::mul(e, Ops::add(a, b)));
     }
 
-    // The group of partial sums index i adds to (see SumLanes), and the order numbers and
-    // backscatter signs of the vector at i (i is a multiple of Width, even on a vector path).
-    static int group(int i) { return (i % SumLanes) / Width; }
+    // The order numbers and backscatter signs of the vector at index i (a multiple of Width).
     static V orderNumbers(int i) { return Ops::add(Ops::set1(i + 1.0), Ops::load(LaneOffsets)); }
     static V signs(int i)
     {
         return Width > 1 ? Ops::load(BackSigns) : Ops::set1(i % 2 == 0 ? -1.0 : 1.0);
     }
 
-    static void coefficients(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                             int end, PartialSums& s)
+    static void coefficients(const CoefficientInputs& in, const CoefficientOutputs& out,
+                             int termCount, PartialSums& s)
     {
         V sca[Groups], abs[Groups], backRe[Groups], backIm[Groups];
+        for (int j = 0; j < Groups; ++j)
+            sca[j] = abs[j] = backRe[j] = backIm[j] = Ops::set1(0.0);
+        const int last = paddedCount(termCount) - SumLanes;
+        const V one = Ops::set1(1.0);
+        for (int i = 0; i < last; i += SumLanes)
+            for (int j = 0; j < Groups; ++j)
+                orders<false>(in, out, i + j * Width, orderNumbers(i + j * Width),
+                              signs(i + j * Width), one, sca[j], abs[j], backRe[j], backIm[j]);
         for (int j = 0; j < Groups; ++j) {
-            sca[j] = Ops::load(s.sca + j * Width);
-            abs[j] = Ops::load(s.abs + j * Width);
-            backRe[j] = Ops::load(s.backRe + j * Width);
-            backIm[j] = Ops::load(s.backIm + j * Width);
-        }
-        for (int i = begin; i < end; i += Width) {
-            const int j = group(i);
-            orders(in, out, i, orderNumbers(i), signs(i), sca[j], abs[j], backRe[j], backIm[j]);
+            const int i = last + j * Width;
+            const int valid = termCount - i < 0          ? 0
+                              : termCount - i > SumLanes ? SumLanes
+                                                         : termCount - i;
+            orders<true>(in, out, i, orderNumbers(i), signs(i),
+                         Ops::load(LaneMasks + SumLanes - valid), sca[j], abs[j], backRe[j],
+                         backIm[j]);
         }
         for (int j = 0; j < Groups; ++j) {
             Ops::store(s.sca + j * Width, sca[j]);
@@ -167,13 +179,15 @@ template <class Ops> struct SeriesKernel
         }
     }
 
-    static void weightsOf(const CoefficientOutputs& out, int begin, int end, PartialSums& s)
+    static void weightsOf(const CoefficientOutputs& out, int termCount, PartialSums& s)
     {
         V g[Groups];
         for (int j = 0; j < Groups; ++j)
-            g[j] = Ops::load(s.g + j * Width);
-        for (int i = begin; i < end; i += Width)
-            weights(out, i, orderNumbers(i), g[group(i)]);
+            g[j] = Ops::set1(0.0);
+        const int end = paddedCount(termCount);
+        for (int i = 0; i < end; i += SumLanes)
+            for (int j = 0; j < Groups; ++j)
+                weights(out, i + j * Width, orderNumbers(i + j * Width), g[j]);
         for (int j = 0; j < Groups; ++j)
             Ops::store(s.g + j * Width, g[j]);
     }

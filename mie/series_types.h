@@ -51,19 +51,26 @@ struct PartialSums
     double backIm[SumLanes]{};
 };
 
-// One pair of entry points per instruction set, for the indices [begin, end):
+// termCount rounded up to whole groups of SumLanes orders: the orders the entry points below
+// run over, those past termCount with inputs of 0 (see computeCoefficients).
+constexpr int paddedCount(int termCount)
+{
+    return (termCount + SumLanes - 1) / SumLanes * SumLanes;
+}
+
+// One pair of entry points per instruction set, for the orders 1 .. termCount:
 // coefficients* forms a_n, b_n and the absorption terms and adds the Qsca, Qabs and Qback
 // terms; weights* then forms c_n a_n, c_n b_n and adds the asymmetry terms, which read the
-// coefficients of the order before. On the vector paths begin must be a multiple of
-// SumLanes and end - begin a multiple of it too; weights* needs begin > 0 there.
-void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                          int end, PartialSums& sums) noexcept;
-void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                      int end, PartialSums& sums) noexcept;
-void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                        int end, PartialSums& sums) noexcept;
-void weightsBaseline(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
-void weightsAvx2(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
-void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept;
+// coefficients of the order before (and a 0 before the first). Both write up to
+// paddedCount(termCount) orders, zeros past termCount.
+void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                          PartialSums& sums) noexcept;
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                      PartialSums& sums) noexcept;
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                        PartialSums& sums) noexcept;
+void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
+void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
+void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
 
 } // namespace orvane::mie::series

@@ -36,15 +36,15 @@ void mirrorSumsAvx2(bool mirror, const WeightedCoefficients& c, const double* mu
 
 namespace orvane::mie::series {
 
-void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                      int end, PartialSums& sums) noexcept
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                      PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::Avx2Ops>::coefficients(in, out, begin, end, sums);
+    SeriesKernel<angular::Avx2Ops>::coefficients(in, out, termCount, sums);
 }
 
-void weightsAvx2(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::Avx2Ops>::weightsOf(out, begin, end, sums);
+    SeriesKernel<angular::Avx2Ops>::weightsOf(out, termCount, sums);
 }
 
 } // namespace orvane::mie::series

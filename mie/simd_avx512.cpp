@@ -40,15 +40,15 @@ void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* 
 
 namespace orvane::mie::series {
 
-void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                        int end, PartialSums& sums) noexcept
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                        PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::Avx512Ops>::coefficients(in, out, begin, end, sums);
+    SeriesKernel<angular::Avx512Ops>::coefficients(in, out, termCount, sums);
 }
 
-void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::Avx512Ops>::weightsOf(out, begin, end, sums);
+    SeriesKernel<angular::Avx512Ops>::weightsOf(out, termCount, sums);
 }
 
 } // namespace orvane::mie::series

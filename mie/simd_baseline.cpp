@@ -94,35 +94,35 @@ void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coeffici
 
 namespace series {
 
-void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                          int end, PartialSums& sums) noexcept
+void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                          PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::ScalarOps>::coefficients(in, out, begin, end, sums);
+    SeriesKernel<angular::ScalarOps>::coefficients(in, out, termCount, sums);
 }
 
-void weightsBaseline(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
-    SeriesKernel<angular::ScalarOps>::weightsOf(out, begin, end, sums);
+    SeriesKernel<angular::ScalarOps>::weightsOf(out, termCount, sums);
 }
 
 #if !ORVANE_MIE_X86_PATHS
-void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                      int end, PartialSums& sums) noexcept
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                      PartialSums& sums) noexcept
 {
-    coefficientsBaseline(in, out, begin, end, sums);
+    coefficientsBaseline(in, out, termCount, sums);
 }
-void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int begin,
-                        int end, PartialSums& sums) noexcept
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                        PartialSums& sums) noexcept
 {
-    coefficientsBaseline(in, out, begin, end, sums);
+    coefficientsBaseline(in, out, termCount, sums);
 }
-void weightsAvx2(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
-    weightsBaseline(out, begin, end, sums);
+    weightsBaseline(out, termCount, sums);
 }
-void weightsAvx512(const CoefficientOutputs& out, int begin, int end, PartialSums& sums) noexcept
+void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
-    weightsBaseline(out, begin, end, sums);
+    weightsBaseline(out, termCount, sums);
 }
 #endif
 
