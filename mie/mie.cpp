@@ -147,6 +147,11 @@ bool sameBits(const std::vector<double>& kept, std::size_t keptCount, const doub
 // summed on its own, so that ten digits hold at every angle.
 constexpr double MirrorSizeLimit = 1000.0;
 
+// The largest table of pi_n (or of tau_n) a workspace keeps, in values: 512 kB, so that both
+// stay in a core's second-level cache (from further away they cost more than they save);
+// enough for 181 angles up to x = 650.
+constexpr std::size_t TableLimit = std::size_t{1} << 16;
+
 // S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
 // negative when mirror is set.
@@ -160,6 +165,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         resizeAtLeast(*v, padded);
     if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
         b.planCount = Workspace::Buffers::NotKept;
+        b.tableOrders = 0;
         const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
         resizeAtLeast(b.cosineOrder, count);
         resizeAtLeast(b.mirrorIndex, count);
@@ -194,8 +200,31 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
                                                      termCount};
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
                                    b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
-    angular::mirrorSums(path, mirror, coefficients, b.mirrorCosines.data(),
-                        static_cast<int>(distinctPadded), sums);
+    const angular::PathFunctions& functions = angular::functionsOf(path);
+    const auto stride = static_cast<int>(distinctPadded);
+    // The recurrences of pi_n and tau_n depend on the angles alone: kept in a table, they serve
+    // every sphere of a run with these angles. The table grows with the largest sphere and
+    // angle list seen (up to its limit), whether or not they use it, so that no smaller call
+    // allocates.
+    const std::size_t rows = static_cast<std::size_t>(termCount) + 2;
+    const std::size_t room = std::min(TableLimit, rows * padded);
+    resizeAtLeast(b.tablePi, room);
+    resizeAtLeast(b.tableTau, room);
+    if (rows * distinctPadded <= TableLimit) {
+        if (b.tableOrders < termCount) {
+            if (b.tableOrders == 0) {
+                std::fill(b.tablePi.begin(), b.tablePi.begin() + stride, 0.0);
+                std::fill(b.tablePi.begin() + stride, b.tablePi.begin() + 2 * stride, 1.0);
+            }
+            const angular::AngularTable table{b.tablePi.data(), b.tableTau.data(), stride, stride};
+            functions.rows(b.mirrorCosines.data(), table, b.tableOrders + 1, termCount);
+            b.tableOrders = termCount;
+        }
+        functions.tableSums(mirror, coefficients,
+                            {b.tablePi.data(), b.tableTau.data(), stride, stride}, sums);
+    } else {
+        functions.sums(mirror, coefficients, b.mirrorCosines.data(), stride, sums);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const auto j = static_cast<std::size_t>(b.mirrorIndex[i]);
         const double sign = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;

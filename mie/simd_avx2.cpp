@@ -26,11 +26,7 @@ struct Avx2Ops
 
 } // namespace
 
-void mirrorSumsAvx2(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                    const MirrorSums& s) noexcept
-{
-    AngularKernel<Avx2Ops, 2>::all(mirror, c, mu, count, s);
-}
+const PathFunctions& avx2Functions() noexcept { return PathEntries<Avx2Ops, 2, 1>::functions; }
 
 } // namespace orvane::mie::angular
 

@@ -30,11 +30,7 @@ struct Avx512Ops
 
 } // namespace
 
-void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                      const MirrorSums& s) noexcept
-{
-    AngularKernel<Avx512Ops, 2>::all(mirror, c, mu, count, s);
-}
+const PathFunctions& avx512Functions() noexcept { return PathEntries<Avx512Ops, 2, 2>::functions; }
 
 } // namespace orvane::mie::angular
 

@@ -53,41 +53,29 @@ struct ScalarOps
 
 } // namespace
 
-void mirrorSumsBaseline(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                        const MirrorSums& s) noexcept
+const PathFunctions& baselineFunctions() noexcept
 {
-    AngularKernel<ScalarOps, 4>::all(mirror, c, mu, count, s);
+    return PathEntries<ScalarOps, 4, 1>::functions;
 }
 
 #if !ORVANE_MIE_X86_PATHS
-void mirrorSumsAvx2(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                    const MirrorSums& s) noexcept
-{
-    mirrorSumsBaseline(mirror, c, mu, count, s);
-}
-void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                      const MirrorSums& s) noexcept
-{
-    mirrorSumsBaseline(mirror, c, mu, count, s);
-}
+const PathFunctions& avx2Functions() noexcept { return baselineFunctions(); }
+const PathFunctions& avx512Functions() noexcept { return baselineFunctions(); }
 #endif
 
-void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coefficients,
-                const double* mu, int count, const MirrorSums& sums) noexcept
+const PathFunctions& functionsOf(SimdPath path) noexcept
 {
     if (!simdPathAvailable(path))
         path = SimdPath::Baseline;
     switch (path) {
     case SimdPath::Avx512:
-        mirrorSumsAvx512(mirror, coefficients, mu, count, sums);
-        return;
+        return avx512Functions();
     case SimdPath::Avx2:
-        mirrorSumsAvx2(mirror, coefficients, mu, count, sums);
-        return;
+        return avx2Functions();
     case SimdPath::Baseline:
         break;
     }
-    mirrorSumsBaseline(mirror, coefficients, mu, count, sums);
+    return baselineFunctions();
 }
 
 } // namespace angular

@@ -30,6 +30,11 @@ struct Workspace::Buffers
     std::size_t planDistinctPadded = 0;
     std::vector<double> planCosines;
 
+    // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
+    // angular::AngularTable), kept with the order of the angular sums.
+    int tableOrders = 0;
+    std::vector<double> tablePi, tableTau;
+
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;

@@ -278,6 +278,35 @@ TEST(MieAngles, ReusedWorkspaceGivesTheBitsOfAFreshOne)
     }
 }
 
+// The angular sums of an angle list short enough for the workspace's table of pi_n and tau_n
+// have the bits of the same angles in a list too long for it, on every path.
+TEST(MieAngles, ShortAndLongAngleListsGiveTheSameBits)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    std::vector<double> many = grid;
+    for (int i = 0; i < 4000; ++i)
+        many.push_back(0.01 + i * (89.0 / 4000.0));
+    for (const SimdPath path : {SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512}) {
+        if (!simdPathAvailable(path))
+            continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        for (const Input& base : {sphere(1.33, 0.0, 400.0), sphere(1.5, 0.1, 0.3)}) {
+            Workspace workspace;
+            workspace.setSimdPath(path);
+            Input input = base;
+            input.angles = grid;
+            Result shortList, longList;
+            ASSERT_TRUE(compute(input, workspace, shortList).ok());
+            input.angles = many;
+            ASSERT_TRUE(compute(input, workspace, longList).ok());
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                EXPECT_EQ(shortList.s1[i], longList.s1[i]) << grid[i];
+                EXPECT_EQ(shortList.s2[i], longList.s2[i]) << grid[i];
+            }
+        }
+    }
+}
+
 TEST(MieAngles, EvenGridMirrorsExactly)
 {
     EXPECT_EQ(evenAngleGrid(5), (std::vector<double>{0, 45, 90, 135, 180}));
