@@ -166,6 +166,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
         b.planCount = Workspace::Buffers::NotKept;
         b.tableOrders = 0;
+        b.planCalls = 0;
         const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
         resizeAtLeast(b.cosineOrder, count);
         resizeAtLeast(b.mirrorIndex, count);
@@ -203,14 +204,17 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     const angular::PathFunctions& functions = angular::functionsOf(path);
     const auto stride = static_cast<int>(distinctPadded);
     // The recurrences of pi_n and tau_n depend on the angles alone: kept in a table, they serve
-    // every sphere of a run with these angles. The table grows with the largest sphere and
+    // every further sphere of a run with these angles. The table grows with the largest sphere and
     // angle list seen (up to its limit), whether or not they use it, so that no smaller call
     // allocates.
     const std::size_t rows = static_cast<std::size_t>(termCount) + 2;
     const std::size_t room = std::min(TableLimit, rows * padded);
     resizeAtLeast(b.tablePi, room);
     resizeAtLeast(b.tableTau, room);
-    if (rows * distinctPadded <= TableLimit) {
+    // A list of angles seen once may be a lone sphere's: the table waits for the second call.
+    if (b.planCalls < 2)
+        ++b.planCalls;
+    if (b.planCalls >= 2 && rows * distinctPadded <= TableLimit) {
         if (b.tableOrders < termCount) {
             if (b.tableOrders == 0) {
                 std::fill(b.tablePi.begin(), b.tablePi.begin() + stride, 0.0);

@@ -33,6 +33,7 @@ struct Workspace::Buffers
     // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
     // angular::AngularTable), kept with the order of the angular sums.
     int tableOrders = 0;
+    int planCalls = 0; // the calls that used the order of the angular sums, counted up to 2
     std::vector<double> tablePi, tableTau;
 
     // The distinct |cosine| values of the angle list, padded, and the sums at each.

@@ -296,6 +296,8 @@ TEST(MieAngles, ShortAndLongAngleListsGiveTheSameBits)
             Input input = base;
             input.angles = grid;
             Result shortList, longList;
+            // The second call with a list is the first to use the table.
+            ASSERT_TRUE(compute(input, workspace, shortList).ok());
             ASSERT_TRUE(compute(input, workspace, shortList).ok());
             input.angles = many;
             ASSERT_TRUE(compute(input, workspace, longList).ok());
