@@ -1,0 +1,1 @@
+target_link_libraries(bench_mie_spheres PRIVATE orvane_mie)
