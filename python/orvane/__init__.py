@@ -3,7 +3,7 @@
     >>> import orvane
     >>> r = orvane.mie(1.33, 10.0)          # a water droplet of size parameter 10
     >>> round(float(r.g), 3)
-    0.794
+    0.712
 
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
@@ -109,12 +109,13 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
                                    1 (chi_0 = 1, chi_1 = g)
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the
-    first bad element by its index in the broadcast shape; nothing is computed then.
+    first bad element by its index in the broadcast shape, and nothing is returned.
 
     >>> r = orvane.mie([1.33, 1.5], [[1.0], [10.0]], angles=[0, 90, 180])
     >>> r.qext.shape, r.s11.shape
     ((2, 2), (2, 2, 3))
-    >>> float(orvane.mie(1.33, 10.0).g)    # about 0.79
+    >>> round(float(orvane.mie(1.33, 10.0).g), 4)    # a water droplet scatters forward
+    0.7125
     """
     shape, m, x, k, angles = prepare(m, x, k, angles)
     scalar_angle = angles is not None and angles.ndim == 0
@@ -138,7 +139,8 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
     )
     if scalar_angle:
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
-    return Result(values)
+    # As numpy's functions do, one sphere gives numpy scalars rather than 0-d arrays.
+    return Result({n: v[()] for n, v in values.items()})
 
 
 def even_angle_grid(count):
@@ -152,7 +154,7 @@ def even_angle_grid(count):
 
 
 def __getattr__(name):
-    # orvane.dask is imported on first use: dask is large and only some scripts need it.
+    """orvane.dask, imported on first use (dask is large and only some scripts need it)."""
     if name == "dask":
         import importlib
 

@@ -10,7 +10,7 @@ Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 
 >>> import orvane.classic as classic
 >>> r = classic.mie(1.42, 10.0, k=0.002, angle_count=37)
 >>> float(r.qext), float(r.phase[0])
-(1.9976058006286621, 4.325036525726318)
+(1.997605800628662, 4.325036525726318)
 """
 
 import numpy as _np
@@ -56,7 +56,7 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
         int(angle_count),
         threads,
     )
-    return Result(values)
+    return Result({n: v[()] for n, v in values.items()})
 
 
 def mieg8p(m, k, x, angle_cosine=()):
