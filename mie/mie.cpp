@@ -1,21 +1,25 @@
 #include "mie/mie.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
 #include <numbers>
 
+#include "mie/angular.h"
+#include "mie/workspace_buffers.h"
+
 namespace orvane::mie {
 
-struct Workspace::Buffers
-{
-    std::vector<std::complex<double>> an, bn, logDerivative;
-};
-
-Workspace::Workspace() : m_buffers(std::make_unique<Buffers>()) {}
+Workspace::Workspace() : m_buffers(std::make_unique<Buffers>()), m_simdPath(bestSimdPath()) {}
 Workspace::~Workspace() = default;
 Workspace::Workspace(Workspace&&) noexcept = default;
 Workspace& Workspace::operator=(Workspace&&) noexcept = default;
+
+void Workspace::setSimdPath(SimdPath path) noexcept
+{
+    m_simdPath = simdPathAvailable(path) ? path : SimdPath::Baseline;
+}
 
 namespace {
 
@@ -26,7 +30,6 @@ constexpr std::array<PhaseNormalization, 7> Normalizations = {
     PhaseNormalization::Wiscombe};
 constexpr std::array<std::string_view, 7> NormalizationNames = {
     "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe"};
-// clang-format on
 
 struct ErrorText
 {
@@ -34,21 +37,245 @@ struct ErrorText
     std::string_view message;
 };
 
-// clang-format off
-constexpr std::array<ErrorText, 11> ErrorTexts = {{
-    {"ok",                 "no error"},
-    {"not-finite",         "m, k and x must be finite numbers"},
-    {"x-not-positive",     "the size parameter x must be above 0"},
-    {"x-too-large",        "the size parameter x must be at most 1e6"},
-    {"m-not-positive",     "the real part m of the refractive index must be above 0"},
-    {"k-negative",         "the absorption k must be 0 or above"},
-    {"index-too-large",    "the refractive index |m - ik| must be at most 1e6"},
-    {"angle-not-finite",   "every angle must be a finite number"},
-    {"angle-out-of-range", "every angle must lie in [0, 180] degrees, every cosine in [-1, 1]"},
+constexpr std::array<ErrorText, 13> ErrorTexts = {{
+    {"ok",                   "no error"},
+    {"not-finite",           "m, k and x must be finite numbers"},
+    {"x-not-positive",       "the size parameter x must be above 0"},
+    {"x-too-large",          "the size parameter x must be at most 1e6"},
+    {"m-not-positive",       "the real part m of the refractive index must be above 0"},
+    {"k-negative",           "the absorption k must be 0 or above"},
+    {"index-too-large",      "the refractive index |m - ik| must be at most 1e6"},
+    {"angle-not-finite",     "every angle must be a finite number"},
+    {"angle-out-of-range",   "every angle must lie in [0, 180] degrees, every cosine in [-1, 1]"},
     {"moments-out-of-range", "the number of Legendre moments must lie in [0, 100000]"},
-    {"out-of-memory",      "not enough memory for this sphere"},
+    {"out-of-memory",        "not enough memory for this sphere"},
+    {"x-too-small",          "the size parameter x must be at least 1e-8"},
+    {"index-too-small",      "the refractive index |m - ik| must be at least 1e-3"},
 }};
 // clang-format on
+
+constexpr double Pi = std::numbers::pi;
+
+Status check(const Input& input) noexcept
+{
+    if (!std::isfinite(input.m) || !std::isfinite(input.k) || !std::isfinite(input.x))
+        return {ErrorCode::NotFinite};
+    if (input.x <= 0.0)
+        return {ErrorCode::SizeNotPositive};
+    if (input.x < MinSizeParameter)
+        return {ErrorCode::SizeTooSmall};
+    if (input.x > MaxSizeParameter)
+        return {ErrorCode::SizeTooLarge};
+    if (input.m <= 0.0)
+        return {ErrorCode::IndexNotPositive};
+    if (input.k < 0.0)
+        return {ErrorCode::AbsorptionNegative};
+    const double index = std::hypot(input.m, input.k);
+    if (index < MinRefractiveIndex)
+        return {ErrorCode::IndexTooSmall};
+    if (index > MaxRefractiveIndex)
+        return {ErrorCode::IndexTooLarge};
+    const double limit = input.angleUnit == AngleUnit::Degrees ? 180.0 : 1.0;
+    const double lowest = input.angleUnit == AngleUnit::Degrees ? 0.0 : -1.0;
+    for (const double angle : input.angles) {
+        if (!std::isfinite(angle))
+            return {ErrorCode::AngleNotFinite};
+        if (angle < lowest || angle > limit)
+            return {ErrorCode::AngleOutOfRange};
+    }
+    if (input.momentCount < 0 || input.momentCount > MaxMomentCount)
+        return {ErrorCode::MomentCountOutOfRange};
+    return {};
+}
+
+// cos of an angle in [0, 90] degrees, exact at 0, 60 and 90: the sine of the complement above
+// 45 degrees, so that cos 90 is exactly 0.
+double cosDegreesQuadrant(double degrees)
+{
+    if (degrees <= 45.0)
+        return std::cos(degrees * (Pi / 180.0));
+    return std::sin((90.0 - degrees) * (Pi / 180.0));
+}
+
+// cos of an angle in [0, 180] degrees, with cos(180 - t) exactly -cos(t).
+double cosDegrees(double degrees)
+{
+    return degrees <= 90.0 ? cosDegreesQuadrant(degrees) : -cosDegreesQuadrant(180.0 - degrees);
+}
+
+// What the phase function integrates to over the sphere, given the efficiencies.
+double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, double qSca,
+                       double albedo)
+{
+    switch (normalization) {
+    case PhaseNormalization::One:
+        return 1.0;
+    case PhaseNormalization::Albedo:
+        return albedo;
+    case PhaseNormalization::FourPi:
+        return 4.0 * Pi;
+    case PhaseNormalization::QSca:
+        return qSca;
+    case PhaseNormalization::QExt:
+        return qExt;
+    case PhaseNormalization::BohrenHuffman:
+        return Pi * x * x * qSca;
+    case PhaseNormalization::Wiscombe:
+        return Pi * x * x * qExt;
+    }
+    return 1.0;
+}
+
+template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
+{
+    if (v.size() < size)
+        v.resize(size);
+}
+
+// Up to this size parameter a cosine and its negative share one evaluation of the angular sums.
+// S(-mu) then comes out as the difference of two sums of the size of the forward amplitude,
+// which costs about log10(x) of the digits of a weak backward amplitude; above it each sign is
+// summed on its own, so that ten digits hold at every angle.
+constexpr double MirrorSizeLimit = 1000.0;
+
+// S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
+// sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
+// negative when mirror is set.
+void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
+{
+    const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
+    resizeAtLeast(b.cosineOrder, count);
+    resizeAtLeast(b.mirrorIndex, count);
+    for (std::size_t i = 0; i < count; ++i)
+        b.cosineOrder[i] = static_cast<int>(i);
+    std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
+              [&key](int l, int r) { return key(l) < key(r); });
+    const std::size_t padded = (count + angular::BlockSize - 1) / angular::BlockSize *
+                               angular::BlockSize;
+    resizeAtLeast(b.mirrorCosines, padded);
+    for (std::vector<double>* v :
+         {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
+        resizeAtLeast(*v, padded);
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int at = b.cosineOrder[i];
+        const double value = key(at);
+        if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
+            b.mirrorCosines[distinct++] = value;
+        b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+    }
+    const std::size_t distinctPadded =
+        (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
+    std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
+              b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
+
+    const angular::WeightedCoefficients coefficients{b.weightedARe.data(), b.weightedAIm.data(),
+                                                     b.weightedBRe.data(), b.weightedBIm.data(),
+                                                     termCount};
+    const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
+                                   b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
+    angular::mirrorSums(path, mirror, coefficients, b.mirrorCosines.data(),
+                        static_cast<int>(distinctPadded), sums);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto j = static_cast<std::size_t>(b.mirrorIndex[i]);
+        const double sign = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
+        s1[i] = {b.u1Re[j] + sign * b.w1Re[j], b.u1Im[j] + sign * b.w1Im[j]};
+        s2[i] = {b.u2Re[j] + sign * b.w2Re[j], b.u2Im[j] + sign * b.w2Im[j]};
+    }
+}
+
+// The nodes in [0, 1) (the positive half, with 0 for an odd order) and weights of the
+// Gauss-Legendre rule of the given order, by Newton's method on P_order from Tricomi's
+// estimate of each root.
+void gaussLegendre(int order, Workspace::Buffers& b)
+{
+    if (b.gaussOrder == order)
+        return;
+    const auto half = static_cast<std::size_t>((order + 1) / 2);
+    b.gaussOrder = 0;
+    b.gaussNodes.resize(half);
+    b.gaussWeights.resize(half);
+    for (std::size_t i = 0; i < half; ++i) {
+        double t = std::cos(Pi * (static_cast<double>(i) + 0.75) / (order + 0.5));
+        double derivative = 1.0;
+        for (int iteration = 0; iteration < 100; ++iteration) {
+            double p0 = 1.0, p1 = t;
+            for (int l = 2; l <= order; ++l) {
+                const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
+                p0 = p1;
+                p1 = p2;
+            }
+            if (order == 1)
+                p0 = 1.0;
+            derivative = order * (t * p1 - p0) / (t * t - 1.0);
+            const double step = p1 / derivative;
+            t -= step;
+            if (std::abs(step) <= 1e-16)
+                break;
+        }
+        if (order % 2 == 1 && i + 1 == half)
+            t = 0.0;
+        // Recompute the derivative at the final node for the weight.
+        double p0 = 1.0, p1 = t;
+        for (int l = 2; l <= order; ++l) {
+            const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
+            p0 = p1;
+            p1 = p2;
+        }
+        if (order == 1)
+            p0 = 1.0;
+        derivative = order * (t * p1 - p0) / (t * t - 1.0);
+        b.gaussNodes[i] = t;
+        b.gaussWeights[i] = 2.0 / ((1.0 - t * t) * derivative * derivative);
+    }
+    b.gaussOrder = order;
+}
+
+// The Legendre moments chi_0 .. chi_(count-1) of S11, by Gauss-Legendre quadrature of an order
+// that integrates S11 P_l exactly (S11 is a polynomial of degree 2 termCount in mu).
+void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Workspace::Buffers& b,
+                     std::vector<double>& moments)
+{
+    const int order = termCount + count / 2 + 1;
+    gaussLegendre(order, b);
+    const std::size_t half = b.gaussNodes.size();
+    // Both signs of every node: the positive ones first, then the negatives.
+    resizeAtLeast(b.legendre, 2 * half);
+    std::vector<std::complex<double>> s1(2 * half), s2(2 * half);
+    for (std::size_t i = 0; i < half; ++i) {
+        b.legendre[i] = b.gaussNodes[i];
+        b.legendre[half + i] = -b.gaussNodes[i];
+    }
+    const bool zeroNode = order % 2 == 1;
+    const std::size_t nodes = zeroNode ? 2 * half - 1 : 2 * half;
+    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1.data(), s2.data());
+    moments.assign(static_cast<std::size_t>(count), 0.0);
+    double total = 0.0;
+    for (std::size_t i = 0; i < nodes; ++i) {
+        const double t = b.legendre[i];
+        const double w = b.gaussWeights[i < half ? i : i - half];
+        const double s11 = 0.5 * (std::norm(s1[i]) + std::norm(s2[i]));
+        const double weighted = w * s11;
+        total += weighted;
+        double p0 = 1.0, p1 = t;
+        for (int l = 0; l < count; ++l) {
+            double p;
+            if (l == 0) {
+                p = 1.0;
+            } else if (l == 1) {
+                p = t;
+            } else {
+                p = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
+                p0 = p1;
+                p1 = p;
+            }
+            moments[static_cast<std::size_t>(l)] += weighted * p;
+        }
+    }
+    for (double& moment : moments)
+        moment /= total;
+}
 
 } // namespace
 
@@ -98,7 +325,12 @@ void Result::clear() noexcept
 
 int termCountFor(double x) noexcept
 {
-    return static_cast<int>(std::round(x + 4.05 * std::cbrt(x) + 2.0));
+    // Wiscombe's x + 4.05 x^(1/3) + 2 ends the series where the terms have fallen to about
+    // 1e-8 of the largest; a margin of 2 x^(1/3) + 4 orders takes them below 1e-14, which the
+    // ten digits of a weak backward amplitude need (checked against the arbitrary-precision
+    // reference from x = 1e-6 to 20000 and k up to 1000).
+    const double third = std::cbrt(x);
+    return static_cast<int>(std::round(x + 4.05 * third + 2.0 + (2.0 * third + 4.0)));
 }
 
 std::vector<double> evenAngleGrid(int count)
@@ -130,82 +362,95 @@ Status compute(const Input& input, Result& result) noexcept
     }
 }
 
-// A first plain implementation (Bohren and Huffman's series with the log derivative by
-// downward recurrence); efficiencies only.
 Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
 {
     result.clear();
-    if (!std::isfinite(input.m) || !std::isfinite(input.k) || !std::isfinite(input.x))
-        return {ErrorCode::NotFinite};
-    if (input.x <= 0.0)
-        return {ErrorCode::SizeNotPositive};
-    if (input.x > MaxSizeParameter)
-        return {ErrorCode::SizeTooLarge};
-    if (input.m <= 0.0)
-        return {ErrorCode::IndexNotPositive};
-    if (input.k < 0.0)
-        return {ErrorCode::AbsorptionNegative};
-    if (std::hypot(input.m, input.k) > MaxRefractiveIndex)
-        return {ErrorCode::IndexTooLarge};
-    if (input.momentCount < 0 || input.momentCount > MaxMomentCount)
-        return {ErrorCode::MomentCountOutOfRange};
-
-    const double x = input.x;
-    const std::complex<double> m(input.m, input.k);
-    const std::complex<double> mx = m * x;
-    const int nStop = termCountFor(x);
-    const int nStart = std::max(nStop, static_cast<int>(std::abs(mx))) + 16;
-    auto& buffers = workspace.buffers();
+    const Status status = check(input);
+    if (!status.ok())
+        return status;
     try {
-        buffers.logDerivative.assign(static_cast<std::size_t>(nStart + 1), {});
+        const double x = input.x;
+        // Bohren and Huffman's m + ik.
+        const std::complex<double> m(input.m, input.k);
+        const int nStop = termCountFor(x);
+        Workspace::Buffers& b = workspace.buffers();
+        b.series.reserveFor(nStop);
+        series::SeriesSums sums = series::computeCoefficients(m, x, nStop, b.series);
+        if (input.k == 0.0)
+            sums.qAbs = 0.0;
+
+        result.termCount = nStop;
+        result.qSca = sums.qSca;
+        result.qAbs = sums.qAbs;
+        result.qExt = sums.qSca + sums.qAbs;
+        result.qBack = sums.qBack;
+        result.g = sums.qSca > 0.0 ? sums.gQSca / sums.qSca : 0.0;
+        result.qPr = result.qExt - sums.gQSca;
+        result.albedo = input.k == 0.0 ? 1.0 : sums.qSca / result.qExt;
+        result.phaseIntegral =
+            phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
+
+        const std::size_t count = input.angles.size();
+        if (count == 0 && input.momentCount == 0)
+            return {};
+        const bool mirror = x <= MirrorSizeLimit;
+
+        const auto terms = static_cast<std::size_t>(nStop);
+        for (std::vector<double>* v :
+             {&b.weightedARe, &b.weightedAIm, &b.weightedBRe, &b.weightedBIm})
+            resizeAtLeast(*v, terms);
+        for (int n = 1; n <= nStop; ++n) {
+            const auto i = static_cast<std::size_t>(n - 1);
+            const double c = (2.0 * n + 1.0) / (n * (n + 1.0));
+            b.weightedARe[i] = c * b.series.aRe[i];
+            b.weightedAIm[i] = c * b.series.aIm[i];
+            b.weightedBRe[i] = c * b.series.bRe[i];
+            b.weightedBIm[i] = c * b.series.bIm[i];
+        }
+
+        if (count > 0) {
+            result.cosines.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                result.cosines[i] = input.angleUnit == AngleUnit::Degrees
+                                        ? cosDegrees(input.angles[i])
+                                        : input.angles[i];
+            result.s1.resize(count);
+            result.s2.resize(count);
+            amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b,
+                       result.s1.data(), result.s2.data());
+            result.s11.resize(count);
+            result.s12.resize(count);
+            result.s33.resize(count);
+            result.s34.resize(count);
+            result.polarization.resize(count);
+            result.phase.resize(count);
+            const double phaseScale = result.phaseIntegral / (Pi * x * x * result.qSca);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::complex<double> s1 = result.s1[i];
+                const std::complex<double> s2 = result.s2[i];
+                const double s1Sq = std::norm(s1);
+                const double s2Sq = std::norm(s2);
+                const double s11 = 0.5 * (s1Sq + s2Sq);
+                const double s12 = 0.5 * (s2Sq - s1Sq);
+                result.s11[i] = s11;
+                result.s12[i] = s12;
+                result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
+                result.s34[i] = s2.imag() * s1.real() - s2.real() * s1.imag();
+                result.polarization[i] = s11 > 0.0 ? -s12 / s11 : 0.0;
+                result.phase[i] = s11 * phaseScale;
+                // The caller's convention, m - ik.
+                result.s1[i] = std::conj(s1);
+                result.s2[i] = std::conj(s2);
+            }
+        }
+        if (input.momentCount > 0)
+            legendreMoments(input.momentCount, nStop, mirror, workspace.simdPath(), b,
+                            result.moments);
+        return {};
     } catch (const std::bad_alloc&) {
+        result.clear();
         return {ErrorCode::OutOfMemory};
     }
-    auto& d = buffers.logDerivative;
-    for (int n = nStart; n >= 1; --n) {
-        const std::complex<double> r = static_cast<double>(n) / mx;
-        d[static_cast<std::size_t>(n - 1)] = r - 1.0 / (d[static_cast<std::size_t>(n)] + r);
-    }
-    double psi0 = std::cos(x), psi1 = std::sin(x);
-    double chi0 = -std::sin(x), chi1 = std::cos(x);
-    std::complex<double> xi1(psi1, -chi1);
-    double qExt = 0.0, qSca = 0.0, gSum = 0.0;
-    std::complex<double> back{}, anPrev{}, bnPrev{};
-    for (int n = 1; n <= nStop; ++n) {
-        const double fn = (2.0 * n + 1.0) / (n * (n + 1.0));
-        const double psi = (2.0 * n - 1.0) * psi1 / x - psi0;
-        const double chi = (2.0 * n - 1.0) * chi1 / x - chi0;
-        const std::complex<double> xi(psi, -chi);
-        const std::complex<double> dn = d[static_cast<std::size_t>(n)];
-        const std::complex<double> ta = dn / m + static_cast<double>(n) / x;
-        const std::complex<double> tb = dn * m + static_cast<double>(n) / x;
-        const std::complex<double> an = (ta * psi - psi1) / (ta * xi - xi1);
-        const std::complex<double> bn = (tb * psi - psi1) / (tb * xi - xi1);
-        qExt += (2.0 * n + 1.0) * an.real() + (2.0 * n + 1.0) * bn.real();
-        qSca += (2.0 * n + 1.0) * (std::norm(an) + std::norm(bn));
-        gSum += fn * (an * std::conj(bn)).real();
-        if (n > 1)
-            gSum += (n - 1.0) * (n + 1.0) / n *
-                    (anPrev * std::conj(an) + bnPrev * std::conj(bn)).real();
-        back += (2.0 * n + 1.0) * ((n % 2 == 1) ? 1.0 : -1.0) * (an - bn);
-        anPrev = an;
-        bnPrev = bn;
-        psi0 = psi1;
-        psi1 = psi;
-        chi0 = chi1;
-        chi1 = chi;
-        xi1 = std::complex<double>(psi1, -chi1);
-    }
-    const double scale = 2.0 / (x * x);
-    result.qExt = scale * qExt;
-    result.qSca = scale * qSca;
-    result.qAbs = input.k == 0.0 ? 0.0 : result.qExt - result.qSca;
-    result.qBack = std::norm(back) / (x * x);
-    result.g = 2.0 * scale * gSum / result.qSca;
-    result.qPr = result.qExt - result.g * result.qSca;
-    result.albedo = result.qSca / result.qExt;
-    result.termCount = nStop;
-    return {};
 }
 
 } // namespace orvane::mie

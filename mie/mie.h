@@ -25,9 +25,11 @@
 
 namespace orvane::mie {
 
-// The largest size parameter accepted; the series then runs to about x + 4 x^(1/3) terms.
+// The size parameters accepted; the series runs to about x + 4 x^(1/3) terms.
+inline constexpr double MinSizeParameter = 1.0e-8;
 inline constexpr double MaxSizeParameter = 1.0e6;
-// The largest |m - ik| accepted.
+// The values of |m - ik| accepted.
+inline constexpr double MinRefractiveIndex = 1.0e-3;
 inline constexpr double MaxRefractiveIndex = 1.0e6;
 // The largest number of Legendre moments a call computes.
 inline constexpr int MaxMomentCount = 100000;
@@ -81,6 +83,8 @@ enum class ErrorCode
     AngleOutOfRange,       // an angle outside [0, 180] degrees or a cosine outside [-1, 1]
     MomentCountOutOfRange, // momentCount < 0 or > MaxMomentCount
     OutOfMemory,           // the workspace or the result could not grow
+    SizeTooSmall,          // 0 < x < MinSizeParameter
+    IndexTooSmall,         // |m - ik| < MinRefractiveIndex
 };
 
 // The outcome of a call: a code, a short name for it and a fixed message.
@@ -144,6 +148,19 @@ struct Result
     void clear() noexcept;
 };
 
+// The instruction-set paths of the angular sums. Every path gives the same bits.
+enum class SimdPath
+{
+    Baseline, // any CPU (on x86-64, SSE2)
+    Avx2,     // AVX2 with FMA
+    Avx512,   // AVX-512F
+};
+
+// Whether this CPU (and this build) can run path.
+bool simdPathAvailable(SimdPath path) noexcept;
+// The fastest path this CPU can run.
+SimdPath bestSimdPath() noexcept;
+
 // The scratch memory of the calls of one thread: the series coefficients and the angular
 // recurrences. It grows to the largest sphere seen and is never shrunk.
 class Workspace
@@ -156,11 +173,17 @@ public:
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
+    // The instruction-set path of this workspace's calls; bestSimdPath() unless set. A path
+    // this CPU cannot run falls back to the baseline.
+    SimdPath simdPath() const noexcept { return m_simdPath; }
+    void setSimdPath(SimdPath path) noexcept;
+
     struct Buffers;
     Buffers& buffers() noexcept { return *m_buffers; }
 
 private:
     std::unique_ptr<Buffers> m_buffers;
+    SimdPath m_simdPath;
 };
 
 // Computes one sphere into result. Never throws; on a refused input (or when memory runs out)
@@ -171,7 +194,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
 Status compute(const Input& input, Result& result) noexcept;
 
 // The number of terms the series is summed to for size parameter x (x > 0): Wiscombe's
-// criterion (Appl. Opt. 19, 1505, 1980) x + 4.05 x^(1/3) + 2, rounded, with a margin.
+// criterion (Appl. Opt. 19, 1505, 1980) x + 4.05 x^(1/3) + 2 with a margin of 2 x^(1/3) + 4,
+// rounded: 400 -> 451, 1e-6 -> 6.
 int termCountFor(double x) noexcept;
 
 // count angles in degrees evenly spaced from 0 to 180, both included, built so that the

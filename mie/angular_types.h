@@ -1,0 +1,46 @@
+#pragma once
+
+// The plain records the angular sums read and write, shared by the instruction-set paths.
+
+namespace orvane::mie::angular {
+
+// The four sums of one cosine mu from which S1 and S2 at mu and at -mu follow exactly,
+// by pi_n(-mu) = (-1)^(n-1) pi_n(mu) and tau_n(-mu) = (-1)^n tau_n(mu):
+//   S1(mu) = U1 + W1, S1(-mu) = U1 - W1, S2(mu) = U2 + W2, S2(-mu) = U2 - W2,
+// where U1 adds c_n a_n pi_n over odd n and c_n b_n tau_n over even n, W1 the other two, U2
+// adds c_n b_n pi_n over odd n and c_n a_n tau_n over even n, W2 the other two, with
+// c_n = (2n + 1) / (n (n + 1)). Every array has one entry per cosine.
+struct MirrorSums
+{
+    double* u1Re;
+    double* u1Im;
+    double* w1Re;
+    double* w1Im;
+    double* u2Re;
+    double* u2Im;
+    double* w2Re;
+    double* w2Im;
+};
+
+// The coefficients c_n a_n and c_n b_n of the orders n = 1 .. termCount, at index n - 1.
+struct WeightedCoefficients
+{
+    const double* aRe;
+    const double* aIm;
+    const double* bRe;
+    const double* bIm;
+    int termCount;
+};
+
+// The cosines are padded to a multiple of this count.
+inline constexpr int BlockSize = 16;
+
+// One entry point per instruction set; count is a multiple of BlockSize.
+void mirrorSumsBaseline(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+                        const MirrorSums& s) noexcept;
+void mirrorSumsAvx2(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+                    const MirrorSums& s) noexcept;
+void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+                      const MirrorSums& s) noexcept;
+
+} // namespace orvane::mie::angular

@@ -1,0 +1,54 @@
+#pragma once
+
+// The Mie coefficients a_n and b_n of one sphere and the efficiencies summed from them, in
+// Bohren and Huffman's convention (index m + ik, k >= 0).
+
+#include <complex>
+#include <vector>
+
+namespace orvane::mie::series {
+
+// The per-order arrays of one sphere, index n - 1 for the orders n = 1 .. termCount. They grow
+// to the largest sphere seen and are reused.
+struct SeriesBuffers
+{
+    // psi_n(mx) / psi_(n-1)(mx) and psi_n(x) / psi_(n-1)(x), at index n - 1 for
+    // n = 1 .. termCount + 1. The logarithmic derivative is D_n(z) = (n + 1)/z - rho_(n+1)(z);
+    // the coefficients use rho itself where the two terms of D_n nearly cancel.
+    std::vector<double> rhoRe, rhoIm;
+    std::vector<double> psiRatio;
+    std::vector<double> aRe, aIm, bRe, bIm;
+    std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
+                                    // cancellation: exactly 0 for a real index
+
+    // Makes room for termCount orders; throws std::bad_alloc when memory runs out.
+    void reserveFor(int termCount);
+};
+
+// The sums over the orders that give the efficiencies and the asymmetry parameter.
+struct SeriesSums
+{
+    double qSca = 0.0;   // Qsca
+    double qAbs = 0.0;   // Qabs, exactly 0 for a real index
+    double gQSca = 0.0;  // g Qsca
+    double qBack = 0.0;  // Qback
+};
+
+// Lentz's continued fraction (Appl. Opt. 15, 668, 1976) for the logarithmic derivative
+// D_n(z) = psi_n'(z) / psi_n(z) of the Riccati-Bessel function, with Thompson and Barnett's
+// guard against a vanishing partial denominator (J. Comput. Phys. 64, 490, 1986).
+std::complex<double> logDerivativeByContinuedFraction(int n, std::complex<double> z);
+double logDerivativeByContinuedFraction(int n, double z);
+
+// Whether D_n(z) for n <= termCount may be formed by the upward recurrence from
+// D_0 = cot z: when |z| lies well beyond termCount (no order reaches the turning point, where
+// the upward recurrence turns unstable) and the absorption is so weak that psi_n(z) falls by
+// less than a factor e from order 0 to termCount (the error grows by that factor squared).
+bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount);
+
+// Fills buffers with a_n and b_n for n = 1 .. termCount of the sphere with index m (Im m >= 0)
+// and size parameter x, and returns the sums. buffers must have room for termCount orders.
+SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
+                               SeriesBuffers& buffers);
+
+} // namespace orvane::mie::series

@@ -1,0 +1,141 @@
+// The library against reference values computed in arbitrary precision by
+// scripts/mie_reference.py (tests/data/mie_reference.csv), on every instruction-set path.
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mie/mie.h"
+
+namespace orvane::mie {
+namespace {
+
+struct ReferenceAngle
+{
+    double degrees;
+    std::complex<double> s1, s2; // Bohren and Huffman's convention (index m + ik)
+    double s11, s12, s33, s34;
+};
+
+struct ReferenceSphere
+{
+    double m, k, x;
+    double qExt, qSca, qAbs, qBack, g;
+    std::vector<ReferenceAngle> angles;
+};
+
+std::vector<double> numbersOf(const std::string& line)
+{
+    std::vector<double> values;
+    std::stringstream stream(line);
+    std::string field;
+    std::getline(stream, field, ','); // the kind
+    while (std::getline(stream, field, ','))
+        values.push_back(std::stod(field));
+    return values;
+}
+
+std::vector<ReferenceSphere> readReference()
+{
+    std::ifstream file(ORVANE_TEST_DATA_DIR "/mie_reference.csv");
+    std::vector<ReferenceSphere> spheres;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::vector<double> v = numbersOf(line);
+        if (line.starts_with("sphere,")) {
+            spheres.push_back({v[0], v[1], v[2], v[4], v[5], v[6], v[7], v[8], {}});
+        } else if (line.starts_with("angle,") && !spheres.empty()) {
+            spheres.back().angles.push_back(
+                {v[3], {v[4], v[5]}, {v[6], v[7]}, v[8], v[9], v[10], v[11]});
+        }
+    }
+    return spheres;
+}
+
+const std::vector<ReferenceSphere>& reference()
+{
+    static const std::vector<ReferenceSphere> spheres = readReference();
+    return spheres;
+}
+
+std::string nameOf(const ReferenceSphere& sphere)
+{
+    std::ostringstream name;
+    name.precision(17);
+    name << "m=" << sphere.m << " k=" << sphere.k << " x=" << sphere.x;
+    return name.str();
+}
+
+void expectRelative(double actual, double expected, double tolerance, const char* what)
+{
+    EXPECT_LE(std::abs(actual - expected), tolerance * std::abs(expected))
+        << what << ": " << actual << " against " << expected;
+}
+
+class Accuracy : public ::testing::TestWithParam<SimdPath>
+{
+};
+
+TEST_P(Accuracy, EveryReferenceSphere)
+{
+    if (!simdPathAvailable(GetParam()))
+        GTEST_SKIP() << "this CPU lacks the path";
+    ASSERT_GE(reference().size(), 30u);
+    Workspace workspace;
+    workspace.setSimdPath(GetParam());
+    Result result;
+    for (const ReferenceSphere& sphere : reference()) {
+        SCOPED_TRACE(nameOf(sphere));
+        std::vector<double> angles;
+        for (const ReferenceAngle& angle : sphere.angles)
+            angles.push_back(angle.degrees);
+        Input input;
+        input.m = sphere.m;
+        input.k = sphere.k;
+        input.x = sphere.x;
+        input.angles = angles;
+        const Status status = compute(input, workspace, result);
+        ASSERT_TRUE(status.ok()) << status.message();
+        // Twelve significant digits in Qext, Qsca and g, ten in Qback and every angular value.
+        expectRelative(result.qExt, sphere.qExt, 1e-12, "qext");
+        expectRelative(result.qSca, sphere.qSca, 1e-12, "qsca");
+        expectRelative(result.g, sphere.g, 1e-12, "g");
+        expectRelative(result.qBack, sphere.qBack, 1e-10, "qback");
+        EXPECT_LE(std::abs(result.qAbs - sphere.qAbs), 1e-12 * sphere.qExt) << "qabs";
+        if (sphere.k == 0.0) {
+            EXPECT_EQ(result.qAbs, 0.0);
+        }
+        ASSERT_EQ(result.s1.size(), sphere.angles.size());
+        for (std::size_t i = 0; i < sphere.angles.size(); ++i) {
+            const ReferenceAngle& expected = sphere.angles[i];
+            SCOPED_TRACE(expected.degrees);
+            const double size = std::sqrt(expected.s11);
+            // The library gives S1 and S2 for the index m - ik: the conjugates.
+            EXPECT_LE(std::abs(std::conj(result.s1[i]) - expected.s1), 1e-10 * size) << "s1";
+            EXPECT_LE(std::abs(std::conj(result.s2[i]) - expected.s2), 1e-10 * size) << "s2";
+            expectRelative(result.s11[i], expected.s11, 1e-10, "s11");
+            // S12, S33 and S34 are bounded by S11 and pass through 0: ten digits of S11.
+            EXPECT_LE(std::abs(result.s12[i] - expected.s12), 1e-10 * expected.s11) << "s12";
+            EXPECT_LE(std::abs(result.s33[i] - expected.s33), 1e-10 * expected.s11) << "s33";
+            EXPECT_LE(std::abs(result.s34[i] - expected.s34), 1e-10 * expected.s11) << "s34";
+            EXPECT_LE(std::abs(result.polarization[i] + expected.s12 / expected.s11), 1e-10)
+                << "polarization";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Accuracy,
+                         ::testing::Values(SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512),
+                         [](const auto& info) {
+                             return std::string(info.param == SimdPath::Baseline ? "Baseline"
+                                                : info.param == SimdPath::Avx2   ? "Avx2"
+                                                                                 : "Avx512");
+                         });
+
+} // namespace
+} // namespace orvane::mie
