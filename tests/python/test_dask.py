@@ -7,7 +7,7 @@ import pytest
 
 import orvane
 import orvane.dask
-from conftest import needs_angles, same_bits
+from conftest import same_bits
 
 
 def lookup_grid(m_count=200, x_count=200):
@@ -20,7 +20,6 @@ def executed_tasks(dask_worker):
     return state.executed_count
 
 
-@needs_angles
 def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit():
     distributed = pytest.importorskip("distributed")
     m, x = lookup_grid()
@@ -63,7 +62,6 @@ def test_numpy_inputs_are_cut_into_blocks():
     assert max(table.qext.chunks[0]) <= orvane.dask.DEFAULT_BLOCK_SPHERES
 
 
-@needs_angles
 def test_a_single_angle_and_moments():
     table = orvane.dask.mie([1.33, 1.5], 10.0, angles=90.0, moments=3,
                             quantities=["s11", "moments"])

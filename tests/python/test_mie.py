@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import orvane
-from conftest import needs_angles, same_bits
+from conftest import same_bits
 
 SCALARS = ["qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms"]
 ANGULAR = ["s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase"]
@@ -41,7 +41,6 @@ def test_broadcast_inputs_give_each_spheres_own_values(m, x, k, shape):
         assert same_bits(r[name], expected[name]), name
 
 
-@needs_angles
 def test_angles_add_an_axis_or_broadcast_per_sphere():
     angles = [0.0, 30.0, 90.0, 180.0]
     r = orvane.mie([1.33, 1.5], 3.0, angles=angles, moments=4)
