@@ -22,6 +22,7 @@ import numpy as _np
 
 from . import _core
 from . import classic
+from ._inputs import real_array as _doubles
 from ._result import Result
 
 __all__ = ["mie", "even_angle_grid", "classic", "Result", "QUANTITIES", "NORMALIZATIONS"]
@@ -33,13 +34,6 @@ NORMALIZATIONS = tuple(_core.mie_normalizations())
 
 SCALARS = ("qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms")
 ANGULAR = ("s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase")
-
-
-def _doubles(value, name):
-    try:
-        return _np.asarray(value, dtype=_np.float64)
-    except (TypeError, ValueError) as error:
-        raise ValueError(f"{name} must be real numbers: {error}") from None
 
 
 def default_quantities(angles=None, moments=0):

@@ -127,10 +127,12 @@ def test_water_droplet_of_size_ten():
         (dict(m=1.33, x=1.0, threads=0), "threads must be"),
         (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), "broadcast"),
         (dict(m="glass", x=1.0), "m must be real numbers"),
+        (dict(m=np.array([1.33 - 0.01j]), x=1.0), "m must be real numbers; give a complex"),
     ],
     ids=["x", "m", "k", "x nan", "m inf", "x too large", "angle", "angle nan", "cosine",
          "normalization", "quantity", "quantity twice", "angular without angles",
-         "moments without count", "moments negative", "threads", "shapes", "not numbers"],
+         "moments without count", "moments negative", "threads", "shapes", "not numbers",
+         "complex index"],
 )
 def test_bad_input_raises_value_error_naming_the_first_bad_element(arguments, message):
     with pytest.raises(ValueError, match=message):
