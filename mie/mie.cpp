@@ -242,14 +242,17 @@ void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Works
     const std::size_t half = b.gaussNodes.size();
     // Both signs of every node: the positive ones first, then the negatives.
     resizeAtLeast(b.legendre, 2 * half);
-    std::vector<std::complex<double>> s1(2 * half), s2(2 * half);
+    resizeAtLeast(b.gaussS1, 2 * half);
+    resizeAtLeast(b.gaussS2, 2 * half);
+    std::complex<double>* s1 = b.gaussS1.data();
+    std::complex<double>* s2 = b.gaussS2.data();
     for (std::size_t i = 0; i < half; ++i) {
         b.legendre[i] = b.gaussNodes[i];
         b.legendre[half + i] = -b.gaussNodes[i];
     }
     const bool zeroNode = order % 2 == 1;
     const std::size_t nodes = zeroNode ? 2 * half - 1 : 2 * half;
-    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1.data(), s2.data());
+    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1, s2);
     moments.assign(static_cast<std::size_t>(count), 0.0);
     double total = 0.0;
     for (std::size_t i = 0; i < nodes; ++i) {
@@ -435,7 +438,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
                 result.s11[i] = s11;
                 result.s12[i] = s12;
                 result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
-                result.s34[i] = s2.imag() * s1.real() - s2.real() * s1.imag();
+                // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
+                result.s34[i] = s2.real() * s1.imag() - s2.imag() * s1.real();
                 result.polarization[i] = s11 > 0.0 ? -s12 / s11 : 0.0;
                 result.phase[i] = s11 * phaseScale;
                 // The caller's convention, m - ik.

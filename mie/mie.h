@@ -11,9 +11,11 @@
 // absorption); the size parameter is x = 2 pi r n_medium / lambda. The amplitude functions S1
 // and S2 are those of the same time convention as the index m - ik (exp(+i omega t)): they are
 // the complex conjugates of Bohren and Huffman's, whose index is m + ik. Re S(0) > 0 in both.
-// The Mueller elements are the same in both conventions:
+// The Mueller elements, from the S1 and S2 given here:
 //   S11 = (|S1|^2 + |S2|^2) / 2        S12 = (|S2|^2 - |S1|^2) / 2
-//   S33 = Re(S1 conj S2)               S34 = Im(S2 conj S1) in Bohren and Huffman's convention
+//   S33 = Re(S2 conj S1)               S34 = Im(S2 conj S1)
+// S11, S12 and S33 are Bohren and Huffman's; S34 is the negative of theirs, as the conjugate
+// amplitudes make it.
 // so that S11 integrates over the sphere to pi x^2 Qsca.
 
 #include <complex>

@@ -3,6 +3,7 @@
 // What a Workspace holds: every array a call needs, grown to the largest sphere and angle list
 // seen and reused.
 
+#include <complex>
 #include <vector>
 
 #include "mie/mie.h"
@@ -28,6 +29,7 @@ struct Workspace::Buffers
     int gaussOrder = 0;
     std::vector<double> gaussNodes, gaussWeights;
     std::vector<double> legendre;
+    std::vector<std::complex<double>> gaussS1, gaussS2;
 };
 
 } // namespace orvane::mie

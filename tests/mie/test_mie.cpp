@@ -1,28 +1,270 @@
 #include "mie/mie.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace orvane::mie {
 namespace {
 
-TEST(Mie, WaterDropletOfSizeTenScattersForward)
+constexpr double Pi = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+Input sphere(double m, double k, double x)
 {
     Input input;
-    input.m = 1.33;
-    input.x = 10.0;
-    Result result;
-    const Status status = compute(input, result);
-    ASSERT_TRUE(status.ok()) << status.message();
-    EXPECT_EQ(result.qAbs, 0.0);
-    EXPECT_NEAR(result.qExt, result.qSca, 1e-12);
-    EXPECT_GT(result.g, 0.6);
-    EXPECT_LT(result.g, 0.9);
+    input.m = m;
+    input.k = k;
+    input.x = x;
+    return input;
 }
 
-TEST(Mie, NormalizationNamesRoundTrip)
+// Simpson's rule over mu in [-1, 1] of f(mu) times 2 pi: an integral over the sphere.
+std::vector<double> simpsonCosines(int intervals)
+{
+    std::vector<double> mu;
+    for (int i = 0; i <= intervals; ++i)
+        mu.push_back(-1.0 + 2.0 * i / intervals);
+    return mu;
+}
+
+double simpson(const std::vector<double>& values)
+{
+    const std::size_t n = values.size() - 1;
+    double sum = values.front() + values.back();
+    for (std::size_t i = 1; i < n; ++i)
+        sum += values[i] * (i % 2 == 1 ? 4.0 : 2.0);
+    return sum * (2.0 / static_cast<double>(n)) / 3.0;
+}
+
+TEST(MieInput, RefusedInputGivesItsCodeAndAClearedResult)
+{
+    const std::vector<double> badAngle = {10.0, 181.0};
+    const std::vector<double> nanAngle = {NaN};
+    const std::vector<double> badCosine = {1.5};
+    struct Row
+    {
+        const char* name;
+        Input input;
+        ErrorCode code;
+    };
+    Input cosines = sphere(1.33, 0.0, 10.0);
+    cosines.angles = badCosine;
+    cosines.angleUnit = AngleUnit::Cosine;
+    Input degrees = sphere(1.33, 0.0, 10.0);
+    degrees.angles = badAngle;
+    Input nanDegrees = sphere(1.33, 0.0, 10.0);
+    nanDegrees.angles = nanAngle;
+    Input moments = sphere(1.33, 0.0, 10.0);
+    moments.momentCount = -1;
+    // clang-format off
+    const Row rows[] = {
+        {"m NaN",          sphere(NaN, 0.0, 10.0),   ErrorCode::NotFinite},
+        {"k infinite",     sphere(1.33, Inf, 10.0),  ErrorCode::NotFinite},
+        {"x NaN",          sphere(1.33, 0.0, NaN),   ErrorCode::NotFinite},
+        {"x zero",         sphere(1.33, 0.0, 0.0),   ErrorCode::SizeNotPositive},
+        {"x negative",     sphere(1.33, 0.0, -1.0),  ErrorCode::SizeNotPositive},
+        {"x below 1e-8",   sphere(1.33, 0.0, 1e-9),  ErrorCode::SizeTooSmall},
+        {"x above 1e6",    sphere(1.33, 0.0, 2e6),   ErrorCode::SizeTooLarge},
+        {"m zero",         sphere(0.0, 1.0, 10.0),   ErrorCode::IndexNotPositive},
+        {"m negative",     sphere(-1.5, 0.0, 10.0),  ErrorCode::IndexNotPositive},
+        {"k negative",     sphere(1.5, -0.1, 10.0),  ErrorCode::AbsorptionNegative},
+        {"index tiny",     sphere(1e-4, 0.0, 10.0),  ErrorCode::IndexTooSmall},
+        {"index huge",     sphere(1.5, 2e6, 10.0),   ErrorCode::IndexTooLarge},
+        {"angle 181",      degrees,                  ErrorCode::AngleOutOfRange},
+        {"angle NaN",      nanDegrees,               ErrorCode::AngleNotFinite},
+        {"cosine 1.5",     cosines,                  ErrorCode::AngleOutOfRange},
+        {"moments -1",     moments,                  ErrorCode::MomentCountOutOfRange},
+    };
+    // clang-format on
+    Workspace workspace;
+    Result result;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A previous good result must not survive a refusal.
+        const std::vector<double> angles = {0.0, 90.0};
+        Input good = sphere(1.33, 0.0, 10.0);
+        good.angles = angles;
+        ASSERT_TRUE(compute(good, workspace, result).ok());
+        const Status status = compute(row.input, workspace, result);
+        EXPECT_EQ(status.code, row.code);
+        EXPECT_FALSE(status.ok());
+        EXPECT_FALSE(status.message().empty());
+        EXPECT_EQ(status.name().find(' '), std::string_view::npos);
+        EXPECT_EQ(result.qExt, 0.0);
+        EXPECT_EQ(result.termCount, 0);
+        EXPECT_TRUE(result.s11.empty());
+    }
+}
+
+TEST(MieInput, BoundsAreAccepted)
+{
+    Result result;
+    for (const Input& input : {sphere(1.33, 0.0, MinSizeParameter), sphere(1.5, 1.0, 1e-8),
+                               sphere(MinRefractiveIndex, 0.0, 1.0), sphere(0.05, 5.0, 50.0),
+                               sphere(1.5, 1000.0, 100.0), sphere(1000.0, 0.0, 10.0)}) {
+        SCOPED_TRACE(testing::Message() << input.m << " " << input.k << " " << input.x);
+        ASSERT_TRUE(compute(input, result).ok());
+        EXPECT_TRUE(std::isfinite(result.qExt) && result.qExt > 0.0);
+        EXPECT_TRUE(std::isfinite(result.g));
+        EXPECT_GE(result.qAbs, 0.0);
+        EXPECT_LE(result.albedo, 1.0);
+    }
+}
+
+// Each normalisation integrates to what it promises, over a fine quadrature in the cosine.
+TEST(MiePhase, EveryNormalizationIntegratesToItsValue)
+{
+    const std::vector<double> mu = simpsonCosines(4000);
+    for (const Input& base : {sphere(1.5, 0.1, 3.0), sphere(1.33, 0.0, 0.5)}) {
+        for (const PhaseNormalization normalization : allPhaseNormalizations()) {
+            SCOPED_TRACE(phaseNormalizationName(normalization));
+            Input input = base;
+            input.angles = mu;
+            input.angleUnit = AngleUnit::Cosine;
+            input.normalization = normalization;
+            Result result;
+            ASSERT_TRUE(compute(input, result).ok());
+            const double integral = 2.0 * Pi * simpson(result.phase);
+            EXPECT_NEAR(integral, result.phaseIntegral, 1e-9 * result.phaseIntegral);
+            const double expected[] = {1.0,
+                                       result.albedo,
+                                       4.0 * Pi,
+                                       result.qSca,
+                                       result.qExt,
+                                       Pi * input.x * input.x * result.qSca,
+                                       Pi * input.x * input.x * result.qExt};
+            EXPECT_DOUBLE_EQ(result.phaseIntegral, expected[static_cast<int>(normalization)]);
+        }
+    }
+}
+
+// The moments: chi_0 = 1, chi_1 = g from the series, chi_l from a quadrature of the phase.
+TEST(MiePhase, LegendreMomentsMatchTheAsymmetryAndAQuadrature)
+{
+    const std::vector<double> mu = simpsonCosines(20000);
+    for (const Input& base : {sphere(1.5, 0.1, 3.0), sphere(1.33, 0.0, 12.0)}) {
+        Input input = base;
+        input.momentCount = 6;
+        input.angles = mu;
+        input.angleUnit = AngleUnit::Cosine;
+        Result result;
+        ASSERT_TRUE(compute(input, result).ok());
+        ASSERT_EQ(result.moments.size(), 6u);
+        EXPECT_NEAR(result.moments[0], 1.0, 1e-14);
+        EXPECT_NEAR(result.moments[1], result.g, 1e-13);
+        for (int l = 2; l < 6; ++l) {
+            std::vector<double> weighted(mu.size());
+            for (std::size_t i = 0; i < mu.size(); ++i)
+                weighted[i] = result.phase[i] * std::legendre(l, mu[i]);
+            EXPECT_NEAR(result.moments[static_cast<std::size_t>(l)], 2.0 * Pi * simpson(weighted),
+                        1e-8)
+                << "l = " << l;
+        }
+    }
+}
+
+// Every instruction-set path gives the same bits; the mirrored half of an even grid equals the
+// same angles computed alone; separate threads with their own workspaces agree bit for bit.
+TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    const Input spheres[] = {sphere(1.33, 0.0, 400.0), sphere(1.5, 0.01, 50.0),
+                             sphere(1.33, 0.001, 3000.0)};
+    for (const Input& base : spheres) {
+        SCOPED_TRACE(base.x);
+        Input input = base;
+        input.angles = grid;
+        Workspace baseline;
+        baseline.setSimdPath(SimdPath::Baseline);
+        Result expected;
+        ASSERT_TRUE(compute(input, baseline, expected).ok());
+        for (const SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+            if (!simdPathAvailable(path))
+                continue;
+            Workspace workspace;
+            workspace.setSimdPath(path);
+            Result result;
+            ASSERT_TRUE(compute(input, workspace, result).ok());
+            EXPECT_EQ(std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
+            EXPECT_EQ(std::memcmp(result.s2.data(), expected.s2.data(), 181 * sizeof(expected.s2[0])), 0);
+        }
+        const std::vector<double> upper(grid.begin() + 120, grid.end());
+        input.angles = upper;
+        Result alone;
+        ASSERT_TRUE(compute(input, baseline, alone).ok());
+        for (std::size_t i = 0; i < upper.size(); ++i) {
+            EXPECT_EQ(alone.s1[i], expected.s1[120 + i]) << upper[i];
+            EXPECT_EQ(alone.s11[i], expected.s11[120 + i]) << upper[i];
+        }
+
+        input.angles = grid;
+        std::vector<Result> results(6);
+        std::vector<std::thread> threads;
+        for (Result& r : results)
+            threads.emplace_back([&input, &r] {
+                Workspace own;
+                own.setSimdPath(SimdPath::Baseline);
+                for (int repeat = 0; repeat < 3; ++repeat)
+                    (void)compute(input, own, r);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (const Result& r : results) {
+            EXPECT_EQ(r.qExt, expected.qExt);
+            EXPECT_EQ(r.s11, expected.s11);
+        }
+    }
+}
+
+TEST(MieAngles, EvenGridMirrorsExactly)
+{
+    EXPECT_EQ(evenAngleGrid(5), (std::vector<double>{0, 45, 90, 135, 180}));
+    EXPECT_EQ(evenAngleGrid(1), (std::vector<double>{0}));
+    EXPECT_TRUE(evenAngleGrid(0).empty());
+    const std::vector<double> grid = evenAngleGrid(361);
+    const std::vector<double> angles = grid;
+    Input input = sphere(1.5, 0.0, 2.0);
+    input.angles = angles;
+    Result result;
+    ASSERT_TRUE(compute(input, result).ok());
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        EXPECT_EQ(result.cosines[i], -result.cosines[grid.size() - 1 - i]) << grid[i];
+    EXPECT_EQ(result.cosines[180], 0.0);
+    EXPECT_EQ(result.cosines[0], 1.0);
+}
+
+TEST(MieScalars, WaterDropletOfSizeTen)
+{
+    const std::vector<double> angles = {0.0, 30.0, 180.0};
+    Input input = sphere(1.33, 0.0, 10.0);
+    input.angles = angles;
+    Result result;
+    ASSERT_TRUE(compute(input, result).ok());
+    EXPECT_EQ(result.qAbs, 0.0);
+    EXPECT_EQ(result.albedo, 1.0);
+    EXPECT_EQ(result.qExt, result.qSca);
+    EXPECT_NEAR(result.qPr, result.qExt - result.g * result.qSca, 1e-14);
+    EXPECT_GT(result.g, 0.6);
+    EXPECT_LT(result.g, 0.9);
+    // Qback = 4 |S1(180)|^2 / x^2, and the optical theorem Qext = 4 Re S(0) / x^2.
+    EXPECT_NEAR(result.qBack, 4.0 * std::norm(result.s1[2]) / 100.0, 1e-12 * result.qBack);
+    EXPECT_NEAR(result.qExt, 4.0 * result.s1[0].real() / 100.0, 1e-12 * result.qExt);
+    EXPECT_EQ(result.s1[0], result.s2[0]);
+}
+
+TEST(MieNames, NormalizationNamesRoundTrip)
 {
     for (const PhaseNormalization normalization : allPhaseNormalizations())
         EXPECT_EQ(parsePhaseNormalization(phaseNormalizationName(normalization)), normalization);
+    EXPECT_EQ(phaseNormalizationName(PhaseNormalization::FourPi), "4pi");
+    EXPECT_EQ(phaseNormalizationName(PhaseNormalization::BohrenHuffman), "bohren-huffman");
     EXPECT_FALSE(parsePhaseNormalization("One").has_value());
 }
 

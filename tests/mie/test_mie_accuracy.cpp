@@ -122,7 +122,8 @@ TEST_P(Accuracy, EveryReferenceSphere)
             // S12, S33 and S34 are bounded by S11 and pass through 0: ten digits of S11.
             EXPECT_LE(std::abs(result.s12[i] - expected.s12), 1e-10 * expected.s11) << "s12";
             EXPECT_LE(std::abs(result.s33[i] - expected.s33), 1e-10 * expected.s11) << "s33";
-            EXPECT_LE(std::abs(result.s34[i] - expected.s34), 1e-10 * expected.s11) << "s34";
+            // The reference's S34 is Bohren and Huffman's; the library's has the other sign.
+            EXPECT_LE(std::abs(result.s34[i] + expected.s34), 1e-10 * expected.s11) << "s34";
             EXPECT_LE(std::abs(result.polarization[i] + expected.s12 / expected.s11), 1e-10)
                 << "polarization";
         }
