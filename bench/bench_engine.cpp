@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "bench/range_of_101_sizes.h"
 #include "run/run_parameters.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
@@ -102,16 +103,7 @@ struct Session
         platform = std::make_unique<QtPlatform>();
         program = std::make_unique<Program>(*platform, Build::Current8a, directory);
         program->start();
-        RunParameters& run = program->state().run;
-        run.refIndexReal = 1.42f;
-        run.refIndexImag = 0.002f;
-        run.xMin = 1.0f;
-        run.xMax = 101.0f;
-        run.xStep = 1.0f;
-        run.sizeCount = 101;
-        run.angleCount = 181;
-        run.runMode = ModeSizeRange;
-        rebuildAngleGrid(run);
+        bench::chooseRangeOf101Sizes(program->state().run);
         QApplication::processEvents();
     }
     ~Session()

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "bench/range_of_101_sizes.h"
 #include "run/run_parameters.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
@@ -66,20 +67,6 @@ private:
     fs::path m_path;
 };
 
-// The run state of a range of size parameters 1 to 101 with 181 angles, as the dialogs leave it.
-void chooseRangeOf101(RunParameters& run)
-{
-    run.refIndexReal = 1.42f;
-    run.refIndexImag = 0.002f;
-    run.xMin = 1.0f;
-    run.xMax = 101.0f;
-    run.xStep = 1.0f;
-    run.sizeCount = 101;
-    run.angleCount = 181;
-    run.runMode = ModeSizeRange;
-    rebuildAngleGrid(run);
-}
-
 template <typename MakePlatform> void runOf101Sizes(benchmark::State& state, MakePlatform make)
 {
     BenchDirectory directory;
@@ -91,7 +78,7 @@ template <typename MakePlatform> void runOf101Sizes(benchmark::State& state, Mak
             auto platform = make();
             auto program = std::make_unique<Program>(*platform, Build::Current8a, directory.path());
             program->start();
-            chooseRangeOf101(program->state().run);
+            bench::chooseRangeOf101Sizes(program->state().run);
             MainWindow& window = program->window();
             state.ResumeTiming();
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/phase_function.h"
+#include "bench/range_of_101_sizes.h"
 #include "run/mie_scattering_engine.h"
 #include "run/run_driver.h"
 
@@ -78,30 +78,14 @@ struct InstantEngine : ScatteringEngine
     }
 };
 
-RunParameters rangeOf101(bool longForm)
-{
-    RunParameters run;
-    run.refIndexReal = 1.42f;
-    run.refIndexImag = 0.002f;
-    run.xMin = 1.0f;
-    run.xMax = 101.0f;
-    run.xStep = 1.0f;
-    run.sizeCount = 101;
-    run.runMode = ModeSizeRange;
-    run.angleCount = 181;
-    run.longFormPfn = longForm;
-    run.degToRad = degToRad();
-    buildAngleGrid(run.angleCount, run.degToRad, run.angleStep, run.angleDegrees, run.angleCosine,
-                   run.phaseFunction);
-    return run;
-}
-
 template <typename Engine> void runOf101Sizes(benchmark::State& state, Build build, bool longForm)
 {
     const auto path = std::filesystem::temp_directory_path() / "orvane-bench-run.tmp";
     Engine engine;
     for (auto _ : state) {
-        RunParameters run = rangeOf101(longForm);
+        RunParameters run;
+        bench::chooseRangeOf101Sizes(run);
+        run.longFormPfn = longForm;
         RunCounters counters;
         counters.pageLength = 25;
         FileAndStore output(path);

@@ -1,16 +1,13 @@
-# orvane_library(name folder LINKS ...)
-# A static library of every .cpp directly in the folder (an INTERFACE library while it has
-# none), with the project root as include path.
+# orvane_library(name LINKS ...)
+# A static library of every .cpp directly in the calling folder, with the project root as
+# include path; LINKS are the libraries below it that it uses.
 function(orvane_library name)
     cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(sources)
-        add_library(${name} STATIC ${sources})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC orvane_options ${L_LINKS})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE orvane_options ${L_LINKS})
+    if(NOT sources)
+        message(FATAL_ERROR "${name}: no source files in ${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC orvane_options ${L_LINKS})
 endfunction()

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "engine/angle_grid.h"
-#include "engine/angular_sums.h"
 #include "engine/mie_series.h"
+#include "engine/simd_path.h"
 
 namespace orvane {
 
@@ -27,8 +27,8 @@ namespace orvane {
 // it in double); each formula is evaluated in double and rounded to single when assigned.
 // double is used rather than long double because it is the same format on every compiler and
 // processor, so the results are the same bits everywhere. The series runs on the widest
-// instruction set the processor has (AVX2 or the x86-64 baseline), with the same operations in
-// the same order on each, so the path changes no bit either.
+// instruction set the processor has, with the same operations in the same order on each, so
+// the path changes no bit either.
 //
 // The object keeps the convergence tolerance between calls and owns the fixed working
 // storage of a call; a call allocates nothing.
@@ -75,23 +75,15 @@ public:
     int lastOrder() const { return m_lastOrder; }
     std::span<const int> lastBatchTops() const
     {
-        return std::span<const int>(m_work.batchTops.data(),
-                                    static_cast<std::size_t>(m_work.batchCount));
+        return std::span<const int>(m_work.store.batchTops.data(),
+                                    static_cast<std::size_t>(m_work.store.batchCount));
     }
 
     // The instruction set the series runs on; every path gives the same bits. Starts at the
     // best the processor has; choosing one it lacks changes nothing and returns false.
     bool setSimdPath(SimdPath path);
-    SimdPath simdPath() const { return m_simdPath; }
 
 private:
-    void smallSphere(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
-                     AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
-                     std::int16_t& engineError);
-    void runSeries(float m, float k, float x, float& qExt, float& qSca, float& qBak, float& qAbs,
-                   AngleArray& phaseFunction, const AngleArray& angleCosine, int angleCount,
-                   std::int16_t& engineError);
-
     float m_tolerance = 0.0f;
     SimdPath m_simdPath;
     int m_lastOrder = 0;

@@ -6,28 +6,12 @@
 
 namespace orvane {
 
-// pi/180 as a single, rounded from 0.017453292519943295. The grid's cosines are computed from
-// this single value, so cos 90 degrees comes out near 1.2E-08 rather than 0.
-float degToRad();
-
-// The angle count the grid and the engine work with: counts below 0 act as 0 (no angles) and
-// counts above MaxAngles as MaxAngles, so no count can reach past the fixed arrays.
-std::int16_t usableAngleCount(std::int16_t angleCount);
-
-// Builds the evenly spaced grid of scattering angles from 0 to 180 degrees, both included:
-// angleStep = 180 / (angleCount - 1), angleDegrees[j] = (j - 1) * angleStep,
-// angleCosine[j] = cos(angleDegrees[j] * degToRad), phaseFunction[j] = 0, for
-// j = 1..angleCount (37 angles give 5 degree steps, 181 give 1 degree, 2 give 0 and 180).
-// One angle is the single angle 0 degrees with angleStep 0. A count of 0 or less changes
-// nothing; a count above MaxAngles builds MaxAngles angles. Entries above the count are left
-// as they were.
-void buildAngleGrid(std::int16_t angleCount, float degToRad, float& angleStep,
-                    AngleArray& angleDegrees, AngleArray& angleCosine, AngleArray& phaseFunction);
-
-// Scales the engine's per-angle intensities (|S1|^2 + |S2|^2) / 2 in place by
-// 1 / (pi * qSca * x^2), which makes their integral over the full solid angle 1. qSca must be
-// the scattering efficiency (not a cross-section). Only entries 1..angleCount change; counts
-// are limited as for buildAngleGrid.
+// The normalisation of the phase function: the integral of (|S1|^2 + |S2|^2) / 2 over the full
+// solid angle is pi x^2 Qsca, so scaling the engine's per-angle intensities in place by
+//   1 / (pi Qsca x^2)
+// makes their integral 1, and the scaled values times the scattering cross-section are the
+// differential cross-sections. qSca must be the scattering efficiency (not a cross-section).
+// Only entries 1..angleCount change; counts are limited as for buildAngleGrid.
 void normalisePhaseFunction(float qSca, float sizeParam, std::int16_t angleCount,
                             AngleArray& phaseFunction);
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/batch_session_script.h"
+#include "batch/session_script.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "options_dialog.h"
 
-#include "run/run_parameters.h"
 #include "input/field_reading.h"
 #include "numtext/number_text.h"
 #include "input/settings_file.h"
 #include "resources/data_entry_dialogs.h"
+#include "run/run_parameters.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "startup_defaults.h"
 
-#include "input/angle_grid_update.h"
+#include "engine/angle_grid.h"
 #include "input/settings_file.h"
 
 namespace orvane {
@@ -8,7 +8,7 @@ namespace orvane {
 void applyStartupDefaults(MessageOwner& mainWindow, const std::filesystem::path& settingsFile,
                           RunParameters& run, DialogEntries& entries, PrintSettings& print)
 {
-    run.degToRad = angleGridDegToRad();
+    run.degToRad = degToRad();
     run.sizesAvailable = false;
 
     // The angle-count text belongs to the options and follows angleCount, not the entries.

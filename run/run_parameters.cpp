@@ -1,6 +1,6 @@
 #include "run_parameters.h"
 
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 
 namespace orvane {
 

@@ -12,6 +12,6 @@ for angles in 0 5; do
         -DINPUT="$root/tests/data/batch_engine_cases.txt" \
         -DGOLDEN="$root/tests/golden/batch_engine_angles_$angles.csv" \
         -DANGLES="$angles" -DREGENERATE=ON \
-        -P "$root/tests/engine/run_batch_engine.cmake"
+        -P "$root/tests/batch/run_engine_command.cmake"
 done
 git -C "$root" diff --stat -- tests/golden

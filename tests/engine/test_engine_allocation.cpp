@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 
 #include <gtest/gtest.h>
 

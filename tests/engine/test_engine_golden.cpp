@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 #include "tests/support/golden_file.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
-#include "engine/phase_function.h"
 #include "reference_mie.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,60 @@ TEST(MieEngineSeries, EfficienciesAgreeWithAnIndependentLongDoubleSeries)
         // of the series lose digits; above x = 300 it may be off by a few parts in 1000.
         const double bakTolerance = row.x < 50 ? 1e-4 : row.x < 300 ? 1e-3 : 4e-3;
         EXPECT_LT(relativeError(sphere.qBak, ref.qBak), bakTolerance) << sphere.qBak;
+    }
+}
+
+// Values from published tables, beside the long double series above: nobody here computed
+// them. H. Du, "Mie-scattering calculation", Appl. Opt. 43, 1951 (2004), Table 1 (index m + ik
+// there, k the magnitude as here), printed to seven digits; and C. F. Bohren and D. R. Huffman,
+// Absorption and Scattering of Light by Small Particles (Wiley, 1983), Appendix A, the sample
+// run of their BHMIE (radius 0.525, wavelength 0.6328, so x = 2 pi 0.525 / 0.6328), printed to
+// six digits by a single-precision program. The engine sums in singles, up to 10,000 orders
+// here: five digits and a half are what it holds, so each row allows 1E-5 of the value (the
+// 7.4E-06 and 1.1E-05 efficiencies of the small spheres included), and the single-precision
+// source 2E-5.
+TEST(MieEngineSeries, EfficienciesAgreeWithPublishedTables)
+{
+    struct Row
+    {
+        const char* source;
+        float m, k, x;
+        double qExt, qSca, qBak; // qBak 0: not given
+        double tolerance;
+    };
+    constexpr double Du = 1e-5;
+    constexpr double BohrenHuffman = 2e-5;
+    // clang-format off
+    const Row rows[] = {
+        {"Du 2004 a", 0.75f, 0.0f,    0.099f,   7.417859e-06, 7.417859e-06, 0, Du},
+        {"Du 2004 b", 0.75f, 0.0f,    0.101f,   8.033538e-06, 8.033538e-06, 0, Du},
+        {"Du 2004 c", 0.75f, 0.0f,    10.0f,    2.232265,     2.232265,     0, Du},
+        {"Du 2004 d", 0.75f, 0.0f,    1000.0f,  1.997908,     1.997908,     0, Du},
+        {"Du 2004 e", 1.33f, 1e-5f,   100.0f,   2.101321,     2.096594,     0, Du},
+        {"Du 2004 f", 1.33f, 1e-5f,   10000.0f, 2.004089,     1.723857,     0, Du},
+        {"Du 2004 g", 1.5f,  1.0f,    0.055f,   0.10149104,   1.131687e-05, 0, Du},
+        {"Du 2004 h", 1.5f,  1.0f,    0.056f,   0.1033467,    1.216311e-05, 0, Du},
+        {"Du 2004 i", 1.5f,  1.0f,    100.0f,   2.097502,     1.283697,     0, Du},
+        {"Du 2004 j", 1.5f,  1.0f,    10000.0f, 2.004368,     1.236574,     0, Du},
+        {"Du 2004 k", 10.0f, 10.0f,   1.0f,     2.532993,     2.049405,     0, Du},
+        {"Du 2004 l", 10.0f, 10.0f,   100.0f,   2.071124,     1.836785,     0, Du},
+        {"Du 2004 m", 10.0f, 10.0f,   10000.0f, 2.005914,     1.795393,     0, Du},
+        {"Bohren and Huffman 1983, BHMIE sample run",
+                      1.55f, 0.0f, 5.2128196685671347983f, 3.10543, 3.10543, 2.92534,
+                                                                        BohrenHuffman},
+    };
+    // clang-format on
+    MieEngine engine;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        Sphere sphere(row.m, row.k, row.x);
+        sphere.run(engine);
+        ASSERT_EQ(sphere.engineError, 0);
+        EXPECT_LT(relativeError(sphere.qExt, row.qExt), row.tolerance) << sphere.qExt;
+        EXPECT_LT(relativeError(sphere.qSca, row.qSca), row.tolerance) << sphere.qSca;
+        if (row.qBak != 0) {
+            EXPECT_LT(relativeError(sphere.qBak, row.qBak), row.tolerance) << sphere.qBak;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 #include "reference_mie.h"
@@ -250,6 +251,33 @@ TEST(PhaseFunction, IntensitiesAgreeWithAnIndependentLongDoubleSeries)
             EXPECT_NEAR(grid.phaseFunction[j], r, row.tolerance * std::max(r, 1e-2 * mean))
                 << "angle " << j - 1;
         }
+    }
+}
+
+// S11 / S11(0) of the sample run of BHMIE in C. F. Bohren and D. R. Huffman, Absorption and
+// Scattering of Light by Small Particles (Wiley, 1983), Appendix A: m = 1.55, k = 0,
+// x = 2 pi 0.525 / 0.6328, every 9 degrees, printed to six digits by a single-precision
+// program. S11 is the engine's (|S1|^2 + |S2|^2) / 2, so the ratio is the same whether or not
+// it is normalised; the smallest values are 1/440 of the forward one and still hold five
+// digits in singles, so each angle allows 2E-5 of its value.
+TEST(PhaseFunction, AgreesWithThePublishedSampleRun)
+{
+    // clang-format off
+    const double s11n[21] = {
+        0.100000E+01, 0.785390E+00, 0.356897E+00, 0.766119E-01, 0.355355E-01, 0.701845E-01,
+        0.574313E-01, 0.219660E-01, 0.125959E-01, 0.173750E-01, 0.124601E-01, 0.679093E-02,
+        0.954239E-02, 0.863419E-02, 0.227421E-02, 0.543998E-02, 0.160243E-01, 0.188852E-01,
+        0.195254E-01, 0.301676E-01, 0.383189E-01,
+    };
+    // clang-format on
+    MieEngine engine;
+    Phase run(engine, 1.55f, 0.0f, 5.2128196685671347983f, 21);
+    ASSERT_EQ(run.error, 0);
+    ASSERT_EQ(run.grid.angleStep, 9.0f);
+    for (int j = 1; j <= 21; ++j) {
+        const double ratio = static_cast<double>(run.grid.phaseFunction[j]) /
+                             static_cast<double>(run.grid.phaseFunction[1]);
+        EXPECT_NEAR(ratio, s11n[j - 1], 2e-5 * s11n[j - 1]) << "angle " << 9 * (j - 1);
     }
 }
 

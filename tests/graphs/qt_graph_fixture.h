@@ -14,7 +14,7 @@
 #include "graphs/print_commands.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ protected:
 
     QString path(const char* name) const { return directory.filePath(QString::fromUtf8(name)); }
 
-    testing::RecordingObject mainObject;
+    test::RecordingObject mainObject;
     ForwardingPlatform platform;
     RunParameters run;
     DialogEntries entries;

@@ -7,6 +7,7 @@
 #include "graphs/graph_state.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
+#include "tests/graphs/graph_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,6 @@ namespace {
 constexpr MenuEntry PrintEntries[] = {{MenuEntry::Kind::Item, "&Begin print", 603, false, {}}};
 constexpr MenuEntry GraphBar[] = {{MenuEntry::Kind::Popup, "&Print", 0, false, PrintEntries}};
 constexpr MenuTable TestGraphMenu{"GRAPH", GraphBar};
-
-// Stands in for the main window: hands its graph commands over.
-class MainObject final : public WindowObject
-{
-public:
-    explicit MainObject(GraphState& graphs) : m_graphs(graphs) {}
-    void created(WindowHandle& window) override { m_window = &window; }
-    void paint(Canvas&) override {}
-    void command(int id) override { handled = graphCommand(id, *m_window, m_graphs); }
-    bool handled = false;
-
-private:
-    GraphState& m_graphs;
-    WindowHandle* m_window = nullptr;
-};
 
 std::vector<std::string> imageCallsOf(const PaintRecord& paint)
 {
@@ -53,23 +39,8 @@ class GraphWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WindowAttributes attributes;
-        attributes.title = "Main";
-        attributes.width = 640;
-        attributes.height = 480;
-        platform.createWindow(main, attributes);
-        // A range run of three sizes: efficiencies, every one positive.
-        run.runMode = ModeSizeRange;
-        run.sizeCount = 3;
-        run.sizesAvailable = true;
-        for (int i = 1; i <= 3; ++i)
-            run.sizeResults[i] = {static_cast<float>(i), 2.0f, 1.5f, 0.5f, 0.25f};
-        // The phase function of 37 angles, falling from 10 to 0.1.
-        run.angleCount = 37;
-        for (int i = 1; i <= 37; ++i) {
-            run.angleDegrees[i] = static_cast<float>(5 * (i - 1));
-            run.phaseFunction[i] = 10.0f / static_cast<float>(i);
-        }
+        test::openGraphMainWindow(platform, main);
+        test::fillGraphableRun(run);
     }
 
     void command(int id) { platform.window("Main").sendCommand(id); }
@@ -85,7 +56,7 @@ protected:
     RunParameters run;
     DialogEntries entries;
     GraphState graphs{platform, run, entries, platform.fixedFontLineHeight(), &TestGraphMenu};
-    MainObject main{graphs};
+    test::GraphMainObject main{graphs};
 };
 
 TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtOnce)

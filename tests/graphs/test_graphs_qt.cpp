@@ -21,84 +21,38 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using testing::isDark;
-using testing::isWhite;
+using test::isDark;
+using test::isWhite;
 
-// The program of the current build, started as main() starts it in a fresh current directory
-// (for its results file) with an empty settings directory; both are put back afterwards.
+// The program of the current build, started as main() starts it in a program place of its
+// own.
 class GraphsOnQt : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        m_oldDirectory = QDir::currentPath();
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = config;
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("work"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("settings"));
-        ::setenv("XDG_CONFIG_HOME", m_root.filePath("settings").toLocal8Bit().constData(), 1);
-        QDir::setCurrent(m_root.filePath("work"));
-        platform = std::make_unique<QtPlatform>();
-        program = std::make_unique<Program>(*platform, Build::Current8a);
-        program->start();
-        mainWindow = platform->windowOf(program->window());
+        program = std::make_unique<test::QtProgram>(Build::Current8a);
+        mainWindow = program->window;
         ASSERT_NE(mainWindow, nullptr);
     }
-    void TearDown() override
-    {
-        if (program) {
-            if (WindowHandle* handle = program->window().handle())
-                handle->destroy();
-            testing::processDeferredDeletes();
-        }
-        program.reset();
-        platform.reset();
-        QDir::setCurrent(m_oldDirectory);
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { program.reset(); }
 
-    // Chooses the main window's menu item with these texts, as a click on it does.
-    void choose(std::initializer_list<const char*> path)
-    {
-        QList<QAction*> actions = mainWindow->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        ASSERT_TRUE(found->isEnabled());
-        found->trigger();
-    }
+    void choose(std::initializer_list<const char*> path) { program->choose(path); }
 
     // Mode, a range of size parameters, OK on the entries as they stand (1.0 to 10.0 in
     // steps of 1.0, m 1.42, k 0.002), then Run.
     void runDefaultSizeRange()
     {
-        testing::ModalScript script;
-        script.then<QtDialog>(
-            [](QtDialog& dialog) {
-                ASSERT_TRUE(testing::activate(&dialog));
-                auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-                ASSERT_NE(ok, nullptr);
-                QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-            },
-            "CASE_3");
+        test::ModalScript script;
+        script.then<QtDialog>([](QtDialog& dialog) { test::typeAndPressOk(dialog); }, "CASE_3");
         choose({"&Mode", "A Ran&ge of Mie Size-Parameters"});
         ASSERT_TRUE(script.finished());
         choose({"&Run"});
@@ -114,7 +68,7 @@ protected:
             ADD_FAILURE() << windows.size() << " graph windows open";
             return {};
         }
-        QtWindow* window = platform->windowOf(*windows.front());
+        QtWindow* window = program->platform.windowOf(*windows.front());
         if (!window || !QTest::qWaitFor([&] { return canvas.bitmap != nullptr; })) {
             ADD_FAILURE() << "the graph window has not painted";
             return {};
@@ -146,14 +100,10 @@ protected:
         for (const QPoint p : {QPoint(69, 200), QPoint(71, 200), QPoint(349, 200), QPoint(351, 200),
                                QPoint(175, 39), QPoint(175, 341)})
             EXPECT_TRUE(isWhite(image.pixel(p)))
-                << p.x() << "," << p.y() << " " << testing::pixelRow(image, p.y(), 60, 360);
+                << p.x() << "," << p.y() << " " << test::pixelRow(image, p.y(), 60, 360);
     }
 
-    QTemporaryDir m_root;
-    QString m_oldDirectory;
-    std::optional<std::string> m_oldConfig;
-    std::unique_ptr<QtPlatform> platform;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<test::QtProgram> program;
     QtWindow* mainWindow = nullptr;
 };
 

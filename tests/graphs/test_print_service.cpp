@@ -197,7 +197,7 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
     ASSERT_NE(graphWindow, nullptr);
     {
         // No message: any box that comes up fails the test at the deadline.
-        testing::ModalScript none(std::chrono::seconds(5));
+        test::ModalScript none(std::chrono::seconds(5));
         menuAction(*graphWindow, "&Print", "&Begin print")->trigger();
     }
 

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "../input/temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
+#include "tests/graphs/graph_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,39 +68,13 @@ const Box pdfOffer(std::string_view problem)
             std::string(PrintProblemCaption), MessageStyle::YesNoQuestion};
 }
 
-class MainObject final : public WindowObject
-{
-public:
-    explicit MainObject(GraphState& graphs) : m_graphs(graphs) {}
-    void created(WindowHandle& window) override { m_window = &window; }
-    void paint(Canvas&) override {}
-    void command(int id) override { graphCommand(id, *m_window, m_graphs); }
-
-private:
-    GraphState& m_graphs;
-    WindowHandle* m_window = nullptr;
-};
-
 class Printing : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        WindowAttributes attributes;
-        attributes.title = "Main";
-        attributes.width = 640;
-        attributes.height = 480;
-        platform.createWindow(main, attributes);
-        run.runMode = ModeSizeRange;
-        run.sizeCount = 3;
-        run.sizesAvailable = true;
-        for (int i = 1; i <= 3; ++i)
-            run.sizeResults[i] = {static_cast<float>(i), 2.0f, 1.5f, 0.5f, 0.25f};
-        run.angleCount = 37;
-        for (int i = 1; i <= 37; ++i) {
-            run.angleDegrees[i] = static_cast<float>(5 * (i - 1));
-            run.phaseFunction[i] = 10.0f / static_cast<float>(i);
-        }
+        test::openGraphMainWindow(platform, main);
+        test::fillGraphableRun(run);
         platform.setDefaultPrinter("PDF,cups,CUPS");
         connectPrintCommands(graphs, context);
     }
@@ -138,16 +114,16 @@ protected:
         return platform.dialogs().back();
     }
 
-    std::string settingsFileText() const { return test::readBytes(context.settingsFile); }
+    std::string settingsFileText() const { return test::readFileBytes(context.settingsFile); }
 
     ScriptedPlatform platform;
     RunParameters run;
     DialogEntries entries;
     PrintSettings print;
-    test::TempDir directory;
+    test::TemporaryFolder directory;
     PrintContext context{print, entries, directory.path() / "ORVANE.INI"};
     GraphState graphs{platform, run, entries, platform.fixedFontLineHeight(), &GraphMenu};
-    MainObject main{graphs};
+    test::GraphMainObject main{graphs};
 
 private:
     std::size_t m_seen = 0;
@@ -585,7 +561,7 @@ TEST_F(Printing, ThePdfFileTakesTheSamePageAndAnExistingFileIsOnlyReplacedOnYes)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(a);
         if (row.aExists)
-            test::writeBytes(a, "old");
+            test::writeFileBytes(a, "old");
         const std::size_t jobs = platform.printJobs().size();
         const std::size_t fileDialogs = platform.saveDialogs().size();
         platform.answerNext(MessageAnswer::Yes);

@@ -15,7 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../input/temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -24,7 +25,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_graph_fixture.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +34,14 @@
 namespace orvane {
 namespace {
 
-using testing::ModalScript;
+using test::ModalScript;
 
-// Types the two fields of a print dialog and presses OK once the script step has returned
-// (a message box that OK opens is then handled by the next step).
+using test::typeAndPressOk;
+
+// Types x and y into the two fields of a print dialog and presses OK.
 void typeAndPressOk(QtDialog& dialog, const QString& x, const QString& y)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
-    for (auto [id, text] : {std::pair{101, x}, std::pair{102, y}}) {
-        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-    ASSERT_NE(ok, nullptr);
-    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    typeAndPressOk(dialog, {{101, x}, {102, y}});
 }
 
 void answer(QMessageBox& box, QMessageBox::StandardButton button, std::vector<std::string>& shown)
@@ -96,7 +89,7 @@ TEST_F(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinte
     EXPECT_EQ(print.xScale, 2.0f);
     EXPECT_EQ(print.xScaleText, " 2.000E+00");
     EXPECT_EQ(print.yScaleText, " 1.0E+00");
-    const std::string saved = test::readBytes(context.settingsFile);
+    const std::string saved = test::readFileBytes(context.settingsFile);
     EXPECT_NE(saved.find("xscale= 2.000E+00"), std::string::npos) << saved;
     EXPECT_NE(saved.find("yscale= 1.0E+00"), std::string::npos) << saved;
 
@@ -142,7 +135,7 @@ TEST_F(PrintingOnQt, PrintMenuSetsTheSettingsAndSavesThePageAsAPdfWithoutAPrinte
                 QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
                 EXPECT_EQ(name->text().toStdString(), "HardCopy.pdf");
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 name->setFocus();
                 name->selectAll();
                 QTest::keyClicks(name, pdf);

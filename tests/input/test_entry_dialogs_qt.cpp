@@ -22,34 +22,24 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
-#include "temp_dir.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-// Types text into field id of the open dialog, replacing what it shows, and presses OK once the
-// current script step has returned (a timer's slot is not re-entered, so a message box that
-// OK opens could not be handled by the next step while this one still ran).
-void typeAndPressOk(QtDialog& dialog, int id, const QString& text)
-{
-    ASSERT_TRUE(testing::activate(&dialog));
-    auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
-    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-    ASSERT_NE(field, nullptr);
-    ASSERT_NE(ok, nullptr);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-}
+using test::ProgramPlace;
+using test::QtProgram;
+using test::typeAndPressOk;
 
 TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
 {
     // The window object outlives the platform, whose windows report their end to it.
-    testing::RecordingObject mainObject;
+    test::RecordingObject mainObject;
     QtPlatform platform;
     WindowAttributes attributes;
     attributes.title = "Orvane 0.021";
@@ -69,15 +59,15 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
     QMessageBox::Icon boxIcon = QMessageBox::Warning;
     QMessageBox::StandardButtons boxButtons;
 
-    testing::ModalScript script;
+    test::ModalScript script;
     script
         .then<QtDialog>(
             [&](QtDialog& dialog) {
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 field101 = dialog.control(101);
                 focusedFirst = QApplication::focusWidget();
                 shownFirst = qobject_cast<QLineEdit*>(field101)->text();
-                typeAndPressOk(dialog, 101, "400.5");
+                typeAndPressOk(dialog, {{101, "400.5"}});
             },
             "CASE_1")
         .then<QMessageBox>([&](QMessageBox& box) {
@@ -87,7 +77,7 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
             boxButtons = box.standardButtons();
             QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         })
-        .then<QtDialog>([&](QtDialog& dialog) { typeAndPressOk(dialog, 101, "400"); }, "CASE_1");
+        .then<QtDialog>([&](QtDialog& dialog) { typeAndPressOk(dialog, {{101, "400"}}); }, "CASE_1");
 
     runSingleSizeDialog(mainWindow->handle(), Build::Current8a, run, entries);
 
@@ -105,100 +95,7 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
 
 namespace fs = std::filesystem;
 
-// The folders a program uses in these tests: work/ for its results file and settings/ as
-// XDG_CONFIG_HOME, which is put back afterwards.
-class ProgramFolders
-{
-public:
-    ProgramFolders()
-    {
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = config;
-        fs::create_directories(work());
-        fs::create_directories(settings());
-        ::setenv("XDG_CONFIG_HOME", settings().c_str(), 1);
-    }
-    ~ProgramFolders()
-    {
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ProgramFolders(const ProgramFolders&) = delete;
-    ProgramFolders& operator=(const ProgramFolders&) = delete;
-
-    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
-    fs::path settings() const { return fs::path(m_root.path().toStdString()) / "settings"; }
-
-private:
-    QTemporaryDir m_root;
-    std::optional<std::string> m_oldConfig;
-};
-
-// One program on the Qt backend, started as main() starts it.
-class QtProgram
-{
-public:
-    QtProgram(Build build, const fs::path& work) : m_program(platform, build, work)
-    {
-        m_program.start();
-        window = platform.windowOf(m_program.window());
-    }
-    ~QtProgram()
-    {
-        if (WindowHandle* handle = m_program.window().handle())
-            handle->destroy();
-        testing::processDeferredDeletes();
-    }
-    QtProgram(const QtProgram&) = delete;
-    QtProgram& operator=(const QtProgram&) = delete;
-
-    ProgramState& state() { return m_program.state(); }
-
-    // Triggers the menu item with these texts, as a click on it does.
-    void choose(std::initializer_list<const char*> path)
-    {
-        ASSERT_NE(window, nullptr);
-        QList<QAction*> actions = window->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        found->trigger();
-    }
-
-    QtPlatform platform;
-    QtWindow* window = nullptr;
-
-private:
-    Program m_program;
-};
-
 using Typing = std::vector<std::pair<int, QString>>;
-
-// Types the texts into their fields, each replacing what the field shows, and presses OK once
-// the current script step has returned.
-void typeAllAndPressOk(QtDialog& dialog, const Typing& typing)
-{
-    ASSERT_TRUE(testing::activate(&dialog));
-    for (const auto& [id, text] : typing) {
-        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
-        ASSERT_NE(field, nullptr) << id;
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-    ASSERT_NE(ok, nullptr);
-    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-}
 
 // A message box as the user saw it, with the name of the dialog that owns it.
 struct SeenBox
@@ -255,13 +152,13 @@ TEST(ProgramOnQt, ModeChosenFromTheMenuIsRefusedWithEachMessageThenCorrectedAndC
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramFolders folders;
-        QtProgram program(row.build, folders.work());
+        ProgramPlace folders;
+        QtProgram program(row.build, folders);
         std::vector<SeenBox> boxes;
         bool committedWhileRefused = false;
 
-        testing::ModalScript script;
-        script.then<QtDialog>([&](QtDialog& dialog) { typeAllAndPressOk(dialog, row.refused); },
+        test::ModalScript script;
+        script.then<QtDialog>([&](QtDialog& dialog) { typeAndPressOk(dialog, row.refused); },
                               row.dialog);
         for (std::size_t i = 0; i < row.boxes.size(); ++i) {
             script.then<QMessageBox>([&](QMessageBox& box) {
@@ -277,7 +174,7 @@ TEST(ProgramOnQt, ModeChosenFromTheMenuIsRefusedWithEachMessageThenCorrectedAndC
                 EXPECT_EQ(
                     qobject_cast<QLineEdit*>(dialog.control(row.refused.front().first))->text(),
                     row.refused.front().second);
-                typeAllAndPressOk(dialog, row.corrected);
+                typeAndPressOk(dialog, row.corrected);
             },
             row.dialog);
         program.choose({"&Mode", row.item});
@@ -293,19 +190,19 @@ TEST(ProgramOnQt, ModeChosenFromTheMenuIsRefusedWithEachMessageThenCorrectedAndC
 
 TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
 {
-    ProgramFolders folders;
+    ProgramPlace folders;
     {
-        QtProgram program(Build::Current8a, folders.work());
+        QtProgram program(Build::Current8a, folders);
         QString shown;
         std::string question;
         std::string caption;
         bool yesNoQuestion = false;
-        testing::ModalScript script;
+        test::ModalScript script;
         script
             .then<QtDialog>(
                 [&](QtDialog& dialog) {
                     shown = qobject_cast<QLineEdit*>(dialog.control(105))->text();
-                    typeAllAndPressOk(dialog, {{105, "19"}});
+                    typeAndPressOk(dialog, {{105, "19"}});
                 },
                 "OPTIONS_1")
             .then<QMessageBox>([&](QMessageBox& box) {
@@ -324,14 +221,14 @@ TEST(ProgramOnQt, AngleCountSavedFromTheOptionsIsFoundAgainAtTheNextStart)
         EXPECT_TRUE(yesNoQuestion);
         EXPECT_EQ(program.state().run.angleCount, 19);
     }
-    EXPECT_EQ(test::readBytes(folders.settings() / "ORVANE.INI"),
+    EXPECT_EQ(test::readFileBytes(folders.settings() / "ORVANE.INI"),
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 19\n");
 
-    QtProgram again(Build::Earlier7p, folders.work());
+    QtProgram again(Build::Earlier7p, folders);
     EXPECT_EQ(again.state().run.angleCount, 19);
     EXPECT_EQ(again.state().run.angleStep, 10.0f);
     QString shownAgain;
-    testing::ModalScript script;
+    test::ModalScript script;
     script.then<QtDialog>(
         [&](QtDialog& dialog) {
             shownAgain = qobject_cast<QLineEdit*>(dialog.control(105))->text();

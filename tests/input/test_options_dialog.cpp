@@ -7,7 +7,8 @@
 #include "input/options_dialog.h"
 #include "input/settings_file.h"
 #include "resources/data_entry_dialogs.h"
-#include "temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
         return result;
     }
 
-    test::TempDir m_dir;
+    test::TemporaryFolder m_dir;
     std::filesystem::path m_file = settingsFilePath(m_dir.path());
 };
 
@@ -211,7 +212,7 @@ TEST_F(OptionsDialogTest, YesSavesTheCountAndAFailedSaveIsReported)
     m_platform.answerNext(MessageAnswer::Yes);
     ASSERT_TRUE(enter("19"));
     EXPECT_EQ(shown(), std::vector<Shown>{SaveQuestion});
-    EXPECT_EQ(test::readBytes(m_file),
+    EXPECT_EQ(test::readFileBytes(m_file),
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 19\n");
 
     // A settings directory that is a file: the save fails, the dialog still closes and the

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "platform/profile_file.h"
-#include "temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using test::readBytes;
-using test::TempDir;
-using test::writeBytes;
+using test::readFileBytes;
+using test::TemporaryFolder;
+using test::writeFileBytes;
 
 TEST(ProfileFileRead, FindsValuesByTheRulesOfSettingsFiles)
 {
@@ -105,7 +106,7 @@ TEST(ProfileFileWrite, ChangesOneLineAndKeepsEveryOtherByteForByte)
 class ProfileFileOnDisk : public ::testing::Test
 {
 protected:
-    TempDir m_dir;
+    TemporaryFolder m_dir;
     std::filesystem::path m_file = m_dir.path() / "ORVANE.INI";
 
     // Names of the entries of the directory, so a leftover temporary file shows.
@@ -126,7 +127,7 @@ TEST_F(ProfileFileOnDisk, WritesCreateTheDirectoryAndReadBack)
     ASSERT_TRUE(writeProfileString(file, "orvane", "xscale", " 1.500E+00"));
     ASSERT_TRUE(writeProfileString(file, "orvane", "nangval", " 37"));
     EXPECT_EQ(readProfileString(file, "orvane", "xscale"), "1.500E+00");
-    EXPECT_EQ(readBytes(file), "[orvane]\nxscale= 1.500E+00\nnangval= 37\n");
+    EXPECT_EQ(readFileBytes(file), "[orvane]\nxscale= 1.500E+00\nnangval= 37\n");
     EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"ORVANE.INI"});
 }
 
@@ -134,13 +135,13 @@ TEST_F(ProfileFileOnDisk, KeepsPermissionsAndWritesThroughALink)
 {
     namespace fs = std::filesystem;
     const fs::path real = m_dir.path() / "real.ini";
-    writeBytes(real, "[orvane]\nxscale=2\n");
+    writeFileBytes(real, "[orvane]\nxscale=2\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(real, m_file);
 
     ASSERT_TRUE(writeProfileString(m_file, "orvane", "xscale", "3"));
     EXPECT_TRUE(fs::is_symlink(m_file));
-    EXPECT_EQ(readBytes(real), "[orvane]\nxscale=3\n");
+    EXPECT_EQ(readFileBytes(real), "[orvane]\nxscale=3\n");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -154,14 +155,14 @@ TEST_F(ProfileFileOnDisk, AFailedWriteLeavesNothingBehind)
 
     // A file where the directory should be: nothing can be created.
     const std::filesystem::path blocker = m_dir.path() / "blocker";
-    writeBytes(blocker, "x");
+    writeFileBytes(blocker, "x");
     EXPECT_FALSE(writeProfileString(blocker / "ORVANE.INI", "orvane", "xscale", "2"));
-    EXPECT_EQ(readBytes(blocker), "x");
+    EXPECT_EQ(readFileBytes(blocker), "x");
 }
 
 TEST_F(ProfileFileOnDisk, RefusesTextsThatWouldNotStayOnTheirLine)
 {
-    writeBytes(m_file, "[orvane]\nxscale=2\n");
+    writeFileBytes(m_file, "[orvane]\nxscale=2\n");
     struct Row
     {
         const char* name;
@@ -182,7 +183,7 @@ TEST_F(ProfileFileOnDisk, RefusesTextsThatWouldNotStayOnTheirLine)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(writeProfileString(m_file, row.section, row.key, row.value));
-        EXPECT_EQ(readBytes(m_file), "[orvane]\nxscale=2\n");
+        EXPECT_EQ(readFileBytes(m_file), "[orvane]\nxscale=2\n");
     }
 }
 

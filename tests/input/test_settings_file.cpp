@@ -6,18 +6,19 @@
 #include "input/settings_file.h"
 #include "input/startup_defaults.h"
 #include "recording_owner.h"
-#include "temp_dir.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using test::readBytes;
+using test::readFileBytes;
 using test::RecordingOwner;
 using test::ShownMessage;
-using test::TempDir;
-using test::writeBytes;
+using test::TemporaryFolder;
+using test::writeFileBytes;
 
 const ShownMessage ProblemMessage{"Bad or missing data in ORVANE.INI - all data ignored!",
                                   "* ORVANE.INI PROBLEM ENCOUNTERED ! *",
@@ -47,7 +48,7 @@ const Settings Defaults{1.0f, 0.0f, 1.0f, 0.0f, "1.0", "0", "1.0", "0", 37, " 37
 class SettingsFileTest : public ::testing::Test
 {
 protected:
-    TempDir m_dir;
+    TemporaryFolder m_dir;
     std::filesystem::path m_file = settingsFilePath(m_dir.path());
     RecordingOwner m_mainWindow;
     PrintSettings m_print;
@@ -151,7 +152,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(m_file);
         if (row.content)
-            writeBytes(m_file, *row.content);
+            writeFileBytes(m_file, *row.content);
         m_print = PrintSettings{};
         m_run = RunParameters{};
         m_entries = DialogEntries{};
@@ -162,7 +163,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
         EXPECT_EQ(m_mainWindow.shown, row.problem ? std::vector<ShownMessage>{ProblemMessage}
                                                   : std::vector<ShownMessage>{});
         if (row.content) {
-            EXPECT_EQ(readBytes(m_file), *row.content) << "reading changed the file";
+            EXPECT_EQ(readFileBytes(m_file), *row.content) << "reading changed the file";
         }
     }
 }
@@ -170,7 +171,7 @@ TEST_F(SettingsFileTest, ReadsGoodFilesAndRefusesBadDataWhole)
 TEST_F(SettingsFileTest, FirstSaveWritesTheDefaultTextsInKeyOrder)
 {
     ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file),
+    EXPECT_EQ(readFileBytes(m_file),
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 37\n");
 }
 
@@ -179,12 +180,12 @@ TEST_F(SettingsFileTest, WriteStopsAtTheFirstKeyThatCannotBeWritten)
     // A text that would not stay on its line cannot be written.
     m_print.yScaleText = "1\n[other]";
     EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file), "[orvane]\nxscale=1.0\nxoffset=0\n");
+    EXPECT_EQ(readFileBytes(m_file), "[orvane]\nxscale=1.0\nxoffset=0\n");
 }
 
 TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
 {
-    writeBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"
+    writeFileBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"
                        "extra=kept\r\n\r\n[printer]\r\nport=LPT1:\r\n");
     m_print.xScale = 1.5f;
     m_print.xScaleText = " 1.500E+00";
@@ -194,7 +195,7 @@ TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
     m_print.yOffsetText = " 3.000E+01";
     m_entries.angleCountText = "181";
     ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readBytes(m_file),
+    EXPECT_EQ(readFileBytes(m_file),
               "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale= 1.500E+00\r\n"
               "extra=kept\r\nxoffset= 1.200E+02\r\nyscale= 2.000E+00\r\nyoffset= 3.000E+01\r\n"
               "nangval=181\r\n\r\n[printer]\r\nport=LPT1:\r\n");
@@ -282,7 +283,7 @@ TEST(PrintSettingsChecks, RefuseZeroOrNegativeScalesAndNegativeOffsets)
 
 TEST_F(SettingsFileTest, StartupDefaultsTakeTheStoredAngleCountForTheGrid)
 {
-    writeBytes(m_file, fileWith("", ""));
+    writeFileBytes(m_file, fileWith("", ""));
     m_entries.entryM = 9;
     m_entries.entryMText = "9";
     m_run.sizesAvailable = true;
@@ -302,7 +303,7 @@ TEST_F(SettingsFileTest, StartupDefaultsTakeTheStoredAngleCountForTheGrid)
 
 TEST_F(SettingsFileTest, StartupDefaultsAfterBadDataKeepEverythingAtItsDefault)
 {
-    writeBytes(m_file, "[orvane]\nxscale=2\n");
+    writeFileBytes(m_file, "[orvane]\nxscale=2\n");
     m_print.xScale = 5;
     m_print.xScaleText = " 5.000E+00";
     applyStartupDefaults(m_mainWindow, m_file, m_run, m_entries, m_print);

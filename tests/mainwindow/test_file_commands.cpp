@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "file_permissions.h"
+#include "tests/support/file_permissions.h"
 #include "mainwindow/main_window.h"
 #include "resources/menus.h"
-#include "scripted_program.h"
+#include "tests/support/scripted_program.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScriptedProgram;
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const char* buildName(Build build) { return build == Build::Current8a ? "8a" : "7p"; }
 
@@ -111,7 +107,7 @@ TEST(FileCommands, AnExistingFileIsReplacedOnlyAfterYes)
         SCOPED_TRACE(row.name);
         ProgramWithResults r(row.build);
         const fs::path existing = r.work("existing.txt");
-        writeFile(existing, "older results\r\n");
+        test::writeFileBytes(existing, "older results\r\n");
         r.p.platform.answerSaveDialog(existing.string());
         r.p.platform.answerNext(row.answer);
         r.p.platform.cancelSaveDialog(); // used only after No
@@ -138,7 +134,7 @@ TEST(FileCommands, OnlyTheFileThatWouldBeReplacedIsAskedAbout)
     ProgramWithResults r(Build::Current8a);
     const fs::path onPath = r.p.directory.path() / "on-path";
     fs::create_directories(onPath);
-    writeFile(onPath / "results.txt", "not to be touched");
+    test::writeFileBytes(onPath / "results.txt", "not to be touched");
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath != nullptr ? oldPath : "";
     ::setenv("PATH", (onPath.string() + ":" + savedPath).c_str(), 1);
@@ -300,7 +296,7 @@ TEST(FileCommands, ClosingWithUnsavedResultsOffersToSave)
         SCOPED_TRACE(row.name);
         ProgramWithResults r(Build::Current8a);
         const fs::path results = r.p.mainWindow().resultsFile().path();
-        writeFile(r.work("existing.txt"), "older");
+        test::writeFileBytes(r.work("existing.txt"), "older");
         for (MessageAnswer answer : row.answers)
             r.p.platform.answerNext(answer);
         for (const std::string& file : row.files) {

@@ -8,7 +8,7 @@
 
 #include "mainwindow/main_window.h"
 #include "resources/menus.h"
-#include "scripted_program.h"
+#include "tests/support/scripted_program.h"
 
 #include <gtest/gtest.h>
 

@@ -29,16 +29,18 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "file_permissions.h"
+#include "tests/support/file_permissions.h"
 #include "mainwindow/program.h"
 #include "platform/qt/help_viewer.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,127 +48,14 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ModalScript;
+using test::ModalScript;
 
-// Where a program runs in these tests: a fresh current directory work/ for its results file
-// and an empty settings directory as XDG_CONFIG_HOME, both put back afterwards.
-class ProgramPlace
-{
-public:
-    ProgramPlace()
-    {
-        m_oldDirectory = QDir::currentPath();
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = config;
-        const fs::path root = m_root.path().toStdString();
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "settings");
-        ::setenv("XDG_CONFIG_HOME", (root / "settings").c_str(), 1);
-        QDir::setCurrent(QString::fromStdString((root / "work").string()));
-    }
-    ~ProgramPlace()
-    {
-        QDir::setCurrent(m_oldDirectory);
-        if (m_oldConfig)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ProgramPlace(const ProgramPlace&) = delete;
-    ProgramPlace& operator=(const ProgramPlace&) = delete;
-
-    fs::path work() const { return fs::path(m_root.path().toStdString()) / "work"; }
-
-private:
-    QTemporaryDir m_root;
-    QString m_oldDirectory;
-    std::optional<std::string> m_oldConfig;
-};
-
-// One program as main() makes it, started: the Qt platform, the current directory as the place
-// of its results file, the settings directory from XDG_CONFIG_HOME.
-class RealProgram
-{
-public:
-    explicit RealProgram(Build build)
-    {
-        m_program = std::make_unique<Program>(platform, build);
-        m_program->start();
-        window = platform.windowOf(m_program->window());
-    }
-    ~RealProgram()
-    {
-        if (WindowHandle* handle = m_program->window().handle())
-            handle->destroy();
-        testing::processDeferredDeletes();
-        m_program.reset();
-    }
-    RealProgram(const RealProgram&) = delete;
-    RealProgram& operator=(const RealProgram&) = delete;
-
-    fs::path work() const { return m_place.work(); }
-    MainWindow& mainWindow() { return m_program->window(); }
-    std::string resultsBytes() const
-    {
-        return test::readFileBytes(m_program->window().resultsFile().path());
-    }
-    int lineHeight() { return platform.fixedFontLineHeight(); }
-
-    // Chooses the menu item with these texts, as a click on it does.
-    void choose(std::initializer_list<const char*> path)
-    {
-        QList<QAction*> actions = window->menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* text : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->text() == QString::fromUtf8(text))
-                    found = action;
-            ASSERT_NE(found, nullptr) << text;
-            if (found->menu())
-                actions = found->menu()->actions();
-        }
-        ASSERT_TRUE(found->isEnabled());
-        found->trigger();
-    }
-
-    // The client area as it is painted now.
-    QImage grabClient() const
-    {
-        return window->clientArea()->viewport()->grab().toImage().convertToFormat(
-            QImage::Format_RGB32);
-    }
-
-private:
-    ProgramPlace m_place;
-
-public:
-    QtPlatform platform;
-    QtWindow* window = nullptr;
-
-private:
-    std::unique_ptr<Program> m_program;
-};
-
-// Types the texts into the fields of an open data-entry dialog and presses OK once the current
-// script step has returned (OK may open a message box of its own, which the next step takes).
-void typeAndPressOk(QtDialog& dialog, const std::vector<std::pair<int, QString>>& fields)
-{
-    ASSERT_TRUE(testing::activate(&dialog));
-    for (const auto& [id, text] : fields) {
-        auto* field = qobject_cast<QLineEdit*>(dialog.control(id));
-        ASSERT_NE(field, nullptr) << id;
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
-    auto* ok = qobject_cast<QPushButton*>(dialog.control(IdOk));
-    ASSERT_NE(ok, nullptr);
-    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-}
+using test::ProgramPlace;
+using test::QtProgram;
+using test::typeAndPressOk;
 
 // A range of size parameters chosen from the Mode menu, then Run from the menu bar.
-void runSizeRange(RealProgram& p, const QString& xMin, const QString& xMax, const QString& step)
+void runSizeRange(QtProgram& p, const QString& xMin, const QString& xMax, const QString& step)
 {
     ModalScript script;
     script.then<QtDialog>(
@@ -185,7 +74,7 @@ void runSizeRange(RealProgram& p, const QString& xMin, const QString& xMax, cons
 // Chooses path in the file-save dialog: typed into its name field, then Return.
 void chooseFile(QFileDialog& dialog, const fs::path& path)
 {
-    ASSERT_TRUE(testing::activate(&dialog));
+    ASSERT_TRUE(test::activate(&dialog));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setFocus();
@@ -205,7 +94,7 @@ int firstDarkX(const QImage& image, int y, int height)
 {
     for (int x = 0; x < image.width(); ++x)
         for (int row = y; row < y + height && row < image.height(); ++row)
-            if (testing::isDark(image.pixel(x, row)))
+            if (test::isDark(image.pixel(x, row)))
                 return x;
     return -1;
 }
@@ -251,7 +140,7 @@ void rowsOfTable(std::span<const MenuEntry> entries, const std::string& prefix,
     }
 }
 
-TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
+TEST(QtProgram, TitleMenuAndWindowOfEachBuild)
 {
     // The menu bar is the main menu table (whose texts the backend's own tests check), with
     // the greyed Print sharing Exit's number.
@@ -264,7 +153,7 @@ TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         const bool current = build == Build::Current8a;
         SCOPED_TRACE(current ? "8a" : "7p");
-        RealProgram p(build);
+        QtProgram p(build);
         ASSERT_NE(p.window, nullptr);
         EXPECT_TRUE(p.window->isVisible());
         EXPECT_EQ(p.window->windowTitle().toStdString(), current ? "Orvane 0.021" : "Orvane 0.020");
@@ -297,7 +186,7 @@ TEST(RealProgram, TitleMenuAndWindowOfEachBuild)
     }
 }
 
-TEST(RealProgram, ExitEndsTheMessageLoopAndDeletesTheResultsFile)
+TEST(QtProgram, ExitEndsTheMessageLoopAndDeletesTheResultsFile)
 {
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
@@ -333,11 +222,11 @@ TEST(RealProgram, ExitEndsTheMessageLoopAndDeletesTheResultsFile)
     }
 }
 
-TEST(RealProgram, RunBeforeAModeShowsModeIdError)
+TEST(QtProgram, RunBeforeAModeShowsModeIdError)
 {
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
-        RealProgram p(build);
+        QtProgram p(build);
         QString text;
         QString title;
         ModalScript script;
@@ -356,9 +245,9 @@ TEST(RealProgram, RunBeforeAModeShowsModeIdError)
     }
 }
 
-TEST(RealProgram, ARangeRunFillsTheStoreAndPaintsItsRowsFromTheTop)
+TEST(QtProgram, ARangeRunFillsTheStoreAndPaintsItsRowsFromTheTop)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     runSizeRange(p, "1", "10", "1");
     // Titles, dashes, ten sizes and the end-of-run line.
     ASSERT_EQ(p.mainWindow().lineStore().size(), 13u);
@@ -384,9 +273,9 @@ TEST(RealProgram, ARangeRunFillsTheStoreAndPaintsItsRowsFromTheTop)
     }
 }
 
-TEST(RealProgram, PageKeysMoveTheViewOverEveryLine)
+TEST(QtProgram, PageKeysMoveTheViewOverEveryLine)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     for (int run = 0; run < 3; ++run)
         runSizeRange(p, "1", "101", "1");
     const int lines = static_cast<int>(p.mainWindow().lineStore().size());
@@ -431,9 +320,9 @@ TEST(RealProgram, PageKeysMoveTheViewOverEveryLine)
     EXPECT_EQ(firstDarkX(image, lastRow + h, image.height() - lastRow - h), -1);
 }
 
-TEST(RealProgram, EarlierBuildsEditControlReceivesTheLines)
+TEST(QtProgram, EarlierBuildsEditControlReceivesTheLines)
 {
-    RealProgram p(Build::Earlier7p);
+    QtProgram p(Build::Earlier7p);
     runSizeRange(p, "1", "3", "1");
     runSizeRange(p, "1", "3", "1");
     QPlainTextEdit* edit = p.window->editControl();
@@ -455,9 +344,9 @@ TEST(RealProgram, EarlierBuildsEditControlReceivesTheLines)
     EXPECT_NE(firstDarkX(image, 0, p.lineHeight()), -1);
 }
 
-TEST(RealProgram, SaveAsOntoAnExistingFileAnsweredNoThenCancel)
+TEST(QtProgram, SaveAsOntoAnExistingFileAnsweredNoThenCancel)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     runSizeRange(p, "1", "3", "1");
     const std::string results = p.resultsBytes();
     const fs::path existing = p.work() / "old.txt";
@@ -487,9 +376,9 @@ TEST(RealProgram, SaveAsOntoAnExistingFileAnsweredNoThenCancel)
     EXPECT_TRUE(p.mainWindow().dataChanged());
 }
 
-TEST(RealProgram, ExitWithUnsavedResultsAnsweredYesThenCancelledKeepsRunning)
+TEST(QtProgram, ExitWithUnsavedResultsAnsweredYesThenCancelledKeepsRunning)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     runSizeRange(p, "1", "3", "1");
     const std::string results = p.resultsBytes();
     QString question;
@@ -503,16 +392,16 @@ TEST(RealProgram, ExitWithUnsavedResultsAnsweredYesThenCancelledKeepsRunning)
     p.choose({"&File", "E&xit"});
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(question.toStdString(), "Data have changed!: Do you want to save?");
-    testing::processDeferredDeletes();
+    test::processDeferredDeletes();
     EXPECT_TRUE(p.window->isVisible());
     EXPECT_FALSE(p.window->isDestroying());
     EXPECT_EQ(p.resultsBytes(), results);
     EXPECT_TRUE(p.mainWindow().dataChanged());
 }
 
-TEST(RealProgram, AFailingSaveLeavesTheResultsForTheNextSave)
+TEST(QtProgram, AFailingSaveLeavesTheResultsForTheNextSave)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     runSizeRange(p, "1", "3", "1");
     const std::string results = p.resultsBytes();
     const fs::path locked = p.work() / "read-only";
@@ -549,9 +438,9 @@ TEST(RealProgram, AFailingSaveLeavesTheResultsForTheNextSave)
     EXPECT_FALSE(p.mainWindow().dataChanged());
 }
 
-TEST(RealProgram, HelpCommandsShowTheHelpAndTheInformationDialogs)
+TEST(QtProgram, HelpCommandsShowTheHelpAndTheInformationDialogs)
 {
-    RealProgram p(Build::Current8a);
+    QtProgram p(Build::Current8a);
     // The help file beside the program file (a copy beside this test) opens at its index.
     p.choose({"&Help", "Index"});
     HelpViewer& viewer = p.platform.helpViewer();
@@ -596,12 +485,12 @@ std::vector<QtWindow*> openGraphWindows(QtWindow* main)
 // A user's session in each program, from its menus: options, a mode, Run, a graph, Save As,
 // another run, Reset and Exit. Every dialog closes as the user closes it, the saved file holds
 // what the run wrote, and the program ends only after the question about the second run.
-TEST(RealProgram, AWholeSessionFromTheMenus)
+TEST(QtProgram, AWholeSessionFromTheMenus)
 {
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         const bool current = build == Build::Current8a;
         SCOPED_TRACE(current ? "8a" : "7p");
-        RealProgram p(build);
+        QtProgram p(build);
 
         // Options: 19 angles and cross-sections; the settings question answered No.
         QString settingsQuestion;
@@ -609,7 +498,7 @@ TEST(RealProgram, AWholeSessionFromTheMenus)
         options
             .then<QtDialog>(
                 [&](QtDialog& dialog) {
-                    ASSERT_TRUE(testing::activate(&dialog));
+                    ASSERT_TRUE(test::activate(&dialog));
                     auto* box =
                         qobject_cast<QCheckBox*>(dialog.control(OptionsControl::CrossSections));
                     ASSERT_NE(box, nullptr);
@@ -683,7 +572,7 @@ TEST(RealProgram, AWholeSessionFromTheMenus)
         p.choose({"&File", "E&xit"});
         ASSERT_TRUE(exit.finished());
         EXPECT_TRUE(stayedOpen);
-        testing::processDeferredDeletes();
+        test::processDeferredDeletes();
         EXPECT_EQ(p.mainWindow().handle(), nullptr);
         EXPECT_FALSE(fs::exists(results));
         EXPECT_EQ(test::readFileBytes(p.work() / "session.txt"), firstRun);

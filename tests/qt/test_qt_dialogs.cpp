@@ -16,15 +16,15 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-using testing::ModalScript;
-using testing::RecordingObject;
+using test::ModalScript;
+using test::RecordingObject;
 
 // clang-format off
 constexpr ControlTemplate FactorControls[] = {
@@ -463,7 +463,7 @@ TEST_F(QtFileDialogTest, SaveDialogReturnsTheFullPathOrNothing)
                 return;
             }
             if (!row.typed.isEmpty()) {
-                ASSERT_TRUE(testing::activate(&dialog));
+                ASSERT_TRUE(test::activate(&dialog));
                 name->setFocus();
                 name->selectAll();
                 QTest::keyClicks(name, row.typed);
@@ -507,7 +507,7 @@ TEST_F(QtFileDialogTest, SaveDialogOpensWhereTheLastFileWasChosen)
                 dialog.reject();
                 return;
             }
-            ASSERT_TRUE(testing::activate(&dialog));
+            ASSERT_TRUE(test::activate(&dialog));
             QLineEdit* name = nameField(dialog);
             ASSERT_NE(name, nullptr);
             name->setFocus();

@@ -21,13 +21,13 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
 
 namespace orvane {
 namespace {
 
-using testing::RecordingObject;
+using test::RecordingObject;
 
 WindowAttributes mainAttributes()
 {
@@ -165,7 +165,7 @@ TEST_F(QtWindowTest, MnemonicsOpenMenusAndChooseItems)
 {
     RecordingObject& object = makeObject();
     QtWindow& window = open(object, mainAttributes());
-    ASSERT_TRUE(testing::activate(&window));
+    ASSERT_TRUE(test::activate(&window));
 
     QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
     QMenu* file = window.menuBar()->actions().at(0)->menu();
@@ -223,7 +223,7 @@ TEST_F(QtWindowTest, AttributesGiveTitleFrameAndOuterSize)
         }
 
         object.handle->destroy();
-        testing::processDeferredDeletes();
+        test::processDeferredDeletes();
     }
 }
 
@@ -288,10 +288,10 @@ TEST_F(QtWindowTest, ScrollingShiftsThePaintedOrigin)
     QtWindow& window = open(object, mainAttributes());
     object.handle->scrollTo(2, 3);
     const QImage image = grabClient(window);
-    EXPECT_TRUE(testing::isDark(image.pixel(0, 0))) << testing::pixelRow(image, 0, 0, 50);
-    EXPECT_TRUE(testing::isDark(image.pixel(43, 0)));
-    EXPECT_TRUE(testing::isWhite(image.pixel(44, 0)));
-    EXPECT_TRUE(testing::isWhite(image.pixel(0, 1)));
+    EXPECT_TRUE(test::isDark(image.pixel(0, 0))) << test::pixelRow(image, 0, 0, 50);
+    EXPECT_TRUE(test::isDark(image.pixel(43, 0)));
+    EXPECT_TRUE(test::isWhite(image.pixel(44, 0)));
+    EXPECT_TRUE(test::isWhite(image.pixel(0, 1)));
 }
 
 TEST_F(QtWindowTest, NavigationKeysGoToTheObject)
@@ -353,11 +353,11 @@ TEST_F(QtWindowTest, CanvasDrawsLinesWithoutTheirEndPointAndTextBlackOnWhite)
     const QImage image = grabClient(window);
 
     // From x 10 to 49, and 50 as the start of the vertical line.
-    EXPECT_EQ(testing::pixelRow(image, 10, 8, 53), "..#########################################..");
-    EXPECT_TRUE(testing::isWhite(image.pixel(51, 10)));
-    EXPECT_TRUE(testing::isDark(image.pixel(50, 39)));
-    EXPECT_TRUE(testing::isWhite(image.pixel(50, 40))) << "end point of the vertical line";
-    EXPECT_TRUE(testing::isWhite(image.pixel(70, 70))) << "a line from a point to itself";
+    EXPECT_EQ(test::pixelRow(image, 10, 8, 53), "..#########################################..");
+    EXPECT_TRUE(test::isWhite(image.pixel(51, 10)));
+    EXPECT_TRUE(test::isDark(image.pixel(50, 39)));
+    EXPECT_TRUE(test::isWhite(image.pixel(50, 40))) << "end point of the vertical line";
+    EXPECT_TRUE(test::isWhite(image.pixel(70, 70))) << "a line from a point to itself";
 
     const QFontMetrics metrics(QApplication::font());
     const QRect cell(20, 105, metrics.horizontalAdvance("Hi"), metrics.height());
@@ -365,17 +365,17 @@ TEST_F(QtWindowTest, CanvasDrawsLinesWithoutTheirEndPointAndTextBlackOnWhite)
     int white = 0;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
-            dark += testing::isDark(image.pixel(x, y));
-            white += testing::isWhite(image.pixel(x, y));
+            dark += test::isDark(image.pixel(x, y));
+            white += test::isWhite(image.pixel(x, y));
         }
     }
     EXPECT_GT(dark, 10) << "glyphs in black";
     EXPECT_GT(white, cell.width() * cell.height() / 2) << "an opaque white cell";
-    EXPECT_TRUE(testing::isWhite(image.pixel(cell.left(), cell.top()))) << "top-left at the point";
-    EXPECT_TRUE(testing::isDark(image.pixel(cell.left() - 1, cell.top())));
-    EXPECT_TRUE(testing::isDark(image.pixel(cell.left(), cell.top() - 1)));
-    EXPECT_TRUE(testing::isDark(image.pixel(cell.right() + 1, cell.bottom())));
-    EXPECT_TRUE(testing::isDark(image.pixel(cell.left(), cell.bottom() + 1)));
+    EXPECT_TRUE(test::isWhite(image.pixel(cell.left(), cell.top()))) << "top-left at the point";
+    EXPECT_TRUE(test::isDark(image.pixel(cell.left() - 1, cell.top())));
+    EXPECT_TRUE(test::isDark(image.pixel(cell.left(), cell.top() - 1)));
+    EXPECT_TRUE(test::isDark(image.pixel(cell.right() + 1, cell.bottom())));
+    EXPECT_TRUE(test::isDark(image.pixel(cell.left(), cell.bottom() + 1)));
 }
 
 TEST_F(QtWindowTest, EveryLineStartsAtItsFirstPointAndStopsBeforeItsLastWhicheverWayItRuns)
@@ -408,13 +408,13 @@ TEST_F(QtWindowTest, EveryLineStartsAtItsFirstPointAndStopsBeforeItsLastWhicheve
         canvas.moveTo(row.from.x(), row.from.y());
         canvas.lineTo(row.to.x(), row.to.y());
         const QImage& pixels = static_cast<QtImage&>(*image).pixels();
-        EXPECT_TRUE(testing::isDark(pixels.pixel(row.from))) << "the first point";
-        EXPECT_TRUE(testing::isWhite(pixels.pixel(row.to))) << "the last point";
-        EXPECT_TRUE(testing::isDark(pixels.pixel(row.inside)));
+        EXPECT_TRUE(test::isDark(pixels.pixel(row.from))) << "the first point";
+        EXPECT_TRUE(test::isWhite(pixels.pixel(row.to))) << "the last point";
+        EXPECT_TRUE(test::isDark(pixels.pixel(row.inside)));
         int dark = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
-                dark += testing::isDark(pixels.pixel(x, y));
+                dark += test::isDark(pixels.pixel(x, y));
         const QPoint span = row.to - row.from;
         EXPECT_EQ(dark, std::max(std::abs(span.x()), std::abs(span.y())))
             << "one pixel a step along the longer axis";
@@ -446,17 +446,17 @@ TEST_F(QtWindowTest, ImagesKeepTheirContentsAndCopyBothWays)
     QtWindow& window = open(object, plainAttributes(200, 150));
     const QImage client = grabClient(window);
 
-    EXPECT_TRUE(testing::isDark(client.pixel(104, 50))) << "the copied client pixels";
-    EXPECT_TRUE(testing::isWhite(client.pixel(105, 50)));
-    EXPECT_TRUE(testing::isDark(client.pixel(109, 70))) << "drawn in the image";
-    EXPECT_TRUE(testing::isWhite(client.pixel(110, 70)));
-    EXPECT_TRUE(testing::isDark(client.pixel(139, 105))) << "the image's own line, whole";
-    EXPECT_TRUE(testing::isWhite(client.pixel(140, 105)));
-    EXPECT_TRUE(testing::isWhite(client.pixel(100, 104)));
+    EXPECT_TRUE(test::isDark(client.pixel(104, 50))) << "the copied client pixels";
+    EXPECT_TRUE(test::isWhite(client.pixel(105, 50)));
+    EXPECT_TRUE(test::isDark(client.pixel(109, 70))) << "drawn in the image";
+    EXPECT_TRUE(test::isWhite(client.pixel(110, 70)));
+    EXPECT_TRUE(test::isDark(client.pixel(139, 105))) << "the image's own line, whole";
+    EXPECT_TRUE(test::isWhite(client.pixel(140, 105)));
+    EXPECT_TRUE(test::isWhite(client.pixel(100, 104)));
 
     // Painting again keeps what the image holds.
     window.clientArea()->viewport()->repaint();
-    EXPECT_TRUE(testing::isDark(grabClient(window).pixel(139, 105)));
+    EXPECT_TRUE(test::isDark(grabClient(window).pixel(139, 105)));
 }
 
 TEST_F(QtWindowTest, FixedFontIsFixedPitchAndGivesTheLineHeight)
@@ -494,7 +494,7 @@ TEST_F(QtWindowTest, CloseBoxAsksTheObjectAndDestroysOwnedWindowsFirst)
 
     owner.allowClose = false;
     window.close();
-    testing::processDeferredDeletes();
+    test::processDeferredDeletes();
     EXPECT_EQ(platform.windowOf(owner), &window);
     EXPECT_TRUE(window.isVisible());
 
@@ -502,7 +502,7 @@ TEST_F(QtWindowTest, CloseBoxAsksTheObjectAndDestroysOwnedWindowsFirst)
     window.close();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(log.empty()) << "destruction waits for the event loop";
-    testing::processDeferredDeletes();
+    test::processDeferredDeletes();
     EXPECT_EQ(log, (std::vector<std::string>{"popup destroyed", "owner destroyed"}));
     EXPECT_EQ(owner.events.back(), "destroyed");
     EXPECT_EQ(owner.events.end()[-2], "closing");

@@ -19,14 +19,6 @@ namespace orvane::test {
 
 namespace {
 
-std::filesystem::path makeFolder(const std::filesystem::path& parent, const char* stem)
-{
-    std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    return pattern;
-}
-
 bool mountTmpfs(const std::filesystem::path& folder, std::size_t bytes, bool readOnly)
 {
     if (::geteuid() != 0)
@@ -40,21 +32,9 @@ void unmount(const std::filesystem::path& folder) { ::umount2(folder.c_str(), MN
 
 } // namespace
 
-TempFolder::TempFolder()
-    : m_path(makeFolder(std::filesystem::temp_directory_path(), "orvane-faults"))
-{}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 LimitedSpace::LimitedSpace(const std::filesystem::path& parent, std::size_t bytes,
                            std::size_t fileLimit)
-    : m_folder(makeFolder(parent, "space")), m_fileLimit(fileLimit == 0 ? bytes : fileLimit)
+    : m_folder(makeUniqueFolder(parent, "space")), m_fileLimit(fileLimit == 0 ? bytes : fileLimit)
 {
     m_mounted = mountTmpfs(m_folder, bytes, false);
 }
@@ -103,11 +83,11 @@ std::unique_ptr<ReadOnlyFolder> ReadOnlyFolder::make(const std::filesystem::path
                                                      std::string_view content)
 {
     std::unique_ptr<ReadOnlyFolder> folder(new ReadOnlyFolder);
-    folder->m_folder = makeFolder(parent, "read-only");
+    folder->m_folder = makeUniqueFolder(parent, "read-only");
     if (mountTmpfs(folder->m_folder, 1 << 20, false)) {
         // Filled while writable, then made read-only in place.
         if (!fileName.empty())
-            writeBytes(folder->m_folder / fileName, content);
+            writeFileBytes(folder->m_folder / fileName, content);
         folder->m_mounted = ::mount("tmpfs", folder->m_folder.c_str(), "tmpfs",
                                     MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         if (!folder->m_mounted) {
@@ -117,7 +97,7 @@ std::unique_ptr<ReadOnlyFolder> ReadOnlyFolder::make(const std::filesystem::path
         return folder;
     }
     if (!fileName.empty())
-        writeBytes(folder->m_folder / fileName, content);
+        writeFileBytes(folder->m_folder / fileName, content);
     ::chmod(folder->m_folder.c_str(), 0555);
     // Root ignores permissions: then there is no read-only folder to be had.
     const std::filesystem::path probe = folder->m_folder / "probe";
@@ -135,20 +115,6 @@ ReadOnlyFolder::~ReadOnlyFolder()
         unmount(m_folder);
     else
         ::chmod(m_folder.c_str(), 0755);
-}
-
-std::string readBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& file, std::string_view bytes)
-{
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + file.string());
 }
 
 std::vector<std::string> entryNames(const std::filesystem::path& folder)

@@ -11,21 +11,10 @@
 // runs as root, real small or read-only file systems are mounted (tmpfs); otherwise the same
 // failures are made with a file-size limit or folder permissions.
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
+
 namespace orvane::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A folder in which writing fails once about `bytes` bytes have been written: a tmpfs of that
 // size when the process may mount one (the limit then holds for all files in it together),
@@ -76,8 +65,6 @@ private:
     bool m_mounted = false;
 };
 
-std::string readBytes(const std::filesystem::path& file);
-void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 // The names of the entries of a folder, sorted, so that a left-over temporary file shows.
 std::vector<std::string> entryNames(const std::filesystem::path& folder);
 

@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::entryNames;
-using test::readBytes;
-using test::writeBytes;
+using test::readFileBytes;
+using test::writeFileBytes;
 
 // Lines as the run writes them: 78 characters and CR LF.
 std::string resultLines(ResultsFile& file, int count)
@@ -40,7 +40,7 @@ std::string resultLines(ResultsFile& file, int count)
 class FileFaults : public ::testing::Test
 {
 protected:
-    test::TempFolder m_temp;
+    test::TemporaryFolder m_temp;
 };
 
 TEST_F(FileFaults, ResultsFileInAReadOnlyFolderIsReportedAndNothingClaimsToBeWritten)
@@ -84,7 +84,7 @@ TEST_F(FileFaults, ResultsFileOnAFullDiskStopsAtTheFirstLostLineAndRecoversAfter
     EXPECT_FALSE(file.flush());
     space.release();
     // What reached the disk is the lines in their order, up to where the room ran out.
-    const std::string onDisk = readBytes(file.path());
+    const std::string onDisk = readFileBytes(file.path());
     EXPECT_FALSE(onDisk.empty());
     EXPECT_TRUE(offered.starts_with(onDisk));
 
@@ -95,7 +95,7 @@ TEST_F(FileFaults, ResultsFileOnAFullDiskStopsAtTheFirstLostLineAndRecoversAfter
     EXPECT_TRUE(file.writeLine("after the save")) << file.error();
     EXPECT_TRUE(file.flush()) << file.error();
     space.release();
-    EXPECT_EQ(readBytes(file.path()), "after the save\r\n");
+    EXPECT_EQ(readFileBytes(file.path()), "after the save\r\n");
 }
 
 TEST_F(FileFaults, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheResults)
@@ -108,8 +108,8 @@ TEST_F(FileFaults, SaveIntoAReadOnlyFolderKeepsTheOldFileAndTheResults)
     const std::string expected = resultLines(file, 20);
     EXPECT_FALSE(file.copyTo(readOnly->folder() / "saved.txt"));
     EXPECT_NE(file.error().find("saved.txt"), std::string::npos) << file.error();
-    EXPECT_EQ(readBytes(readOnly->folder() / "saved.txt"), "old results\r\n");
-    EXPECT_EQ(readBytes(file.path()), expected);
+    EXPECT_EQ(readFileBytes(readOnly->folder() / "saved.txt"), "old results\r\n");
+    EXPECT_EQ(readFileBytes(file.path()), expected);
     EXPECT_FALSE(file.incomplete());
 }
 
@@ -117,7 +117,7 @@ TEST_F(FileFaults, SaveThatFillsTheDiskHalfWayKeepsTheOldFileAndTheResults)
 {
     test::LimitedSpace space(m_temp.path(), 64 * 1024);
     const fs::path target = space.folder() / "saved.txt";
-    writeBytes(target, "old results\r\n");
+    writeFileBytes(target, "old results\r\n");
     ResultsFile file;
     ASSERT_TRUE(file.open(m_temp.path()));
     // About 160 KB of results: far more than the disk takes.
@@ -128,20 +128,20 @@ TEST_F(FileFaults, SaveThatFillsTheDiskHalfWayKeepsTheOldFileAndTheResults)
     space.release();
     EXPECT_NE(file.error().find("saved.txt"), std::string::npos) << file.error();
     EXPECT_NE(file.error().find(space.failureReason()), std::string::npos) << file.error();
-    EXPECT_EQ(readBytes(target), "old results\r\n");
+    EXPECT_EQ(readFileBytes(target), "old results\r\n");
     // No half-written copy is left behind.
     EXPECT_EQ(entryNames(space.folder()), std::vector<std::string>{"saved.txt"});
-    EXPECT_EQ(readBytes(file.path()), expected);
+    EXPECT_EQ(readFileBytes(file.path()), expected);
 
     // With room again the same results save whole.
     ASSERT_TRUE(file.copyTo(m_temp.path() / "elsewhere.txt")) << file.error();
-    EXPECT_EQ(readBytes(m_temp.path() / "elsewhere.txt"), expected);
+    EXPECT_EQ(readFileBytes(m_temp.path() / "elsewhere.txt"), expected);
 }
 
 TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
 {
     const fs::path target = m_temp.path() / "saved.txt";
-    writeBytes(target, "old results\r\n");
+    writeFileBytes(target, "old results\r\n");
     const fs::path results = m_temp.path() / "results";
     fs::create_directories(results);
 
@@ -184,10 +184,10 @@ TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
         if (!caught || !WIFSIGNALED(status)) {
             // It finished first: the new copy is whole, so try again with more.
             ASSERT_EQ(fs::file_size(target), size);
-            writeBytes(target, "old results\r\n");
+            writeFileBytes(target, "old results\r\n");
             continue;
         }
-        EXPECT_EQ(readBytes(target), "old results\r\n");
+        EXPECT_EQ(readFileBytes(target), "old results\r\n");
         EXPECT_EQ(fs::file_size(file.path()), size);
         // The killed copy stays as a temporary file beside the target, never under its name.
         for (const std::string& name : entryNames(m_temp.path()))

@@ -7,6 +7,8 @@
 #include "failing_places.h"
 #include "platform/qt/help_viewer.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ QString shown(HelpViewer& viewer) { return viewer.browser()->toPlainText(); }
 TEST(HelpFaults, AMissingUnreadableOrVanishedHelpFileIsReportedInTheHelpWindow)
 {
     QtPlatform platform;
-    test::TempFolder temp;
+    test::TemporaryFolder temp;
     HelpViewer viewer;
 
     const fs::path missing = temp.path() / "orvane.hlp";
@@ -36,7 +38,7 @@ TEST(HelpFaults, AMissingUnreadableOrVanishedHelpFileIsReportedInTheHelpWindow)
     fs::remove(missing);
 
     // Present, shown, then deleted: asking again reads it anew and reports it gone.
-    test::writeBytes(missing, "<html><body><h1>Orvane help</h1></body></html>");
+    test::writeFileBytes(missing, "<html><body><h1>Orvane help</h1></body></html>");
     viewer.showHelp(QString::fromStdString(missing.string()), HelpRequest::Index);
     EXPECT_TRUE(shown(viewer).contains("Orvane help")) << shown(viewer).toStdString();
     fs::remove(missing);

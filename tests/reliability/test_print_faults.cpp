@@ -45,13 +45,13 @@ bool printPage(Platform& platform, const fs::path& file, const Image& image)
 TEST(PrintFaults, APdfPageThatCannotBeWrittenWholeIsAFailedJob)
 {
     QtPlatform platform;
-    test::TempFolder temp;
+    test::TemporaryFolder temp;
     const std::unique_ptr<Image> image = drawnImage(platform);
 
     // Room enough: the page is written whole.
     const fs::path whole = temp.path() / "whole.pdf";
     ASSERT_TRUE(printPage(platform, whole, *image));
-    const std::string pdf = test::readBytes(whole);
+    const std::string pdf = test::readFileBytes(whole);
     ASSERT_GT(pdf.size(), 2000u);
     EXPECT_TRUE(pdf.starts_with("%PDF-"));
 
@@ -59,18 +59,18 @@ TEST(PrintFaults, APdfPageThatCannotBeWrittenWholeIsAFailedJob)
     // and nothing half written is left beside it.
     test::LimitedSpace space(temp.path(), 4096, 1024);
     const fs::path page = space.folder() / "page.pdf";
-    test::writeBytes(page, "an earlier page");
+    test::writeFileBytes(page, "an earlier page");
     space.engage();
     const bool printed = printPage(platform, page, *image);
     space.release();
     EXPECT_FALSE(printed) << "a PDF file of " << fs::file_size(page) << " bytes out of "
                           << pdf.size() << " was reported as printed";
-    EXPECT_EQ(test::readBytes(page), "an earlier page");
+    EXPECT_EQ(test::readFileBytes(page), "an earlier page");
     EXPECT_EQ(test::entryNames(space.folder()), std::vector<std::string>{"page.pdf"});
 
     // With room, the same page replaces it whole.
     ASSERT_TRUE(printPage(platform, whole, *image));
-    EXPECT_EQ(test::readBytes(whole).size(), pdf.size());
+    EXPECT_EQ(test::readFileBytes(whole).size(), pdf.size());
 
     const auto readOnly = test::ReadOnlyFolder::make(temp.path(), "", "");
     if (readOnly) {

@@ -8,7 +8,9 @@
 #include "failing_places.h"
 #include "mainwindow/main_window.h"
 #include "resources/menus.h"
-#include "tests/mainwindow/scripted_program.h"
+#include "tests/support/scripted_program.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ std::vector<std::string> messagesAfter(ScriptedProgram& p, std::size_t skipped)
 
 TEST(ProgramFaults, ASaveOntoADiskThatFillsHalfWayKeepsTheOldFileAndTheResults)
 {
-    test::TempFolder temp;
+    test::TemporaryFolder temp;
     test::LimitedSpace space(temp.path(), 64 * 1024, 32 * 1024);
     ScriptedProgram p(Build::Current8a);
     p.chooseOptions("181");
@@ -42,7 +44,7 @@ TEST(ProgramFaults, ASaveOntoADiskThatFillsHalfWayKeepsTheOldFileAndTheResults)
     ASSERT_GT(results.size(), 80u * 1024) << "the results must not fit the disk";
 
     const fs::path target = space.folder() / "saved.txt";
-    test::writeBytes(target, "old results\r\n");
+    test::writeFileBytes(target, "old results\r\n");
     p.platform.answerNext(MessageAnswer::Yes); // overwrite it
     space.engage();
     p.saveTo(target, MainCommand::SaveAs);
@@ -54,21 +56,21 @@ TEST(ProgramFaults, ASaveOntoADiskThatFillsHalfWayKeepsTheOldFileAndTheResults)
     EXPECT_TRUE(messages[1].starts_with("Save Failed!: Results not saved.")) << messages[1];
     EXPECT_TRUE(contains(messages[1], target.string())) << messages[1];
     EXPECT_TRUE(contains(messages[1], space.failureReason())) << messages[1];
-    EXPECT_EQ(test::readBytes(target), "old results\r\n");
+    EXPECT_EQ(test::readFileBytes(target), "old results\r\n");
     EXPECT_EQ(test::entryNames(space.folder()), std::vector<std::string>{"saved.txt"});
     EXPECT_EQ(p.resultsBytes(), results);
     EXPECT_TRUE(p.mainWindow().dataChanged());
 
     // The next save, with room, holds every result.
     p.saveTo(temp.path() / "saved.txt", MainCommand::Save);
-    EXPECT_EQ(test::readBytes(temp.path() / "saved.txt"), results);
+    EXPECT_EQ(test::readFileBytes(temp.path() / "saved.txt"), results);
     EXPECT_EQ(p.resultsBytes(), "");
     EXPECT_FALSE(p.mainWindow().dataChanged());
 }
 
 TEST(ProgramFaults, AResultsFileOnADiskThatFillsDuringARunIsReportedOnceAndStartsAfresh)
 {
-    test::TempFolder temp;
+    test::TemporaryFolder temp;
     test::LimitedSpace space(temp.path(), 32 * 1024);
     // The program's current directory is on the small disk.
     ScriptedProgram p(Build::Current8a, [&](const fs::path& work) {
@@ -106,7 +108,7 @@ TEST(ProgramFaults, AResultsFileOnADiskThatFillsDuringARunIsReportedOnceAndStart
     const std::string next = p.resultsBytes();
     EXPECT_FALSE(next.empty());
     p.saveTo(temp.path() / "next.txt", MainCommand::Save);
-    EXPECT_EQ(test::readBytes(temp.path() / "next.txt"), next);
+    EXPECT_EQ(test::readFileBytes(temp.path() / "next.txt"), next);
     EXPECT_EQ(messagesAfter(p, 1).size(), 3u) << "the options question only";
 }
 

@@ -14,10 +14,10 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readBytes;
+using test::readFileBytes;
 using test::RecordingOwner;
 using test::ShownMessage;
-using test::writeBytes;
+using test::writeFileBytes;
 
 const ShownMessage Question{"Save new scale factors in ORVANE.INI?", "SAVE CHANGES ?",
                             MessageStyle::YesNoQuestion};
@@ -57,7 +57,7 @@ protected:
         EXPECT_EQ(entries.angleCountText, " 19");
     }
 
-    test::TempFolder m_temp;
+    test::TemporaryFolder m_temp;
 };
 
 TEST_F(SettingsFaults, SaveIntoAReadOnlyFolderFailsAloudAndKeepsTheOldFile)
@@ -66,7 +66,7 @@ TEST_F(SettingsFaults, SaveIntoAReadOnlyFolderFailsAloudAndKeepsTheOldFile)
     if (!readOnly)
         GTEST_SKIP() << "no read-only folder can be had here";
     saveAndExpectFailure(readOnly->folder() / "ORVANE.INI");
-    EXPECT_EQ(readBytes(readOnly->folder() / "ORVANE.INI"), GoodFile);
+    EXPECT_EQ(readFileBytes(readOnly->folder() / "ORVANE.INI"), GoodFile);
 }
 
 TEST_F(SettingsFaults, SaveOnAFullDiskFailsAloudAndKeepsTheOldFileWhole)
@@ -76,11 +76,11 @@ TEST_F(SettingsFaults, SaveOnAFullDiskFailsAloudAndKeepsTheOldFileWhole)
     const fs::path file = space.folder() / "ORVANE.INI";
     std::string content = GoodFile;
     content.resize(5000, ';');
-    writeBytes(file, content);
+    writeFileBytes(file, content);
     space.engage();
     saveAndExpectFailure(file);
     space.release();
-    EXPECT_EQ(readBytes(file), content);
+    EXPECT_EQ(readFileBytes(file), content);
     EXPECT_EQ(test::entryNames(space.folder()), std::vector<std::string>{"ORVANE.INI"});
 }
 
@@ -111,7 +111,7 @@ struct ReadOutcome
 
 ReadOutcome readFile(const fs::path& file, std::string_view content)
 {
-    writeBytes(file, content);
+    writeFileBytes(file, content);
     RecordingOwner mainWindow;
     PrintSettings print;
     RunParameters run;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/phase_function.h"
+#include "engine/angle_grid.h"
 #include "run/mie_scattering_engine.h"
 #include "run/run_driver.h"
 #include "tests/run/run_recorder.h"

@@ -1,9 +1,10 @@
 #include "tests/support/golden_file.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <system_error>
 
 namespace orvane::test {
@@ -16,12 +17,15 @@ bool regenerating()
     return value != nullptr && std::string_view(value) == "1";
 }
 
-bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes)
+// Whether path could be made to hold bytes.
+bool written(const std::filesystem::path& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    try {
+        writeFileBytes(path, bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // One line of text for a failure message, control characters made visible.
@@ -89,19 +93,13 @@ FirstDifference firstDifference(std::string_view expected, std::string_view actu
     return difference;
 }
 
-std::string readFileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 ::testing::AssertionResult matchesGoldenFile(const std::filesystem::path& golden,
                                              std::string_view actual)
 {
     if (regenerating()) {
         std::error_code error;
         std::filesystem::create_directories(golden.parent_path(), error);
-        if (!writeFileBytes(golden, actual))
+        if (!written(golden, actual))
             return ::testing::AssertionFailure() << "cannot write golden file " << golden;
         return ::testing::AssertionSuccess();
     }
@@ -110,7 +108,7 @@ std::string readFileBytes(const std::filesystem::path& path)
     actualPath += ".actual";
     std::error_code error;
     if (!std::filesystem::exists(golden, error)) {
-        writeFileBytes(actualPath, actual);
+        written(actualPath, actual);
         return ::testing::AssertionFailure()
                << "golden file " << golden << " is missing; the output is in " << actualPath
                << " (scripts/regen-golden.sh writes golden files)";
@@ -122,7 +120,7 @@ std::string readFileBytes(const std::filesystem::path& path)
         std::filesystem::remove(actualPath, error);
         return ::testing::AssertionSuccess();
     }
-    writeFileBytes(actualPath, actual);
+    written(actualPath, actual);
     return ::testing::AssertionFailure()
            << golden.filename().string() << " differs at line " << difference.line << ", column "
            << difference.column << " (" << expected.size() << " bytes expected, " << actual.size()

@@ -36,7 +36,4 @@ FirstDifference firstDifference(std::string_view expected, std::string_view actu
 ::testing::AssertionResult matchesGoldenFile(const std::filesystem::path& golden,
                                              std::string_view actual);
 
-// The whole content of a file as bytes; empty when it cannot be read.
-std::string readFileBytes(const std::filesystem::path& path);
-
 } // namespace orvane::test

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 

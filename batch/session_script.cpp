@@ -1,4 +1,4 @@
-#include "batch_session_script.h"
+#include "batch/session_script.h"
 
 #include <algorithm>
 #include <array>

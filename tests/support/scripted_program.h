@@ -9,22 +9,10 @@
 #include "mainwindow/program.h"
 #include "platform/scripted/scripted_platform.h"
 #include "run/build_variant.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace orvane::test {
-
-// A private directory under the system's temporary directory, removed with everything in it.
-class TemporaryDirectory
-{
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A whole program on the scripted backend, started as main() starts it: its results file in
 // work/, its settings file in settings/ (none there at first), its program file in bin/, all in
@@ -38,7 +26,7 @@ public:
     ~ScriptedProgram();
 
     ScriptedPlatform platform;
-    TemporaryDirectory directory;
+    TemporaryFolder directory;
 
     std::filesystem::path workDirectory() const { return directory.path() / "work"; }
     Program& program() { return *m_program; }

@@ -1,4 +1,6 @@
-#include "file_permissions.h"
+#include "tests/support/file_permissions.h"
+
+#include "tests/support/temporary_folder.h"
 
 #include <fstream>
 
@@ -29,15 +31,9 @@ constexpr unsigned bit(int capability) { return 1u << (capability % 32); }
 // Whether a file can be made in a fresh read-only directory.
 bool readOnlyDirectoryRefuses()
 {
-    const fs::path probe =
-        fs::temp_directory_path() / ("orvane-permission-probe-" + std::to_string(::getpid()));
-    std::error_code ec;
-    fs::create_directories(probe, ec);
-    makeReadOnly(probe);
-    bool refused = !std::ofstream(probe / "x").is_open();
-    fs::permissions(probe, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(probe, ec);
-    return refused;
+    const TemporaryFolder probe("orvane-permission-probe");
+    makeReadOnly(probe.path());
+    return !std::ofstream(probe.path() / "x").is_open();
 }
 
 } // namespace

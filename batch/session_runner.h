@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/batch_session_script.h"
+#include "batch/session_script.h"
 #include "run/build_variant.h"
 
 namespace orvane::batch {

@@ -1,4 +1,4 @@
-#include "batch_session.h"
+#include "batch/session_runner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -9,6 +7,7 @@
 
 #include "mainwindow/help_path.h"
 #include "resources/help_dialogs.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +147,7 @@ TEST(HelpDialogs, FoundByNameWithoutRegardToCase)
 
 std::string readDoc(const char* name)
 {
-    std::ifstream in(std::string(ORVANE_DOCS_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return test::readFileBytes(std::filesystem::path(ORVANE_DOCS_DIR) / name);
 }
 
 // The help viewer opens the file at its start; every link inside it must lead somewhere.

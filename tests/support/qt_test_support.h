@@ -12,7 +12,7 @@
 
 #include "platform/window.h"
 
-namespace orvane::testing {
+namespace orvane::test {
 
 // Steps that act on modal widgets as they come up: each step waits until the active modal
 // widget is of its type (and, when a name is given, has that object name), then acts on it.
@@ -96,4 +96,4 @@ public:
 // Runs posted deferred deletions now (a destroyed window goes away in the event loop).
 void processDeferredDeletes();
 
-} // namespace orvane::testing
+} // namespace orvane::test

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_session_script.h"
+#include "batch/session_script.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/batch_session.h"
+#include "batch/session_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTest>
 
-namespace orvane::testing {
+namespace orvane::test {
 
 namespace {
 
@@ -143,4 +143,4 @@ void processDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-} // namespace orvane::testing
+} // namespace orvane::test

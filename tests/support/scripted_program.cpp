@@ -1,4 +1,4 @@
-#include "scripted_program.h"
+#include "tests/support/scripted_program.h"
 
 #include <atomic>
 #include <system_error>
@@ -6,31 +6,14 @@
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <unistd.h>
 
 namespace orvane::test {
 
 namespace fs = std::filesystem;
-
-TemporaryDirectory::TemporaryDirectory()
-{
-    static std::atomic<int> counter{0};
-    m_path = fs::temp_directory_path() /
-             ("orvane-mainwindow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ec;
-    // Folders a test made read-only must become writable again to be removed.
-    for (auto it = fs::recursive_directory_iterator(m_path, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_path, ec);
-}
 
 ScriptedProgram::ScriptedProgram(Build build, const std::function<void(const fs::path&)>& prepare)
 {

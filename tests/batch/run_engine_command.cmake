@@ -1,7 +1,7 @@
 # Runs "orvane-batch engine" on a case file and compares its standard output byte for byte
 # with a golden file; checks the exit status and that standard error names the given lines.
 #   cmake -DPROGRAM=... -DINPUT=... -DGOLDEN=... [-DANGLES=N] [-DEXPECT_STATUS=1]
-#         [-DEXPECT_LINES=5;9] [-DREGENERATE=ON] -P run_batch_engine.cmake
+#         [-DEXPECT_LINES=5;9] [-DREGENERATE=ON] -P run_engine_command.cmake
 # On a mismatch the output is written to GOLDEN.actual and the first differing line and
 # column are reported. REGENERATE=ON writes the golden file instead (scripts only, never CI).
 cmake_minimum_required(VERSION 3.25)

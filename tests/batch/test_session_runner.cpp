@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/batch_session.h"
+#include "batch/session_runner.h"
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
@@ -26,6 +26,8 @@
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/program_place.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -41,58 +43,15 @@ using batch::SessionUsageError;
 
 const char* buildName(Build build) { return build == Build::Current8a ? "8a" : "7p"; }
 
-void writeFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string scriptPath(const std::string& name)
 {
     return std::string(ORVANE_SESSION_SCRIPTS) + "/" + name + ".session";
 }
 
-// A fresh folder for one test: work/ is the current directory (where relative save names go)
-// and settings/ the settings directory, both for as long as the sandbox lives.
-class Sandbox
+// A program place that also lists what a session left in work/.
+class Sandbox : public test::ProgramPlace
 {
 public:
-    Sandbox()
-    {
-        static std::atomic<int> counter{0};
-        m_root = fs::temp_directory_path() / ("orvane-session-test-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(counter++));
-        fs::remove_all(m_root);
-        fs::create_directories(work());
-        fs::create_directories(settings());
-        m_oldDirectory = fs::current_path();
-        fs::current_path(work());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadConfigHome = old != nullptr;
-        if (old)
-            m_oldConfigHome = old;
-        ::setenv("XDG_CONFIG_HOME", settings().c_str(), 1);
-    }
-    ~Sandbox()
-    {
-        std::error_code ec;
-        fs::current_path(m_oldDirectory, ec);
-        if (m_hadConfigHome)
-            ::setenv("XDG_CONFIG_HOME", m_oldConfigHome.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        for (auto it = fs::recursive_directory_iterator(m_root, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_root, ec);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    fs::path work() const { return m_root / "work"; }
-    fs::path settings() const { return m_root / "settings"; }
-    fs::path settingsFile() const { return settings() / "ORVANE.INI"; }
-
     // The files in work/, by name.
     std::set<std::string> workFiles() const
     {
@@ -101,12 +60,6 @@ public:
             names.insert(entry.path().filename().string());
         return names;
     }
-
-private:
-    fs::path m_root;
-    fs::path m_oldDirectory;
-    std::string m_oldConfigHome;
-    bool m_hadConfigHome = false;
 };
 
 struct Outcome
@@ -280,7 +233,7 @@ TEST(SessionCommand, UsageErrorsRunNothing)
 TEST(SessionCommand, MistakesInTheScriptNameTheirLinesAndNothingRuns)
 {
     Sandbox sandbox;
-    writeFile(sandbox.work() / "bad.session",
+    test::writeFileBytes(sandbox.work() / "bad.session",
               "single-size\nrun\nsave out.txt\nrunn\nsize-range y=1\nsave\n");
     for (const std::string& source : {std::string("-"), std::string("bad.session")}) {
         SCOPED_TRACE(source);
@@ -447,7 +400,7 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
     {
         // A count from the settings file rules the first run, as in the programs.
         Sandbox sandbox;
-        writeFile(sandbox.settingsFile(), "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
+        test::writeFileBytes(sandbox.settingsFile(), "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
                                           "yscale= 1.000E+00\r\nyoffset= 0.000E+00\r\nnangval=  "
                                           "3\r\n");
         const Outcome outcome = sessionFromText(anglesRun);
@@ -490,7 +443,7 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
 TEST(SessionRun, NoPrivateFolderForTheResultsFileRunsNothing)
 {
     Sandbox sandbox;
-    writeFile(sandbox.work() / "not-a-folder", "");
+    test::writeFileBytes(sandbox.work() / "not-a-folder", "");
     const std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", (sandbox.work() / "not-a-folder").c_str(), 1);
     const Outcome outcome = sessionFromText("single-size\nrun\nsave a.txt\n");
@@ -572,7 +525,7 @@ TEST(SessionGraphs, ARangeRunWritesEveryGraphAsItsGoldenPicture)
     for (const Build build : {Build::Current8a, Build::Earlier7p}) {
         SCOPED_TRACE(buildName(build));
         Sandbox sandbox;
-        writeFile(sandbox.work() / "extinction.png", "an older file");
+        test::writeFileBytes(sandbox.work() / "extinction.png", "an older file");
         const Outcome outcome = session({"--build", buildName(build), scriptPath("all_graphs")});
         EXPECT_EQ(outcome.status, SessionSucceeded);
         EXPECT_EQ(outcome.err, "");
@@ -622,20 +575,20 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
     EXPECT_TRUE(test::readFileBytes("out.txt") ==
                 test::readFileBytes(test::goldenPath("run/mode3_37_short.7p.results.txt")));
 
-    writeFile("failing.session", "single-size x=500\n");
+    test::writeFileBytes("failing.session", "single-size x=500\n");
     EXPECT_EQ(runProgram(program + " session < failing.session > out.txt 2> err.txt"),
               SessionStepFailed);
     EXPECT_EQ(test::readFileBytes("err.txt").rfind(" Sorry !: Cannot handle X", 0), 0u);
     EXPECT_EQ(runProgram(program + " session --bad < failing.session 2> err.txt"),
               SessionUsageError);
     // Saved results that cannot reach standard output are not reported as saved.
-    writeFile("to-output.session", "single-size\nrun\nsave -\n");
+    test::writeFileBytes("to-output.session", "single-size\nrun\nsave -\n");
     EXPECT_EQ(runProgram(program + " session to-output.session > /dev/full 2> err.txt"),
               SessionStepFailed);
     EXPECT_NE(test::readFileBytes("err.txt").find(
                   "line 3: the saved results could not be written to standard output"),
               std::string::npos);
-    writeFile("graph-to-output.session", "size-range\nrun\ngraph phase -\n");
+    test::writeFileBytes("graph-to-output.session", "size-range\nrun\ngraph phase -\n");
     EXPECT_EQ(runProgram(program + " session graph-to-output.session > /dev/full 2> err.txt"),
               SessionStepFailed);
     EXPECT_NE(test::readFileBytes("err.txt").find(

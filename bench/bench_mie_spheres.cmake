@@ -1,1 +1,0 @@
-target_link_libraries(bench_mie_spheres PRIVATE orvane_mie)

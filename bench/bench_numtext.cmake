@@ -1,1 +1,0 @@
-target_link_libraries(bench_numtext PRIVATE orvane_numtext)

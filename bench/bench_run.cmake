@@ -1,1 +1,0 @@
-target_link_libraries(bench_run PRIVATE orvane_run)
