@@ -30,49 +30,52 @@ enum class Kind
     Moments, // one double per Legendre moment
 };
 
+// A quantity and the member of the library's result that holds it (the one for its kind).
 struct Quantity
 {
     const char* name;
     Kind kind;
+    double mie::Result::*scalar = nullptr;
+    int mie::Result::*count = nullptr;
+    std::vector<double> mie::Result::*real = nullptr;
+    std::vector<std::complex<double>> mie::Result::*complex = nullptr;
 };
 
-// The quantities in the order a result lists them.
-// clang-format off
+constexpr Quantity scalar(const char* name, double mie::Result::*member)
+{
+    return {name, Kind::Scalar, member};
+}
+constexpr Quantity angular(const char* name, std::vector<double> mie::Result::*member)
+{
+    return {name, Kind::Angular, nullptr, nullptr, member};
+}
+constexpr Quantity amplitude(const char* name,
+                             std::vector<std::complex<double>> mie::Result::*member)
+{
+    return {name, Kind::Complex, nullptr, nullptr, nullptr, member};
+}
+
+// The quantities in the order a result lists them by default.
 constexpr Quantity Quantities[] = {
-    {"qext", Kind::Scalar},  {"qsca", Kind::Scalar},  {"qabs", Kind::Scalar},
-    {"qback", Kind::Scalar}, {"qpr", Kind::Scalar},   {"g", Kind::Scalar},
-    {"albedo", Kind::Scalar}, {"terms", Kind::Count},
-    {"s1", Kind::Complex},   {"s2", Kind::Complex},
-    {"s11", Kind::Angular},  {"s12", Kind::Angular},  {"s33", Kind::Angular},
-    {"s34", Kind::Angular},  {"pol", Kind::Angular},  {"phase", Kind::Angular},
-    {"moments", Kind::Moments},
+    scalar("qext", &mie::Result::qExt),
+    scalar("qsca", &mie::Result::qSca),
+    scalar("qabs", &mie::Result::qAbs),
+    scalar("qback", &mie::Result::qBack),
+    scalar("qpr", &mie::Result::qPr),
+    scalar("g", &mie::Result::g),
+    scalar("albedo", &mie::Result::albedo),
+    {"terms", Kind::Count, nullptr, &mie::Result::termCount},
+    amplitude("s1", &mie::Result::s1),
+    amplitude("s2", &mie::Result::s2),
+    angular("s11", &mie::Result::s11),
+    angular("s12", &mie::Result::s12),
+    angular("s33", &mie::Result::s33),
+    angular("s34", &mie::Result::s34),
+    angular("pol", &mie::Result::polarization),
+    angular("phase", &mie::Result::phase),
+    {"moments", Kind::Moments, nullptr, nullptr, &mie::Result::moments},
 };
-// clang-format on
 constexpr std::size_t QuantityCount = std::size(Quantities);
-
-// The value of quantity q of one sphere's result: a scalar, or the list to copy.
-double scalarOf(std::size_t q, const mie::Result& r)
-{
-    const double values[] = {r.qExt, r.qSca, r.qAbs, r.qBack, r.qPr, r.g, r.albedo};
-    return values[q];
-}
-
-const std::vector<double>& listOf(std::string_view name, const mie::Result& r)
-{
-    if (name == "s11")
-        return r.s11;
-    if (name == "s12")
-        return r.s12;
-    if (name == "s33")
-        return r.s33;
-    if (name == "s34")
-        return r.s34;
-    if (name == "pol")
-        return r.polarization;
-    if (name == "phase")
-        return r.phase;
-    return r.moments;
-}
 
 std::string knownNames()
 {
@@ -156,17 +159,17 @@ void store(const Output& out, std::size_t i, const mie::Result& r)
     const Quantity& q = Quantities[out.quantity];
     switch (q.kind) {
     case Kind::Scalar:
-        static_cast<double*>(out.data)[i] = scalarOf(out.quantity, r);
+        static_cast<double*>(out.data)[i] = r.*q.scalar;
         break;
     case Kind::Count:
-        static_cast<std::int32_t*>(out.data)[i] = r.termCount;
+        static_cast<std::int32_t*>(out.data)[i] = r.*q.count;
         break;
     case Kind::Complex:
-        copyList(std::string_view(q.name) == "s1" ? r.s1 : r.s2, out, i);
+        copyList(r.*q.complex, out, i);
         break;
     case Kind::Angular:
     case Kind::Moments:
-        copyList(listOf(q.name, r), out, i);
+        copyList(r.*q.real, out, i);
         break;
     }
 }
@@ -303,11 +306,16 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     return out;
 }
 
-py::list quantityNames()
+// Every quantity with its kind: ("qext", "scalar"), ("s1", "angular"), ("moments", "moments").
+py::list quantityKinds()
 {
     py::list names;
-    for (const Quantity& q : Quantities)
-        names.append(q.name);
+    for (const Quantity& q : Quantities) {
+        const char* kind = q.kind == Kind::Scalar || q.kind == Kind::Count ? "scalar"
+                           : q.kind == Kind::Moments                       ? "moments"
+                                                                           : "angular";
+        names.append(py::make_tuple(q.name, kind));
+    }
     return names;
 }
 
@@ -334,7 +342,7 @@ void bindMie(py::module_& module)
     module.def("mie_spheres", &mieSpheres, py::arg("m"), py::arg("k"), py::arg("x"),
                py::arg("shape"), py::arg("angles"), py::arg("angle_unit"), py::arg("normalization"),
                py::arg("moments"), py::arg("quantities"), py::arg("threads"));
-    module.def("mie_quantities", &quantityNames);
+    module.def("mie_quantities", &quantityKinds);
     module.def("mie_normalizations", &normalizationNames);
     module.def("even_angle_grid", &evenGrid, py::arg("count"));
 }

@@ -28,12 +28,12 @@ from ._result import Result
 __all__ = ["mie", "even_angle_grid", "classic", "Result", "QUANTITIES", "NORMALIZATIONS"]
 
 #: The quantities mie can return, in the order a result lists them.
-QUANTITIES = tuple(_core.mie_quantities())
+QUANTITIES = tuple(name for name, _ in _core.mie_quantities())
 #: The names of the phase-function normalisations.
 NORMALIZATIONS = tuple(_core.mie_normalizations())
 
-SCALARS = ("qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms")
-ANGULAR = ("s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase")
+SCALARS = tuple(name for name, kind in _core.mie_quantities() if kind == "scalar")
+ANGULAR = tuple(name for name, kind in _core.mie_quantities() if kind == "angular")
 
 
 def default_quantities(angles=None, moments=0):
