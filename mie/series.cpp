@@ -113,11 +113,27 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     double* rhoRe = buffers.rhoRe.data();
     double* rhoIm = buffers.rhoIm.data();
 
-    // rho_n(mx) = psi_n(mx) / psi_(n-1)(mx) = n/z - D_(n-1)(z) = 1 / (D_n(z) + n/z), for
-    // n = 1 .. nStop + 1, stored at n - 1.
+    // rho_n(mx) = psi_n(mx) / psi_(n-1)(mx) = n/z - D_(n-1)(z) = 1 / (D_n(z) + n/z), and
+    // psi_n(x) / psi_(n-1)(x) = 1 / (D_n(x) + n/x), for n = 1 .. nStop + 1, stored at n - 1.
+    // The real D_n(x) runs by the downward recurrence, which is stable at every order; psi_n
+    // itself then follows upward from psi_0 = sin x with no loss of digits, even where it is
+    // tiny (n > x, or x << 1). Both recurrences run in one loop, so that the latency of one
+    // hides that of the other.
+    const double invX = 1.0 / x;
+    double* psiRatio = buffers.psiRatio.data();
+    double dX = logDerivativeByContinuedFraction(nStop + 1, x);
+    const auto realStep = [&](int n) {
+        // Divided, not multiplied by 1/x: the rounding of n * (1/x) shifts D_n(x) by units in
+        // the last place that the recurrence carries down, worth 1e-12 of Qsca at x = 10000.
+        const double nOverX = n / x;
+        const double ratio = 1.0 / (dX + nOverX);
+        psiRatio[n - 1] = ratio;
+        dX = nOverX - ratio;
+    };
     if (upwardLogDerivativeIsStable(z, nStop + 1)) {
         std::complex<double> d = cotangent(z);
         for (int n = 1; n <= nStop + 1; ++n) {
+            realStep(nStop + 2 - n);
             const std::complex<double> rho = static_cast<double>(n) * invZ - d;
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
@@ -126,25 +142,12 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     } else {
         std::complex<double> d = logDerivativeByContinuedFraction(nStop + 1, z);
         for (int n = nStop + 1; n >= 1; --n) {
+            realStep(n);
             const std::complex<double> nOverZ = static_cast<double>(n) * invZ;
             const std::complex<double> rho = reciprocal(d + nOverZ);
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
             d = nOverZ - rho;
-        }
-    }
-
-    // psi_n(x) / psi_(n-1)(x) = 1 / (D_n(x) + n/x), by the downward recurrence of the real
-    // D_n(x), which is stable at every order; psi_n itself then follows upward from
-    // psi_0 = sin x with no loss of digits, even where it is tiny (n > x, or x << 1).
-    double* psiRatio = buffers.psiRatio.data();
-    {
-        double d = logDerivativeByContinuedFraction(nStop + 1, x);
-        for (int n = nStop + 1; n >= 1; --n) {
-            const double nOverX = n / x;
-            const double ratio = 1.0 / (d + nOverX);
-            psiRatio[n - 1] = ratio;
-            d = nOverX - ratio;
         }
     }
 
@@ -168,11 +171,11 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     double sca = 0.0, abs = 0.0, gSum = 0.0;
     for (int n = 1; n <= nStop; ++n) {
         const double psi = psiOld * psiRatio[n - 1];
-        const double chi = (2.0 * n - 1.0) / x * chiOld - chiOlder;
+        const double chi = (2.0 * n - 1.0) * invX * chiOld - chiOlder;
         const std::complex<double> rhoZ(rhoRe[n], rhoIm[n]);
         const double rhoX = psiRatio[n];
-        const double nOverX = n / x;
-        const double nPlusOneOverX = (n + 1.0) / x;
+        const double nOverX = n * invX;
+        const double nPlusOneOverX = (n + 1.0) * invX;
         const std::complex<double> d = (n + 1.0) * invZ - rhoZ;
         const auto coefficient = [&](std::complex<double> a, std::complex<double> p, double* re,
                                      double* im, double* absorption) {
