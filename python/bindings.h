@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,6 +44,23 @@ py::array_t<T> newArray(const Shape& shape, std::vector<py::ssize_t> extra = {})
 
 // The threads argument: None for every core (0 here), otherwise a count of at least 1.
 int threadCount(const py::object& threads);
+
+// Lets a long computation on the interpreter's main thread be interrupted (Ctrl-C). Made with
+// the interpreter lock held; keepGoing() is asked without it, between blocks of work: about
+// every 100 ms it takes the lock and lets Python run its pending signal handlers, and says
+// false once one has raised. throwIfRaised(), with the lock held again, raises that exception.
+class SignalPoll
+{
+public:
+    SignalPoll();
+    bool keepGoing();
+    void throwIfRaised() const;
+
+private:
+    bool m_mainThread = false;
+    bool m_raised = false;
+    std::chrono::steady_clock::time_point m_last;
+};
 
 void bindClassic(py::module_& module);
 void bindMie(py::module_& module);

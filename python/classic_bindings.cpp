@@ -134,33 +134,38 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
     float* bak = qBak.mutable_data();
     std::int16_t* err = error.mutable_data();
     float* pfn = phase.mutable_data();
+    SignalPoll signals;
     {
         py::gil_scoped_release release;
         const int workers = workerCount(count, requested, 16);
         std::vector<std::unique_ptr<MieEngine>> engines(static_cast<std::size_t>(workers));
-        parallelFor(count, workers, 16, [&](std::size_t begin, std::size_t end, int worker) {
-            auto& engine = engines[static_cast<std::size_t>(worker)];
-            if (!engine)
-                engine = std::make_unique<MieEngine>();
-            AngleArray intensity{};
-            for (std::size_t i = begin; i < end; ++i) {
-                std::int16_t engineError = 0;
-                engine->mieg8p(mIn[i], kIn[i], xIn[i], ext[i], sca[i], bak[i], abs[i], intensity,
-                               grid.cosines, angles, engineError);
-                err[i] = engineError;
-                float* row = pfn + i * static_cast<std::size_t>(angles);
-                if (engineError != 0) {
-                    const float nan = std::numeric_limits<float>::quiet_NaN();
-                    ext[i] = sca[i] = bak[i] = abs[i] = nan;
-                    std::fill(row, row + angles, nan);
-                    continue;
+        parallelFor(
+            count, workers, 16,
+            [&](std::size_t begin, std::size_t end, int worker) {
+                auto& engine = engines[static_cast<std::size_t>(worker)];
+                if (!engine)
+                    engine = std::make_unique<MieEngine>();
+                AngleArray intensity{};
+                for (std::size_t i = begin; i < end; ++i) {
+                    std::int16_t engineError = 0;
+                    engine->mieg8p(mIn[i], kIn[i], xIn[i], ext[i], sca[i], bak[i], abs[i],
+                                   intensity, grid.cosines, angles, engineError);
+                    err[i] = engineError;
+                    float* row = pfn + i * static_cast<std::size_t>(angles);
+                    if (engineError != 0) {
+                        const float nan = std::numeric_limits<float>::quiet_NaN();
+                        ext[i] = sca[i] = bak[i] = abs[i] = nan;
+                        std::fill(row, row + angles, nan);
+                        continue;
+                    }
+                    if (angles > 0)
+                        normalisePhaseFunction(sca[i], xIn[i], angles, intensity);
+                    std::copy(intensity.data(), intensity.data() + angles, row);
                 }
-                if (angles > 0)
-                    normalisePhaseFunction(sca[i], xIn[i], angles, intensity);
-                std::copy(intensity.data(), intensity.data() + angles, row);
-            }
-        });
+            },
+            [&] { return signals.keepGoing(); });
     }
+    signals.throwIfRaised();
     py::dict out;
     out["qext"] = qExt;
     out["qsca"] = qSca;

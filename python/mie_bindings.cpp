@@ -262,40 +262,45 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     std::atomic<std::size_t> firstRefused{None};
     mie::Status refusal;
     std::mutex refusalLock;
+    SignalPoll signals;
     {
         py::gil_scoped_release release;
         constexpr std::size_t Block = 256;
         const int workers = workerCount(count, requested, Block);
         std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(workers));
         std::vector<mie::Result> results(static_cast<std::size_t>(workers));
-        parallelFor(count, workers, Block, [&](std::size_t begin, std::size_t end, int worker) {
-            mie::Workspace& workspace = workspaces[static_cast<std::size_t>(worker)];
-            mie::Result& result = results[static_cast<std::size_t>(worker)];
-            mie::Input input = base;
-            for (std::size_t i = begin; i < end; ++i) {
-                // Past a refused sphere nothing is needed: only the first one is reported.
-                if (i > firstRefused.load(std::memory_order_relaxed))
-                    return;
-                input.m = mIn[i];
-                input.k = kIn[i];
-                input.x = xIn[i];
-                if (anglesIn)
-                    input.angles = std::span<const double>(anglesIn + i * angleStride,
-                                                           static_cast<std::size_t>(angleCount));
-                const mie::Status status = mie::compute(input, workspace, result);
-                if (!status.ok()) {
-                    const std::lock_guard<std::mutex> lock(refusalLock);
-                    if (i < firstRefused.load()) {
-                        firstRefused = i;
-                        refusal = status;
+        parallelFor(
+            count, workers, Block,
+            [&](std::size_t begin, std::size_t end, int worker) {
+                mie::Workspace& workspace = workspaces[static_cast<std::size_t>(worker)];
+                mie::Result& result = results[static_cast<std::size_t>(worker)];
+                mie::Input input = base;
+                for (std::size_t i = begin; i < end; ++i) {
+                    // Past a refused sphere nothing is needed: only the first one is reported.
+                    if (i > firstRefused.load(std::memory_order_relaxed))
+                        return;
+                    input.m = mIn[i];
+                    input.k = kIn[i];
+                    input.x = xIn[i];
+                    if (anglesIn)
+                        input.angles = std::span<const double>(
+                            anglesIn + i * angleStride, static_cast<std::size_t>(angleCount));
+                    const mie::Status status = mie::compute(input, workspace, result);
+                    if (!status.ok()) {
+                        const std::lock_guard<std::mutex> lock(refusalLock);
+                        if (i < firstRefused.load()) {
+                            firstRefused = i;
+                            refusal = status;
+                        }
+                        return;
                     }
-                    return;
+                    for (const Output& out : outputs)
+                        store(out, i, result);
                 }
-                for (const Output& out : outputs)
-                    store(out, i, result);
-            }
-        });
+            },
+            [&] { return signals.keepGoing(); });
     }
+    signals.throwIfRaised();
     const std::size_t refused = firstRefused.load();
     if (refused != None)
         refuseSphere(refused, shape, mIn[refused], kIn[refused], xIn[refused], refusal);

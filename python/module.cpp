@@ -60,6 +60,32 @@ int threadCount(const py::object& threads)
     return static_cast<int>(count);
 }
 
+SignalPoll::SignalPoll() : m_last(std::chrono::steady_clock::now())
+{
+    // Python runs signal handlers on its main thread only.
+    const py::module_ threading = py::module_::import("threading");
+    m_mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+bool SignalPoll::keepGoing()
+{
+    if (!m_mainThread || m_raised)
+        return !m_raised;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(100))
+        return true;
+    m_last = now;
+    const py::gil_scoped_acquire lock;
+    m_raised = PyErr_CheckSignals() != 0;
+    return !m_raised;
+}
+
+void SignalPoll::throwIfRaised() const
+{
+    if (m_raised)
+        throw py::error_already_set();
+}
+
 } // namespace orvane::python
 
 PYBIND11_MODULE(_core, module)

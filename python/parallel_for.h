@@ -27,9 +27,11 @@ inline int workerCount(std::size_t items, int requested, std::size_t itemsPerWor
 // Runs body(begin, end, worker) over [0, count) in blocks of `block` items, handed out one at a
 // time to `threads` workers (the calling thread is worker 0), so that slow items (large spheres)
 // do not leave the other workers idle. The first exception a body throws is rethrown here after
-// every worker has stopped; the blocks not yet started are skipped.
-template <typename Body>
-void parallelFor(std::size_t count, int threads, std::size_t block, Body&& body)
+// every worker has stopped; the blocks not yet started are skipped. keepGoing() is asked on the
+// calling thread after each of its blocks; once it says false, no further block is started.
+template <typename Body, typename KeepGoing>
+void parallelFor(std::size_t count, int threads, std::size_t block, Body&& body,
+                 KeepGoing&& keepGoing)
 {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -44,6 +46,8 @@ void parallelFor(std::size_t count, int threads, std::size_t block, Body&& body)
                 if (begin >= count)
                     return;
                 body(begin, std::min(count, begin + block), worker);
+                if (worker == 0 && !keepGoing())
+                    failed = true;
             }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(errorLock);
@@ -53,8 +57,8 @@ void parallelFor(std::size_t count, int threads, std::size_t block, Body&& body)
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
     try {
+        helpers.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
         for (int w = 1; w < threads; ++w)
             helpers.emplace_back(work, w);
     } catch (...) {

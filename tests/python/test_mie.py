@@ -1,6 +1,9 @@
 """orvane.mie: broadcasting, threads, the quantities asked for, and refused input."""
 
+import os
+import signal
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -164,3 +167,18 @@ def test_every_public_function_has_a_docstring_with_an_example():
             value = getattr(module, name)
             if callable(value):
                 assert value.__doc__ and ">>>" in value.__doc__, f"{module.__name__}.{name}"
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_a_long_computation(threads):
+    # Several seconds of work on every thread, interrupted after a fifth of a second.
+    x = np.full(2_000_000 * threads, 100.0)
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            orvane.mie(1.33, x, quantities=["qext"], threads=threads)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - start < 3.0
