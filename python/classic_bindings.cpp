@@ -137,7 +137,13 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
     SignalPoll signals;
     {
         py::gil_scoped_release release;
-        const int workers = workerCount(count, requested, 16);
+        // The single-precision series runs to about x terms, at some 25 ns each and 3 ns more
+        // per angle.
+        double terms = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            terms += static_cast<double>(xIn[i]) * (mIn[i] + kIn[i]) + 9;
+        const WorkPlan plan = planWork(count, terms * (25.0 + 3.0 * angles), requested, 16);
+        const int workers = plan.workers;
         std::vector<std::unique_ptr<MieEngine>> engines(static_cast<std::size_t>(workers));
         parallelFor(
             count, workers, 16,

@@ -191,6 +191,22 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
     }
 }
 
+// About how long the library takes for these spheres, from a sample of at most 1024 of them:
+// a series term costs some 19 ns, and 0.33 ns more for each angle.
+double estimatedNanoseconds(const double* x, std::size_t count, py::ssize_t angleCount)
+{
+    if (count == 0)
+        return 0;
+    const std::size_t step = std::max<std::size_t>(1, count / 1024);
+    double terms = 0;
+    std::size_t sampled = 0;
+    for (std::size_t i = 0; i < count; i += step, ++sampled)
+        if (std::isfinite(x[i]))
+            terms += mie::termCountFor(std::clamp(x[i], 1e-6, mie::MaxSizeParameter));
+    const double perTerm = 19.0 + 0.33 * static_cast<double>(std::max<py::ssize_t>(angleCount, 0));
+    return terms * perTerm * static_cast<double>(count) / static_cast<double>(sampled);
+}
+
 [[noreturn]] void refuseSphere(std::size_t flat, const Shape& shape, double m, double k, double x,
                                mie::Status status)
 {
@@ -265,12 +281,13 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     SignalPoll signals;
     {
         py::gil_scoped_release release;
-        constexpr std::size_t Block = 256;
-        const int workers = workerCount(count, requested, Block);
+        const WorkPlan plan =
+            planWork(count, estimatedNanoseconds(xIn, count, angleCount), requested, 256);
+        const int workers = plan.workers;
         std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(workers));
         std::vector<mie::Result> results(static_cast<std::size_t>(workers));
         parallelFor(
-            count, workers, Block,
+            count, workers, plan.block,
             [&](std::size_t begin, std::size_t end, int worker) {
                 mie::Workspace& workspace = workspaces[static_cast<std::size_t>(worker)];
                 mie::Result& result = results[static_cast<std::size_t>(worker)];
