@@ -20,7 +20,7 @@ def executed_tasks(dask_worker):
     return state.executed_count
 
 
-def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit():
+def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit(tmp_path):
     distributed = pytest.importorskip("distributed")
     m, x = lookup_grid()
     angles = orvane.even_angle_grid(37)
@@ -29,7 +29,8 @@ def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit():
     assert table.qext.numblocks == (4, 2)
 
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  dashboard_address=None, timeout=60) as cluster, \
+                                  dashboard_address=None, local_directory=str(tmp_path),
+                                  timeout=60) as cluster, \
             distributed.Client(cluster, timeout=60) as client:
         futures = client.compute(list(table.values()))
         distributed.wait(futures, timeout=240)
