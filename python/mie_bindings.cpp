@@ -98,7 +98,7 @@ struct Output
 };
 
 std::vector<Output> makeOutputs(const std::vector<std::string>& names, const Shape& shape,
-                                py::ssize_t angleCount, int momentCount)
+                                py::ssize_t angleCount, long long momentCount)
 {
     std::vector<Output> outputs;
     for (const std::string& name : names) {
@@ -134,7 +134,7 @@ std::vector<Output> makeOutputs(const std::vector<std::string>& names, const Sha
             if (momentCount <= 0)
                 throw py::value_error("quantity 'moments' needs moments > 0");
             out.width = static_cast<std::size_t>(momentCount);
-            out.array = newArray<double>(shape, {momentCount});
+            out.array = newArray<double>(shape, {static_cast<py::ssize_t>(momentCount)});
             break;
         }
         out.data = out.array.mutable_data();
@@ -223,8 +223,9 @@ double estimatedNanoseconds(const double* x, std::size_t count, py::ssize_t angl
 // the order given.
 py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArray& x,
                     const Shape& shape, const py::object& anglesArgument,
-                    const std::string& angleUnit, const std::string& normalization, int momentCount,
-                    const std::vector<std::string>& names, const py::object& threads)
+                    const std::string& angleUnit, const std::string& normalization,
+                    long long momentCount, const std::vector<std::string>& names,
+                    const py::object& threads)
 {
     const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
     if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
@@ -250,7 +251,7 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     if (momentCount < 0 || momentCount > mie::MaxMomentCount)
         throw py::value_error("moments must be from 0 to " + std::to_string(mie::MaxMomentCount) +
                               ", not " + std::to_string(momentCount));
-    base.momentCount = momentCount;
+    base.momentCount = static_cast<int>(momentCount);
 
     DoubleArray angles;
     py::ssize_t angleCount = -1;

@@ -53,10 +53,18 @@ int threadCount(const py::object& threads)
 {
     if (threads.is_none())
         return 0;
-    const auto count = threads.cast<long long>();
-    if (count < 1 || count > 4096)
+    const std::string text = py::str(threads);
+    // Whole numbers only (numpy's too); 2.5 threads is a mistake, not 2.
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(threads.ptr()));
+    if (!index) {
+        PyErr_Clear();
+        throw py::value_error("threads must be None (every core) or a whole number, not " + text);
+    }
+    int overflow = 0;
+    const long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0 || count < 1 || count > 4096)
         throw py::value_error("threads must be None (every core) or a count from 1 to 4096, not " +
-                              std::to_string(count));
+                              text);
     return static_cast<int>(count);
 }
 
