@@ -129,7 +129,7 @@ def test_water_droplet_of_size_ten():
         (dict(m=1.33, x=1.0, moments=-1), "moments must be from 0"),
         (dict(m=1.33, x=1.0, threads=0), "threads must be .* from 1 to 4096, not 0"),
         (dict(m=1.33, x=1.0, threads=2.5), "threads must be .* a whole number, not 2.5"),
-        (dict(m=1.33, x=1.0, threads=10**30), "from 1 to 4096, not 1000000000000000000000000000000"),
+        (dict(m=1.33, x=1.0, threads=10**30), r"from 1 to 4096, not 10{30}$"),
         (dict(m=1.33, x=1.0, moments=10**12), "moments must be from 0 to 100000"),
         (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), "broadcast"),
         (dict(m="glass", x=1.0), "m must be real numbers"),
