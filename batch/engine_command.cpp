@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mie_engine.h"
 #include "engine/angle_grid.h"
+#include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
 namespace orvane::batch {
@@ -135,13 +135,13 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
             value = arg.substr(std::strlen("--angles="));
         } else {
             err << ProgramName << " engine: unknown option '" << arg
-                      << "' (see orvane-batch engine --help)\n";
+                << "' (see orvane-batch engine --help)\n";
             return EngineUsageError;
         }
         const std::optional<int> count = parseCount(*value);
         if (!count || *count < 0 || *count > MaxAngles) {
-            err << ProgramName << " engine: --angles needs a count from 0 to 181, not '"
-                      << *value << "'\n";
+            err << ProgramName << " engine: --angles needs a count from 0 to 181, not '" << *value
+                << "'\n";
             return EngineUsageError;
         }
         angleCount = *count;
@@ -152,8 +152,7 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     AngleArray angleDegrees{};
     AngleArray angleCosine{};
     AngleArray phaseFunction{};
-    buildAngleGrid(angles, degToRad(), angleStep, angleDegrees, angleCosine,
-                           phaseFunction);
+    buildAngleGrid(angles, degToRad(), angleStep, angleDegrees, angleCosine, phaseFunction);
 
     std::string text = "m,k,x,qext,qsca,qabs,qbak,error";
     for (int j = 1; j <= angleCount; ++j) {
@@ -216,7 +215,8 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
                       engineError);
         const bool failed = engineError != 0;
         if (failed) {
-            lineMessage(err, lineNumber, "the engine failed for this sphere (error ", engineError, ")");
+            lineMessage(err, lineNumber, "the engine failed for this sphere (error ", engineError,
+                        ")");
             allGood = false;
         } else if (angleCount > 0) {
             normalisePhaseFunction(qSca, x, angles, phaseFunction);

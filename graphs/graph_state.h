@@ -81,8 +81,8 @@ inline constexpr std::string_view NoPhaseFunctionText =
 inline constexpr std::string_view OutOfRangeText = "Values out of range for drawing graphs";
 
 // The main window's graph commands MainCommand::GraphExtinction..GraphBackscatter (a quantity
-// against size) and MainCommand::GraphPhaseFunction. Returns false for any other id. Refusals are message boxes owned by
-// mainWindow; a graph already shown makes the command open nothing.
+// against size) and MainCommand::GraphPhaseFunction. Returns false for any other id. Refusals are
+// message boxes owned by mainWindow; a graph already shown makes the command open nothing.
 bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs);
 
 // Opens the size graph unless one is shown (graphQuantity already chosen).

@@ -151,8 +151,8 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         b.cosineOrder[i] = static_cast<int>(i);
     std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
               [&key](int l, int r) { return key(l) < key(r); });
-    const std::size_t padded = (count + angular::BlockSize - 1) / angular::BlockSize *
-                               angular::BlockSize;
+    const std::size_t padded =
+        (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     resizeAtLeast(b.mirrorCosines, padded);
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
@@ -295,10 +295,7 @@ std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name)
     return std::nullopt;
 }
 
-std::span<const PhaseNormalization> allPhaseNormalizations() noexcept
-{
-    return Normalizations;
-}
+std::span<const PhaseNormalization> allPhaseNormalizations() noexcept { return Normalizations; }
 
 std::string_view Status::name() const noexcept
 {

@@ -20,10 +20,7 @@ inline std::complex<double> reciprocal(std::complex<double> w)
     const double scale = 1.0 / (w.real() * w.real() + w.imag() * w.imag());
     return {w.real() * scale, -w.imag() * scale};
 }
-inline double reciprocal(double w)
-{
-    return 1.0 / w;
-}
+inline double reciprocal(double w) { return 1.0 / w; }
 
 template <class T> double distanceFromOne(T ratio)
 {
@@ -33,10 +30,7 @@ template <class T> double distanceFromOne(T ratio)
         return std::abs(ratio.real() - 1.0) + std::abs(ratio.imag());
 }
 
-template <class T> T guarded(T value)
-{
-    return value == T(0.0) ? T(Tiny) : value;
-}
+template <class T> T guarded(T value) { return value == T(0.0) ? T(Tiny) : value; }
 
 // D_n(z) = -n/z + J_(n-1/2)(z) / J_(n+1/2)(z); the ratio is the continued fraction with
 // partial numerators 1 and partial denominators a_j = (-1)^(j+1) (2n + 2j - 1) / z.
@@ -70,7 +64,8 @@ std::complex<double> cotangent(std::complex<double> z)
     if (z.imag() == 0.0)
         return std::cos(z.real()) / std::sin(z.real());
     const double decay = std::exp(-2.0 * z.imag());
-    const std::complex<double> w(decay * std::cos(2.0 * z.real()), decay * std::sin(2.0 * z.real()));
+    const std::complex<double> w(decay * std::cos(2.0 * z.real()),
+                                 decay * std::sin(2.0 * z.real()));
     return std::complex<double>(0.0, 1.0) * (w + 1.0) / (w - 1.0);
 }
 
@@ -89,10 +84,7 @@ std::complex<double> logDerivativeByContinuedFraction(int n, std::complex<double
     return continuedFraction(n, z);
 }
 
-double logDerivativeByContinuedFraction(int n, double z)
-{
-    return continuedFraction(n, z);
-}
+double logDerivativeByContinuedFraction(int n, double z) { return continuedFraction(n, z); }
 
 bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount)
 {

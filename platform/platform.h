@@ -38,8 +38,7 @@ public:
     // A job that prints into a PDF file at path instead of a printer, on a page of the usual
     // paper size with dotsPerInch dots to the inch; null when this backend makes no PDF files.
     // A file that cannot be written fails the job's startDocument.
-    virtual std::unique_ptr<PrintJob> openPdfPrinter(std::string_view /*path*/,
-                                                     int /*dotsPerInch*/)
+    virtual std::unique_ptr<PrintJob> openPdfPrinter(std::string_view /*path*/, int /*dotsPerInch*/)
     {
         return nullptr;
     }

@@ -64,5 +64,6 @@ private:
 
 void bindClassic(py::module_& module);
 void bindMie(py::module_& module);
+void bindDistribution(py::module_& module);
 
 } // namespace orvane::python

@@ -9,9 +9,9 @@ packages=(
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf libcups2-dev
     xvfb xauth
-    python3-mpmath python3-gmpy2
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
+    python3-mpmath python3-gmpy2
 )
 
 missing=()

@@ -225,10 +225,14 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
                                             std::string_view text, std::string_view caption,
                                             MessageStyle style)
 {
-    MessageRecord message{nextSequence(),       std::string(owner),
-                          ownerIsDialog,        std::string(text),
-                          std::string(caption), style,
-                          messageButtons(style).defaultButton, false};
+    MessageRecord message{nextSequence(),
+                          std::string(owner),
+                          ownerIsDialog,
+                          std::string(text),
+                          std::string(caption),
+                          style,
+                          messageButtons(style).defaultButton,
+                          false};
     if (!m_answers.empty()) {
         const MessageAnswer answer = m_answers.front();
         if (!messageButtons(style).offers(answer))

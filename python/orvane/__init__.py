@@ -8,6 +8,8 @@
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
                                       every core (the extended-results library)
+    mie_distribution(distribution, wavelength, m, ...)
+                                      the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
     classic                           the desktop program's single-precision engine, angle grid
                                       and normalisation: the very digits of its tables
@@ -25,7 +27,7 @@ from . import classic
 from ._inputs import real_array as _doubles
 from ._result import Result
 
-__all__ = ["mie", "even_angle_grid", "classic", "Result", "QUANTITIES", "NORMALIZATIONS"]
+__all__ = ["mie", "mie_distribution", "even_angle_grid", "classic", "Result", "QUANTITIES", "NORMALIZATIONS"]
 
 #: The quantities mie can return, in the order a result lists them.
 QUANTITIES = tuple(name for name, _ in _core.mie_quantities())
@@ -135,6 +137,65 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
     # As numpy's functions do, one sphere gives numpy scalars rather than 0-d arrays.
     return Result({n: v[()] for n, v in values.items()})
+
+
+def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None,
+                     normalization="one", cosines=False, moments=0, tolerance=1e-6,
+                     max_sizes=100000, radii=None, weights=None, **parameters):
+    """The mean scattering per particle of spheres whose radii follow a size distribution.
+
+    Arguments:
+        distribution   the family, with its parameters as keywords (radii in the unit of the
+                       wavelength):
+                         "lognormal"         rg, sigma (of the number distribution)
+                         "lognormal-volume"  rg, sigma (of the volume distribution)
+                         "gamma"             reff, veff  or  alpha, b
+                         "modified-gamma"    reff, veff, gamma  or  alpha, b, gamma
+                         "power-law"         r1, r2, alpha (n(r) ~ r^-alpha from r1 to r2)
+                         "table"             radii, weights (the density at those radii,
+                                             linear between them)
+        wavelength     in vacuum
+        m, k           the refractive index m - ik of the spheres; medium that of the
+                       medium around them (real)
+        angles, cosines, normalization, moments   as for mie, for the mean phase function
+        tolerance      the relative error sought on cext, csca and g
+        max_sizes      the most single-sphere computations to spend
+
+    Returns a Result of numbers (and numpy arrays for the per-angle quantities and moments):
+        cext csca cabs cback cpr   mean cross-sections per particle (square of the radius unit)
+        area                       mean geometric cross-section pi <r^2>
+        qext qsca qabs qback qpr   bulk efficiencies: the cross-sections over area
+        g albedo                   asymmetry parameter, single-scattering albedo
+        reff veff rmin rmax        effective radius and variance of the range integrated
+        sizes evaluations          sizes averaged, and every sphere computed
+        error converged            the estimated relative error, and whether it met tolerance
+        cosines s11 s12 s33 s34 pol phase   per angle (with angles): the mean Mueller elements
+                                   (k^2 times the mean differential cross-sections), -s12/s11,
+                                   the phase function in the chosen normalisation
+        moments                    Legendre moments of the mean phase function
+
+    Refused parameters raise ValueError with the reason.
+
+    >>> r = orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.5, sigma=1.5)
+    >>> r.converged, round(r.qext, 3), round(r.g, 3)
+    (True, 2.964, 0.801)
+    """
+    if (radii is None) != (weights is None):
+        raise ValueError("a table needs both radii and weights")
+    if distribution != "table" and radii is not None:
+        raise ValueError("radii and weights are for the table distribution")
+    if distribution == "table" and radii is None:
+        raise ValueError("the table distribution needs radii and weights")
+    values = _core.mie_distribution(
+        str(distribution),
+        [(str(n), float(v)) for n, v in parameters.items()],
+        [] if radii is None else _doubles(radii, "radii").ravel().tolist(),
+        [] if weights is None else _doubles(weights, "weights").ravel().tolist(),
+        float(wavelength), float(m), float(k), float(medium),
+        [] if angles is None else _doubles(angles, "angles").ravel().tolist(),
+        bool(cosines), str(normalization), int(moments), float(tolerance), int(max_sizes),
+    )
+    return Result(values)
 
 
 def even_angle_grid(count):

@@ -97,8 +97,8 @@ TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtO
 TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
 {
     command(MainCommand::GraphExtinction);
-    for (int id : {MainCommand::GraphScattering, MainCommand::GraphAbsorption, MainCommand::GraphPhaseFunction,
-                   MainCommand::GraphBackscatter}) {
+    for (int id : {MainCommand::GraphScattering, MainCommand::GraphAbsorption,
+                   MainCommand::GraphPhaseFunction, MainCommand::GraphBackscatter}) {
         SCOPED_TRACE(id);
         command(id);
         EXPECT_EQ(windowCount(), 2U);
@@ -223,16 +223,16 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
          },
          MainCommand::GraphAbsorption, NotPositiveCrossSectionsText, SizeGraphCaption},
         {"an efficiency that is not a number",
-         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); }, MainCommand::GraphBackscatter,
-         OutOfRangeText, SizeGraphCaption},
+         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); },
+         MainCommand::GraphBackscatter, OutOfRangeText, SizeGraphCaption},
         {"phase function before any run",
          [](RunParameters& r) {
              for (int i = 1; i <= 37; ++i)
                  r.phaseFunction[i] = 0.0f;
          },
          MainCommand::GraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
-        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; }, MainCommand::GraphPhaseFunction,
-         NoPhaseFunctionText, PhaseGraphCaption},
+        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; },
+         MainCommand::GraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
         {"phase function beyond single precision",
          [](RunParameters& r) { r.phaseFunction[5] = std::numeric_limits<float>::infinity(); },
          MainCommand::GraphPhaseFunction, OutOfRangeText, PhaseGraphCaption},

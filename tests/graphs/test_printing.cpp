@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
-#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -13,6 +11,8 @@
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
 #include "tests/graphs/graph_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,9 @@ protected:
 
     ScriptedWindow& open(GraphKind kind)
     {
-        platform.window("Main").sendCommand(
-            kind == GraphKind::Efficiency ? MainCommand::GraphExtinction : MainCommand::GraphPhaseFunction);
+        platform.window("Main").sendCommand(kind == GraphKind::Efficiency
+                                                ? MainCommand::GraphExtinction
+                                                : MainCommand::GraphPhaseFunction);
         return platform.window(kind == GraphKind::Efficiency ? SizeTitle : PhaseTitle);
     }
 

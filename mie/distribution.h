@@ -1,0 +1,98 @@
+#pragma once
+
+// Scattering by a polydisperse collection of spheres: the single-sphere results of mie.h
+// averaged over a size distribution (size_distribution.h).
+//
+// The averages are integrals over ln r, computed by adaptive Gauss-Kronrod quadrature (7 and
+// 15 points, the difference of the two estimating each panel's error). Panels start no wider
+// than MaxInitialPanelWidth in size parameter, narrow enough to see the interference and
+// ripple structure of large spheres, and the panel with the largest error is halved until the
+// estimated relative error of Cext, Csca and g is below the tolerance. The infinite tails of a
+// log-normal or gamma distribution are cut where the weight beyond them is below a twentieth
+// of the tolerance, for r^2 and for cross-sections that grow like r^3 (absorption) and r^6
+// (scattering) while x < 1.
+// The phase function, the Mueller elements and the Legendre moments are then computed once
+// at the nodes of the final panels.
+//
+// A call is independent of every other; calls may run on many threads at once.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "mie/mie.h"
+#include "mie/size_distribution.h"
+
+namespace orvane::mie {
+
+inline constexpr double DefaultDistributionTolerance = 1e-6;
+inline constexpr int DefaultMaxDistributionSizes = 100000;
+inline constexpr double MaxInitialPanelWidth = 2.0; // in size parameter
+
+struct DistributionInput
+{
+    double wavelength = 0.55; // in vacuum, in the length unit of the radii; > 0
+    double mediumIndex = 1.0; // real refractive index of the surrounding medium; > 0
+    double m = 1.33;          // refractive index m - ik of the spheres (not relative); m > 0
+    double k = 0.0;           // k >= 0
+
+    // Angles and normalisation as for one sphere (mie.h); empty for no angular results.
+    std::span<const double> angles{};
+    AngleUnit angleUnit = AngleUnit::Degrees;
+    PhaseNormalization normalization = PhaseNormalization::One;
+    int momentCount = 0; // Legendre moments of the mean phase function
+
+    // The relative error sought on Cext, Csca and g (on g, relative to max(|g|, 0.01)).
+    double tolerance = DefaultDistributionTolerance; // in [1e-12, 0.1]
+    // The most single-sphere computations the integration may spend; reaching it ends the
+    // integration with converged = false.
+    int maxSizes = DefaultMaxDistributionSizes; // >= 30
+};
+
+// Means per particle of the distribution, with cross-sections in the square of the length
+// unit of the radii.
+struct DistributionResult
+{
+    double cExt = 0.0, cSca = 0.0, cAbs = 0.0, cBack = 0.0, cPr = 0.0;
+    double geometricCrossSection = 0.0; // the mean pi r^2
+    // Bulk efficiencies: the mean cross-sections over the mean geometric cross-section.
+    double qExt = 0.0, qSca = 0.0, qAbs = 0.0, qBack = 0.0, qPr = 0.0;
+    double g = 0.0;      // <g Csca> / <Csca>
+    double albedo = 0.0; // <Csca> / <Cext>
+
+    // What was integrated: the range of radii, and the effective radius and variance of the
+    // distribution over that range.
+    double radiusMin = 0.0, radiusMax = 0.0;
+    double effectiveRadius = 0.0, effectiveVariance = 0.0;
+
+    int sizeCount = 0;          // the sizes of the final quadrature, whose results were averaged
+    int evaluationCount = 0;    // every single-sphere computation made, the discarded ones too
+    double relativeError = 0.0; // the estimated error, the largest of Cext, Csca and g
+    bool converged = false;     // whether relativeError met the tolerance
+
+    // Per angle, as for one sphere: the cosines; the mean Mueller elements per particle,
+    // unnormalised (k^2 times the mean differential cross-sections, k = 2 pi n_medium /
+    // lambda); -S12/S11; the phase function in the chosen normalisation, whose integral over
+    // the sphere is phaseIntegral.
+    std::vector<double> cosines, s11, s12, s33, s34, polarization, phase;
+    double phaseIntegral = 0.0;
+    // The Legendre moments of the mean phase function (chi_0 = 1, chi_1 = g).
+    std::vector<double> moments;
+
+    void clear() noexcept;
+};
+
+// The outcome of a call: empty message when it succeeded, otherwise why it was refused.
+struct DistributionStatus
+{
+    std::string message;
+    bool ok() const noexcept { return message.empty(); }
+};
+
+// Averages over the distribution. Never throws; a refused call leaves result cleared, and no
+// result holds a NaN.
+DistributionStatus computeDistribution(const SizeDistribution& distribution,
+                                       const DistributionInput& input,
+                                       DistributionResult& result) noexcept;
+
+} // namespace orvane::mie

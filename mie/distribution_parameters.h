@@ -1,0 +1,45 @@
+#pragma once
+
+// Distributions by name and named parameters, as the command line and Python give them:
+//   lognormal         rg sigma         (rg of the number distribution)
+//   lognormal-volume  rg sigma         (rg of the volume distribution)
+//   gamma             reff veff   or  alpha b
+//   modified-gamma    reff veff gamma   or  alpha b gamma
+//   power-law         r1 r2 alpha
+// "lognormal rg=0.5 sigma=1.5" -> SizeDistribution::logNormal(0.5, 1.5).
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "mie/distribution.h"
+#include "mie/size_distribution.h"
+
+namespace orvane::mie {
+
+using NamedParameters = std::vector<std::pair<std::string, double>>;
+
+// The distribution of that kind with exactly one of its sets of parameters, in any order. A
+// name unknown, repeated or missing, or an unknown kind, gives a refused distribution whose
+// error() names it.
+SizeDistribution distributionByName(std::string_view kind, const NamedParameters& parameters);
+
+// The kinds above, for messages and help: "lognormal, lognormal-volume, ...".
+std::string distributionKindNames();
+
+// The scalar results by the names the front ends give them, in this order:
+//   cext csca cabs cback cpr area   mean cross-sections per particle, mean geometric one
+//   qext qsca qabs qback qpr        bulk efficiencies
+//   g albedo reff veff rmin rmax    asymmetry, albedo, what was integrated
+//   sizes evaluations error converged
+struct NamedValue
+{
+    std::string_view name;
+    double value;
+};
+inline constexpr std::size_t DistributionScalarCount = 21;
+std::array<NamedValue, DistributionScalarCount> distributionScalars(const DistributionResult& r);
+
+} // namespace orvane::mie
