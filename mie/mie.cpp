@@ -437,7 +437,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
                 result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
                 // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
                 result.s34[i] = s2.real() * s1.imag() - s2.imag() * s1.real();
-                result.polarization[i] = s11 > 0.0 ? -s12 / s11 : 0.0;
+                // + 0.0 turns the -0 of an unpolarised angle into 0.
+                result.polarization[i] = s11 > 0.0 ? -s12 / s11 + 0.0 : 0.0;
                 result.phase[i] = s11 * phaseScale;
                 // The caller's convention, m - ik.
                 result.s1[i] = std::conj(s1);
