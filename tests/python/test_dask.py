@@ -79,8 +79,11 @@ def test_a_single_angle_and_moments():
         (dict(angles=[[0.0, 90.0], [10.0, 20.0]]), "one list of angles for all spheres"),
         (dict(quantities=["qext", "bogus"]), "unknown quantity 'bogus'"),
         (dict(normalization="two"), "unknown normalization 'two'"),
+        (dict(quantities=["moments"]), "'moments' needs moments > 0"),
+        (dict(angles=[0.0, 200.0]), r"angles \[1\]: angle = 200"),
+        (dict(threads=0), "threads must be"),
     ],
-    ids=["angles per sphere", "quantity", "normalization"],
+    ids=["angles per sphere", "quantity", "normalization", "moments", "angle", "threads"],
 )
 def test_bad_arguments_are_refused_at_once(arguments, message):
     with pytest.raises(ValueError, match=message):
