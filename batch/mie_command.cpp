@@ -92,7 +92,8 @@ constexpr std::array<std::string_view, 10> AngularNames = {
     "s1re", "s1im", "s2re", "s2im", "s11", "s12", "s33", "s34", "pol", "phase"};
 // clang-format on
 
-template <std::size_t N> int indexOf(const std::array<std::string_view, N>& names, std::string_view name)
+template <std::size_t N>
+int indexOf(const std::array<std::string_view, N>& names, std::string_view name)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (names[i] == name)
@@ -182,8 +183,8 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             for (const Angular a : {Angular::S1Re, Angular::S1Im, Angular::S2Re, Angular::S2Im})
                 addAngular(a);
         } else if (arg == "--mueller" && !hasValue) {
-            for (const Angular a : {Angular::S11, Angular::S12, Angular::S33, Angular::S34,
-                                    Angular::Pol})
+            for (const Angular a :
+                 {Angular::S11, Angular::S12, Angular::S33, Angular::S34, Angular::Pol})
                 addAngular(a);
         } else if (arg == "--phase") {
             if (!needValue())
@@ -346,10 +347,7 @@ std::string angularColumn(Angular a, double angle)
     return name;
 }
 
-std::string momentColumn(int l)
-{
-    return "moment_" + std::to_string(l);
-}
+std::string momentColumn(int l) { return "moment_" + std::to_string(l); }
 
 std::string headerLine(const Options& options)
 {
@@ -545,9 +543,9 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
         } else {
             for (const Angular a : options.angular)
                 for (std::size_t i = 0; i < options.angles.size(); ++i) {
-                    const std::string name =
-                        options.format == Format::Jsonl ? angularColumn(a, options.angles[i])
-                                                        : std::string();
+                    const std::string name = options.format == Format::Jsonl
+                                                 ? angularColumn(a, options.angles[i])
+                                                 : std::string();
                     if (ok)
                         w.number(out, name, angularValue(a, result, i));
                     else
@@ -570,8 +568,8 @@ bool parseAngles(std::string_view text, std::vector<double>& angles)
         const std::vector<std::string_view> parts = splitList(text, ':');
         double start = 0, stop = 0, step = 0;
         if (parts.size() != 3 || !parseNumber(parts[0], start) || !parseNumber(parts[1], stop) ||
-            !parseNumber(parts[2], step) || !inRange(start) || !inRange(stop) ||
-            !(step > 0.0) || stop < start)
+            !parseNumber(parts[2], step) || !inRange(start) || !inRange(stop) || !(step > 0.0) ||
+            stop < start)
             return false;
         const double count = std::floor((stop - start) / step * (1.0 + 1e-12)) + 1.0;
         if (count > static_cast<double>(MaxAngles))

@@ -7,7 +7,8 @@ namespace orvane::batch {
 void appendDouble(std::string& out, double v)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17);
     out.append(buffer, result.ptr);
 }
 

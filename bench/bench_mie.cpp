@@ -1,9 +1,9 @@
 // The extended-results library, one core: the figures users compare with other Mie codes.
-#include <benchmark/benchmark.h>
-
 #include <vector>
 
 #include "mie/mie.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

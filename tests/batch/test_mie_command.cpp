@@ -1,13 +1,12 @@
-#include "batch/mie_command.h"
-
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "batch/mie_command.h"
 #include "batch/number_text.h"
 #include "mie/mie.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane::batch {
 namespace {
@@ -93,10 +92,13 @@ TEST(MieCommand, OneRowPerInputRowInOrderWithRefusalsInPlace)
 {
     std::string input = "m,k,x\n";
     for (int i = 0; i < 500; ++i)
-        input += i == 77 ? "1.5,0,-1\n" : i == 300 ? "1.5,abc,2\n" : "1.5,0.01," + std::to_string(1 + i) + "\n";
+        input += i == 77    ? "1.5,0,-1\n"
+                 : i == 300 ? "1.5,abc,2\n"
+                            : "1.5,0.01," + std::to_string(1 + i) + "\n";
     for (const char* threads : {"1", "7"}) {
         SCOPED_TRACE(threads);
-        const Outcome result = run({"--threads", threads, "--angles", "0,90,180", "--mueller"}, input);
+        const Outcome result =
+            run({"--threads", threads, "--angles", "0,90,180", "--mueller"}, input);
         EXPECT_EQ(result.status, 1);
         const std::vector<std::string> out = lines(result.out);
         ASSERT_EQ(out.size(), 501u);
@@ -127,8 +129,8 @@ TEST(MieCommand, OneRowPerInputRowInOrderWithRefusalsInPlace)
 // The values are the library's, with 17 digits; the output reads back as input.
 TEST(MieCommand, ValuesAreTheLibrarysAndTheOutputIsValidInput)
 {
-    const Outcome first = run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"},
-                          "m k x\n1.33 0.001 25\n");
+    const Outcome first =
+        run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"}, "m k x\n1.33 0.001 25\n");
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> out = lines(first.out);
     ASSERT_EQ(out.size(), 2u);
@@ -158,7 +160,8 @@ TEST(MieCommand, ValuesAreTheLibrarysAndTheOutputIsValidInput)
     EXPECT_EQ(std::stod(valueOf("phase_90")), expected.phase[2]);
     EXPECT_EQ(valueOf("terms"), std::to_string(expected.termCount));
 
-    const Outcome second = run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"}, first.out);
+    const Outcome second =
+        run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"}, first.out);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
 }
@@ -166,7 +169,7 @@ TEST(MieCommand, ValuesAreTheLibrarysAndTheOutputIsValidInput)
 TEST(MieCommand, RadiusWavelengthAndMedium)
 {
     const Outcome result = run({"--quantities", "qext"},
-                           "m,k,radius,wavelength,medium\n1.2,0,0.5,0.6,1.33\n1.2,0,0.5,0,1\n");
+                               "m,k,radius,wavelength,medium\n1.2,0,0.5,0.6,1.33\n1.2,0,0.5,0,1\n");
     EXPECT_EQ(result.status, 1);
     const std::vector<std::string> out = lines(result.out);
     ASSERT_EQ(out.size(), 3u);
@@ -179,9 +182,9 @@ TEST(MieCommand, RadiusWavelengthAndMedium)
 
 TEST(MieCommand, LongFormAndJsonLines)
 {
-    const Outcome longForm = run({"--angles", "0,90", "--quantities", "g,s11", "--long", "--format",
-                              "tsv"},
-                             "m,k,x\n1.5,0,2\n1.5,0,0\n");
+    const Outcome longForm =
+        run({"--angles", "0,90", "--quantities", "g,s11", "--long", "--format", "tsv"},
+            "m,k,x\n1.5,0,2\n1.5,0,0\n");
     EXPECT_EQ(longForm.status, 1);
     const std::vector<std::string> out = lines(longForm.out);
     ASSERT_EQ(out.size(), 5u);
@@ -190,9 +193,9 @@ TEST(MieCommand, LongFormAndJsonLines)
     EXPECT_EQ(fieldsOf(out[2], '\t')[4], "90");
     EXPECT_EQ(fieldsOf(out[3], '\t')[5], "");
 
-    const Outcome json = run({"--angles", "3", "--mueller", "--moments", "2", "--format", "jsonl",
-                          "--quantities", "g"},
-                         "m,k,x\n1.5,0,2\n1.5,-1,2\n");
+    const Outcome json = run(
+        {"--angles", "3", "--mueller", "--moments", "2", "--format", "jsonl", "--quantities", "g"},
+        "m,k,x\n1.5,0,2\n1.5,-1,2\n");
     EXPECT_EQ(json.status, 1);
     const std::vector<std::string> rows = lines(json.out);
     ASSERT_EQ(rows.size(), 2u);
