@@ -8,6 +8,7 @@
 #include "batch/engine_command.h"
 #include "batch/mie_command.h"
 #include "batch/session_runner.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -40,7 +41,14 @@ int runEngine(std::span<char* const> args)
 
 int runSession(std::span<char* const> args)
 {
-    return orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr);
+    const int status =
+        orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr, true);
+    // The session stopped for a signal and removed its private folder: end as it asked.
+    if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
+        std::cout.flush();
+        orvane::endAsBySignal(signal);
+    }
+    return status;
 }
 
 int runMie(std::span<char* const> args)
@@ -79,6 +87,7 @@ void printUsage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    orvane::openClosedStandardDescriptors();
     if (argc < 2) {
         printUsage(stderr);
         return ExitUsage;

@@ -204,7 +204,7 @@ void checkEntryCommit(Which which, const RunParameters& run, const DialogEntries
     case Which::RadiusRange:
         ORVANE_FUZZ_CHECK(run.runMode == ModeRadiusRange && run.rMin == entries.entryRMin &&
                               run.rMax == entries.entryRMax && run.rStep == entries.entryRStep &&
-                              run.wavelength == entries.entryWavelength && run.rStep > 0,
+                              run.wavelength == entries.entryWavelength && run.rStep != 0,
                           shown);
         ORVANE_FUZZ_CHECK(run.sizeCount ==
                               static_cast<int>(std::trunc(

@@ -58,6 +58,11 @@ struct GraphState
 
     // Creates a graph window of kind as an owned popup of mainWindow and has it paint.
     GraphWindow& openWindow(GraphKind kind, WindowHandle& mainWindow);
+    // Marks every open graph window for repainting. Call after anything that changes what a
+    // graph draws (a run, a chosen quantity, a mode, Reset, New, the options): a window system
+    // re-shows a covered or minimized window from what it kept, and only an invalidated
+    // window is drawn again.
+    void invalidateWindows();
     // The graph windows that exist now (destroyed ones are left out).
     std::vector<GraphWindow*> openWindows() const;
     // Releases the objects of destroyed windows. Call only from outside their calls (the
@@ -72,7 +77,8 @@ private:
 inline constexpr std::string_view SizeGraphCaption = "Cannot Draw Graph of Q or C vs sizes";
 inline constexpr std::string_view NotEnoughSizesText =
     "Not enough sizes available for drawing graphs";
-inline constexpr std::string_view NoSizeRangeText = "All sizes are equal: no size range to draw";
+inline constexpr std::string_view NoSizeRangeText =
+    "The first and last sizes are equal: no size range to draw";
 inline constexpr std::string_view NotPositiveCrossSectionsText =
     "Cross-sections of zero or less cannot be drawn on a log scale";
 inline constexpr std::string_view PhaseGraphCaption = "Cannot Draw Phase Function Graph";

@@ -127,6 +127,9 @@ void MainWindow::created(WindowHandle& window)
     }
     if (!m_results.isOpen())
         reportResultsFileError("Runs are shown, but their results cannot be saved.");
+    if (!m_results.recoveredFile().empty())
+        window.messageBox(recoveredResultsMessage(m_results.recoveredFile()),
+                          RecoveredResultsCaption, MessageStyle::Ok);
 }
 
 void MainWindow::destroyed()
@@ -314,6 +317,22 @@ void MainWindow::command(int id)
         break;
     default:
         break; // commands without a handler do nothing
+    }
+    // The graphs draw the run's results, its mode, the options and the entries' texts: an open
+    // graph window shows what these commands changed.
+    switch (id) {
+    case MainCommand::Run:
+    case MainCommand::SingleSize:
+    case MainCommand::SingleRadius:
+    case MainCommand::SizeRange:
+    case MainCommand::RadiusRange:
+    case MainCommand::Options:
+    case MainCommand::New:
+    case MainCommand::Reset:
+        s.graphs.invalidateWindows();
+        break;
+    default:
+        break;
     }
     // What a command wrote is on disk when it returns.
     flushResults();

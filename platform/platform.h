@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ public:
     virtual void createWindow(WindowObject& object, const WindowAttributes& attributes) = 0;
     // Runs the message loop until no top-level window is left.
     virtual int runMessageLoop() = 0;
+    // From now on, a termination signal caught by catchTerminationSignals() that arrives (or
+    // has arrived) calls handler with it from the message loop, at a point where no command is
+    // half done. Without catching, or on a backend that has no loop, nothing happens.
+    virtual void onTerminationSignal(std::function<void(int signal)> /*handler*/) {}
 
     // Height plus external leading of the system fixed-pitch font on the screen, in pixels.
     virtual int fixedFontLineHeight() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QPainter>
 #include <QString>
@@ -15,9 +16,11 @@ namespace orvane {
 // Images are stretched pixel for pixel (no smoothing) and stored without lossy compression.
 // A job dropped before endDocument is abandoned, never printed.
 //
-// A printer that writes a file (its output file name set) writes it through a temporary file
-// beside it, which replaces the file only once the page is complete and on disk: a full disk
-// or a failed write fails endDocument and leaves an earlier file of that name as it was.
+// A printer that writes a file (its output file name set) writes the page to a private
+// temporary file, which replaces the file through the file service only once the page is
+// complete: a full disk or a failed write fails endDocument and leaves an earlier file of that
+// name as it was, and a target that may not be saved onto (a FIFO, a device, a write-protected
+// file) fails startDocument.
 class QtPrintJob final : public PrintJob
 {
 public:
@@ -28,12 +31,15 @@ public:
     bool stretchImage(int x, int y, int width, int height, const Image& image, int sourceWidth,
                       int sourceHeight) override;
     bool newFrame() override;
+    // On a print service: the job goes to the service now, which is then asked whether it took
+    // it; a job it refused or stopped fails (problem() says why).
     bool endDocument() override;
+    std::string problem() const override { return m_problem; }
 
     QPrinter& printer() { return *m_printer; }
 
 private:
-    // Moves the finished temporary file over the target; false when it is not whole.
+    // Puts the finished page in place of the target; false when it is not whole.
     bool completeFile();
     void dropPartFile();
 
@@ -42,6 +48,7 @@ private:
     bool m_pageEnded = false;
     QString m_targetFile; // the file the printer writes, when it writes one
     QString m_partFile;   // the temporary file it writes meanwhile
+    std::string m_problem;
 };
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 
 #include "platform/names.h"
 #include "platform/places.h"
+#include "platform/process_start.h"
 #include "platform/scripted/scripted_print_job.h"
 
 namespace orvane {
@@ -183,8 +184,16 @@ void ScriptedPlatform::forgetRecords()
 
 int ScriptedPlatform::runMessageLoop()
 {
+    if (m_terminationHandler)
+        if (const int signal = caughtTerminationSignal(); signal != 0)
+            m_terminationHandler(signal);
     processPending();
     return 0;
+}
+
+void ScriptedPlatform::onTerminationSignal(std::function<void(int signal)> handler)
+{
+    m_terminationHandler = std::move(handler);
 }
 
 std::unique_ptr<Image> ScriptedPlatform::createImage(int width, int height)
