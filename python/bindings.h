@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,13 +37,28 @@ std::string numberText(double value);
 // The number of elements of `shape`, checked against the flat inputs' length.
 std::size_t elementCount(const Shape& shape, std::size_t flatLength);
 
-// A new C-ordered array of `shape` followed by `extra` (the per-angle axis, say).
+// A new C-ordered array of `shape` followed by `extra` (the per-angle axis, say), its elements
+// not yet set; std::bad_alloc (MemoryError in Python) when it cannot be had.
+// The memory is ours rather than numpy's: numpy asks the kernel for huge pages for a large
+// array, and where memory is fragmented the first writes into such a fresh array took several
+// times as long as with ordinary pages (0.21 s against 0.05 s for 64 MB here), a fifth of the
+// time of a million small spheres.
 template <typename T>
 py::array_t<T> newArray(const Shape& shape, std::vector<py::ssize_t> extra = {})
 {
     Shape full = shape;
     full.insert(full.end(), extra.begin(), extra.end());
-    return py::array_t<T>(full);
+    std::size_t count = 1;
+    for (const py::ssize_t extent : full) {
+        const auto n = static_cast<std::size_t>(extent);
+        if (extent < 0 ||
+            (n != 0 && count > std::numeric_limits<std::size_t>::max() / sizeof(T) / n))
+            throw std::bad_alloc();
+        count *= n;
+    }
+    auto data = std::make_unique_for_overwrite<T[]>(std::max<std::size_t>(count, 1));
+    const py::capsule owner(data.get(), [](void* p) { delete[] static_cast<T*>(p); });
+    return py::array_t<T>(full, data.release(), owner);
 }
 
 // The threads argument: None for every core (0 here), otherwise a count of at least 1.
