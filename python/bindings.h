@@ -34,8 +34,28 @@ std::string numberText(double value);
 [[noreturn]] void refuseElement(const char* what, std::size_t flat, const Shape& shape,
                                 const char* name, double value, const char* rule);
 
-// The number of elements of `shape`, checked against the flat inputs' length.
-std::size_t elementCount(const Shape& shape, std::size_t flatLength);
+// The number of elements of `shape`.
+std::size_t elementCount(const Shape& shape);
+
+// One input of the spheres, m, k or x: a value for each sphere, or one value for all of them (a
+// number broadcast against arrays comes as one value rather than as a copy for every sphere).
+template <typename T> class Column
+{
+public:
+    Column(const py::array_t<T, py::array::c_style | py::array::forcecast>& values,
+           std::size_t count)
+        : m_data(values.data()), m_step(values.size() == 1 ? 0 : 1)
+    {
+        if (static_cast<std::size_t>(values.size()) != count && values.size() != 1)
+            throw py::value_error(
+                "m, k and x must hold one value for every sphere, or one for all");
+    }
+    T operator[](std::size_t i) const { return m_data[i * m_step]; }
+
+private:
+    const T* m_data;
+    std::size_t m_step;
+};
 
 // A new C-ordered array of `shape` followed by `extra` (the per-angle axis, say), its elements
 // not yet set; std::bad_alloc (MemoryError in Python) when it cannot be had.

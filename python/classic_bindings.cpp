@@ -110,14 +110,12 @@ FloatArray classicNormalise(const FloatArray& phase, float qSca, float x)
 py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArray& x,
                         const Shape& shape, long long angleCount, const py::object& threads)
 {
-    const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
-    if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
-        throw py::value_error("m, k and x must hold one value for every sphere");
+    const std::size_t count = elementCount(shape);
+    const Column<float> mIn(m, count);
+    const Column<float> kIn(k, count);
+    const Column<float> xIn(x, count);
     const std::int16_t angles = checkedAngleCount(angleCount);
     const int requested = threadCount(threads);
-    const float* mIn = m.data();
-    const float* kIn = k.data();
-    const float* xIn = x.data();
     for (std::size_t i = 0; i < count; ++i)
         checkSphere(i, shape, mIn[i], kIn[i], xIn[i]);
 

@@ -193,7 +193,7 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
 
 // About how long the library takes for these spheres, from a sample of at most 1024 of them:
 // a series term costs some 19 ns, and 0.33 ns more for each angle.
-double estimatedNanoseconds(const double* x, std::size_t count, py::ssize_t angleCount)
+double estimatedNanoseconds(const Column<double>& x, std::size_t count, py::ssize_t angleCount)
 {
     if (count == 0)
         return 0;
@@ -217,7 +217,8 @@ double estimatedNanoseconds(const double* x, std::size_t count, py::ssize_t angl
                           "): " + std::string(status.message()));
 }
 
-// Computes every sphere of the flat inputs m, k, x (the elements of `shape`). angles (None for
+// Computes every sphere of the flat inputs m, k, x (the elements of `shape`; each holds one
+// value per sphere or one for all). angles (None for
 // no angles at all) is one list for all spheres, or one list per sphere along its last axis;
 // a refused angle is named by its index in it. The names choose the quantities returned, in
 // the order given.
@@ -227,9 +228,10 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
                     long long momentCount, const std::vector<std::string>& names,
                     const py::object& threads)
 {
-    const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
-    if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
-        throw py::value_error("m, k and x must hold one value for every sphere");
+    const std::size_t count = elementCount(shape);
+    const Column<double> mIn(m, count);
+    const Column<double> kIn(k, count);
+    const Column<double> xIn(x, count);
     const int requested = threadCount(threads);
 
     mie::Input base;
@@ -270,9 +272,6 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     }
 
     std::vector<Output> outputs = makeOutputs(names, shape, angleCount, momentCount);
-    const double* mIn = m.data();
-    const double* kIn = k.data();
-    const double* xIn = x.data();
     const double* anglesIn = angleCount >= 0 ? angles.data() : nullptr;
 
     constexpr std::size_t None = std::numeric_limits<std::size_t>::max();

@@ -36,7 +36,7 @@ void refuseElement(const char* what, std::size_t flat, const Shape& shape, const
                           " = " + numberText(value) + ' ' + rule);
 }
 
-std::size_t elementCount(const Shape& shape, std::size_t flatLength)
+std::size_t elementCount(const Shape& shape)
 {
     std::size_t count = 1;
     for (const py::ssize_t extent : shape) {
@@ -44,8 +44,6 @@ std::size_t elementCount(const Shape& shape, std::size_t flatLength)
             throw py::value_error("a shape cannot have a negative extent");
         count *= static_cast<std::size_t>(extent);
     }
-    if (count != flatLength)
-        throw py::value_error("the inputs do not hold as many elements as their shape");
     return count;
 }
 

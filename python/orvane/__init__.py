@@ -24,6 +24,7 @@ import numpy as _np
 
 from . import _core
 from . import classic
+from ._inputs import flat as _flat
 from ._inputs import real_array as _doubles
 from ._result import Result
 
@@ -122,9 +123,9 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
     elif isinstance(quantities, str):
         quantities = (quantities,)
     values = _core.mie_spheres(
-        _np.ascontiguousarray(m).ravel(),
-        _np.ascontiguousarray(k).ravel(),
-        _np.ascontiguousarray(x).ravel(),
+        _flat(m),
+        _flat(k),
+        _flat(x),
         list(shape),
         None if angles is None else _np.ascontiguousarray(angles),
         "cosine" if cosines else "degrees",

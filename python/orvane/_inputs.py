@@ -19,3 +19,15 @@ def real_array(value, name, dtype=np.float64):
         return np.asarray(value, dtype=dtype)
     except (TypeError, ValueError) as error:
         raise ValueError(f"{name} must be real numbers: {error}") from None
+
+
+def flat(value):
+    """A broadcast array as the compiled core takes it: flat and contiguous, or its one value
+    when it repeats a single number (so a scalar m is not copied for a million spheres).
+
+    >>> flat(np.broadcast_to(1.33, (3, 2)))
+    array([1.33])
+    """
+    if value.size > 1 and not any(value.strides):
+        return np.array([value.flat[0]], dtype=value.dtype)
+    return np.ascontiguousarray(value).ravel()

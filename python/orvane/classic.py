@@ -16,7 +16,7 @@ Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 
 import numpy as _np
 
 from . import _core
-from ._inputs import real_array
+from ._inputs import flat, real_array
 from ._result import Result
 
 __all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
@@ -57,9 +57,9 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
     m, k, x = _np.broadcast_arrays(_singles(m, "m"), _singles(k, "k"), _singles(x, "x"))
     shape = m.shape
     values = _core.classic_spheres(
-        _np.ascontiguousarray(m).ravel(),
-        _np.ascontiguousarray(k).ravel(),
-        _np.ascontiguousarray(x).ravel(),
+        flat(m),
+        flat(k),
+        flat(x),
         list(shape),
         int(angle_count),
         threads,
