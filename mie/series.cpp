@@ -206,6 +206,8 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     using Coefficients =
         void (*)(const CoefficientInputs&, const CoefficientOutputs&, int, PartialSums&) noexcept;
     using Weights = void (*)(const CoefficientOutputs&, int, PartialSums&) noexcept;
+    if (!simdPathAvailable(path))
+        path = SimdPath::Baseline;
     const auto [coefficients, weights] =
         path == SimdPath::Avx512
             ? std::pair<Coefficients, Weights>{coefficientsAvx512, weightsAvx512}
