@@ -7,6 +7,7 @@
 
 #include "batch/engine_command.h"
 #include "batch/session_runner.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -39,7 +40,14 @@ int runEngine(std::span<char* const> args)
 
 int runSession(std::span<char* const> args)
 {
-    return orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr);
+    const int status =
+        orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr, true);
+    // The session stopped for a signal and removed its private folder: end as it asked.
+    if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
+        std::cout.flush();
+        orvane::endAsBySignal(signal);
+    }
+    return status;
 }
 
 // ---- the program --------------------------------------------------------------------------
@@ -71,6 +79,7 @@ void printUsage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    orvane::openClosedStandardDescriptors();
     if (argc < 2) {
         printUsage(stderr);
         return ExitUsage;

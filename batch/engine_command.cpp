@@ -1,5 +1,6 @@
 #include "batch/engine_command.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mie_engine.h"
 #include "engine/angle_grid.h"
+#include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
 namespace orvane::batch {
@@ -41,10 +42,12 @@ integral 1 over solid angle at the grid angles in order. Reals are written with 
 digits, so each reads back as exactly the single-precision value computed. When the engine
 fails, the line carries error 1 and nan in place of every result.
 
-A malformed line, or a value outside the ranges above, gets a message on standard error
-naming its line number and no output line; the other lines still run. So does a case the
+A malformed line, a line longer than 65536 bytes, or a value outside the ranges above, gets
+a message on standard error naming its line number and no output line; the other lines still
+run. So does a case the
 engine fails on, which still gets its output line. The exit status is 0 when every line
-was computed, 1 when any line was refused or failed, and 2 for a wrong command line.
+was computed, 1 when any line was refused or failed or standard output could not be written
+(the run stops at the first write that fails), and 2 for a wrong command line.
 
 Example:
   printf '1.42 0.002 10\n' | orvane-batch engine --angles 37
@@ -112,6 +115,88 @@ void lineMessage(std::ostream& err, long lineNumber, const Parts&... parts)
     (err << ... << parts) << '\n';
 }
 
+// Input lines longer than this are refused unread: a case is three numbers.
+constexpr std::size_t MaxLineLength = 64 * 1024;
+// Fields echoed in a message are cut to this many bytes.
+constexpr std::size_t MaxShownField = 32;
+
+// The length of the UTF-8 sequence that starts text, or 0 when it is not a whole valid one
+// (overlong forms, surrogates and values past U+10FFFF are not).
+std::size_t utf8Length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    if (first >= 0xC2 && first <= 0xDF)
+        length = 2;
+    else if (first >= 0xE0 && first <= 0xEF)
+        length = 3;
+    else if (first >= 0xF0 && first <= 0xF4)
+        length = 4;
+    if (length == 0 || text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    if ((first == 0xE0 && byte(1) < 0xA0) || (first == 0xED && byte(1) >= 0xA0) ||
+        (first == 0xF0 && byte(1) < 0x90) || (first == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// A field as a message may show it: at most MaxShownField bytes, control characters and bytes
+// that are not UTF-8 escaped, so that nothing in it acts on a terminal.
+//   "1\r" -> "1\\r"; "\xff2" -> "\\xff2"; 40 digits -> 32 digits and "..."
+std::string shownField(std::string_view field)
+{
+    std::string shown;
+    std::size_t i = 0;
+    for (; i < field.size() && i < MaxShownField;) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = c >= 0x80 ? utf8Length(field.substr(i)) : 0;
+                   length > 0) {
+            shown.append(field.substr(i, length));
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\\' ? "\\\\" : escaped;
+            ++i;
+        }
+    }
+    if (i < field.size())
+        shown += "...";
+    return shown;
+}
+
+// The next line of in without its line feed; false at the end. A line longer than
+// MaxLineLength is not kept (tooLong; its bytes are skipped to its end), so no line can take
+// more memory than that.
+bool nextLine(std::istream& in, std::string& line, bool& tooLong)
+{
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n')
+            return true;
+        if (line.size() < MaxLineLength)
+            line += static_cast<char>(c);
+        else
+            tooLong = true;
+    }
+}
+
 } // namespace
 
 int engineCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
@@ -135,13 +220,13 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
             value = arg.substr(std::strlen("--angles="));
         } else {
             err << ProgramName << " engine: unknown option '" << arg
-                      << "' (see orvane-batch engine --help)\n";
+                << "' (see orvane-batch engine --help)\n";
             return EngineUsageError;
         }
         const std::optional<int> count = parseCount(*value);
         if (!count || *count < 0 || *count > MaxAngles) {
-            err << ProgramName << " engine: --angles needs a count from 0 to 181, not '"
-                      << *value << "'\n";
+            err << ProgramName << " engine: --angles needs a count from 0 to 181, not '" << *value
+                << "'\n";
             return EngineUsageError;
         }
         angleCount = *count;
@@ -152,8 +237,7 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     AngleArray angleDegrees{};
     AngleArray angleCosine{};
     AngleArray phaseFunction{};
-    buildAngleGrid(angles, degToRad(), angleStep, angleDegrees, angleCosine,
-                           phaseFunction);
+    buildAngleGrid(angles, degToRad(), angleStep, angleDegrees, angleCosine, phaseFunction);
 
     std::string text = "m,k,x,qext,qsca,qabs,qbak,error";
     for (int j = 1; j <= angleCount; ++j) {
@@ -163,12 +247,29 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     text += '\n';
     out << text;
 
+    // The first write that fails stops the run: nothing after it could be read.
+    const auto writeFailed = [&err](int code) {
+        err << ProgramName << ": could not write the results to standard output";
+        if (code != 0)
+            err << ": " << std::strerror(code);
+        err << '\n';
+        return EngineLineFailed;
+    };
+    if (!out)
+        return writeFailed(errno);
+
     MieEngine engine;
     bool allGood = true;
     long lineNumber = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    bool tooLong = false;
+    while (nextLine(in, line, tooLong)) {
         ++lineNumber;
+        if (tooLong) {
+            lineMessage(err, lineNumber, "longer than ", MaxLineLength, " bytes: not read");
+            allGood = false;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::size_t first = line.find_first_not_of(" \t");
@@ -187,7 +288,8 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
         for (std::size_t f = 0; f < 3; ++f) {
             const std::optional<float> value = parseReal(fields[f]);
             if (!value) {
-                lineMessage(err, lineNumber, "'", fields[f], "' is not a number a single can hold");
+                lineMessage(err, lineNumber, "'", shownField(fields[f]),
+                            "' is not a number a single can hold");
                 parsed = false;
                 break;
             }
@@ -216,7 +318,8 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
                       engineError);
         const bool failed = engineError != 0;
         if (failed) {
-            lineMessage(err, lineNumber, "the engine failed for this sphere (error ", engineError, ")");
+            lineMessage(err, lineNumber, "the engine failed for this sphere (error ", engineError,
+                        ")");
             allGood = false;
         } else if (angleCount > 0) {
             normalisePhaseFunction(qSca, x, angles, phaseFunction);
@@ -238,13 +341,15 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
             writeReal(text, failed ? nan : phaseFunction[static_cast<std::size_t>(j)]);
         }
         text += '\n';
+        errno = 0;
         out << text;
+        if (!out)
+            return writeFailed(errno);
     }
+    errno = 0;
     out.flush();
-    if (!out) {
-        err << ProgramName << ": could not write the results to standard output\n";
-        return EngineLineFailed;
-    }
+    if (!out)
+        return writeFailed(errno);
     return allGood ? EngineSucceeded : EngineLineFailed;
 }
 

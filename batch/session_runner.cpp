@@ -17,6 +17,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
 #include "platform/places.h"
+#include "platform/process_start.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
@@ -279,8 +280,13 @@ int SessionRunner::run()
         return SessionStepFailed;
     }
     m_platform.forgetRecords();
-    while (m_next < m_script.steps.size() && !m_stopped)
+    while (m_next < m_script.steps.size() && !m_stopped && caughtTerminationSignal() == 0)
         runStep(m_script.steps[m_next++]);
+    if (const int signal = caughtTerminationSignal(); signal != 0) {
+        m_err << "orvane-batch: stopped by signal " << signal << " after line "
+              << (m_next > 0 ? m_script.steps[m_next - 1].line : 0) << '\n';
+        return SessionStepFailed;
+    }
 
     // The session's results are what its saves wrote: the window goes without asking, and
     // what a user would have been asked about is told.
@@ -517,9 +523,9 @@ void SessionRunner::runGraphStep(const SessionStep& step)
         if (error)
             target = step.file;
         std::string reason;
+        // The reason names the file.
         if (!writePng(target.string(), image, reason))
-            fail(step,
-                 "the " + graph + " could not be written to " + target.string() + ": " + reason);
+            fail(step, "the " + graph + " could not be written: " + reason);
     }
     // Closed as by its close box, so that the next graph step opens a window of its own.
     window->userClose();
@@ -540,7 +546,7 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 }
 
 int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
-                   std::ostream& err)
+                   std::ostream& err, bool catchSignals)
 {
     SessionOptions options;
     std::optional<std::string_view> scriptName;
@@ -614,6 +620,8 @@ int sessionCommand(std::span<const std::string_view> arguments, std::istream& in
         err << "orvane-batch session: nothing was run\n";
         return SessionUsageError;
     }
+    if (catchSignals)
+        catchTerminationSignals();
     return runSession(script, options, out, err);
 }
 

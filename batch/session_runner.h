@@ -52,9 +52,12 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 // "orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]": reads the
 // script from the file SCRIPT (standard input in without it, or with "-"), reports every
 // problem of the script with its line and runs nothing then, else runs it. Returns the exit
-// status.
+// status. With catchSignals, termination signals are caught once the script is read (before,
+// they end the process at once: nothing needs cleaning up then); a caught one stops the session
+// after the step it came in, its private folder is removed, and caughtTerminationSignal() tells
+// the caller which signal to end by.
 int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, bool catchSignals = false);
 
 // The text of "orvane-batch session --help".
 extern const std::string_view SessionHelp;

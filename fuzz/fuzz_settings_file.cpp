@@ -81,7 +81,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The lines of a file, each with its ending ("\n", "\r\n", or empty at the very end).
+// The lines of a file, each with its ending ("\n", "\r\n", "\r", or empty at the very end).
 struct Line
 {
     std::string_view text;
@@ -93,15 +93,14 @@ std::vector<Line> lines(std::string_view content)
 {
     std::vector<Line> result;
     for (std::size_t start = 0; start < content.size();) {
-        std::size_t end = content.find('\n', start);
-        end = end == std::string_view::npos ? content.size() : end + 1;
-        std::string_view whole = content.substr(start, end - start);
-        std::size_t length = whole.size();
-        if (length > 0 && whole[length - 1] == '\n')
-            --length;
-        if (length > 0 && whole[length - 1] == '\r')
-            --length;
-        result.push_back(Line{whole.substr(0, length), whole.substr(length)});
+        std::size_t stop = start;
+        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n')
+            ++stop;
+        std::size_t end = stop;
+        if (end < content.size())
+            end += content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        result.push_back(
+            Line{content.substr(start, stop - start), content.substr(stop, end - stop)});
         start = end;
     }
     return result;
@@ -205,12 +204,11 @@ void checkOneChange(std::string_view beforeContent, std::string_view afterConten
     const std::vector<Line> after = lines(afterContent);
     const std::string shown = "writing " + printable(newLine) + " into " + printable(beforeContent);
     const std::string key = newLine.substr(0, newLine.find('='));
-    // An unchanged line, except that a last line without a line feed may have gained one.
+    // An unchanged line, except that a last line without a line ending may have gained one.
     auto kept = [&](std::size_t b, std::size_t a) {
         return before[b].text == after[a].text &&
                (before[b].ending == after[a].ending ||
-                (!before[b].ending.ends_with('\n') && b + 1 == before.size() &&
-                 after[a].ending.ends_with('\n')));
+                (before[b].ending.empty() && b + 1 == before.size() && !after[a].ending.empty()));
     };
     if (after.size() == before.size()) {
         std::size_t changed = 0;
@@ -259,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DialogEntries entries;
     readAndCheck(file, content, print, run, entries);
 
-    // Save what was read, as a dialog's confirmed save does: five writes of one line each.
+    // Save what was read, as a dialog's confirmed save does: one replace that changes five lines,
+    // each as a write of that one line would.
     ORVANE_FUZZ_CHECK(writeSettings(file, print, entries), "the save failed");
     const std::string saved = readFile(file);
     const std::string* texts[] = {&print.xScaleText, &print.xOffsetText, &print.yScaleText,

@@ -16,10 +16,10 @@ namespace {
 constexpr std::size_t MaxRealLength = 9;
 constexpr std::int32_t MaxStoredAngles = MaxAngles;
 
-// What the file gives for key, or "?" when the file, the section or the key is missing.
-std::string profileValue(const std::filesystem::path& file, std::string_view key)
+// What the file's content gives for key, or "?" when the section or the key is missing.
+std::string profileValue(std::string_view content, std::string_view key)
 {
-    return readProfileString(file, SettingsSection, key).value_or("?");
+    return findProfileValue(content, SettingsSection, key).value_or("?");
 }
 
 bool badReal(std::string_view value)
@@ -92,20 +92,28 @@ std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDire
 bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow, PrintSettings& print,
                   RunParameters& run, DialogEntries& entries)
 {
-    const std::string xScale = profileValue(file, "xscale");
-    if (!xScale.empty() && xScale.front() == '?')
-        return false;
-    const std::string xOffset = profileValue(file, "xoffset");
-    const std::string yScale = profileValue(file, "yscale");
-    const std::string yOffset = profileValue(file, "yoffset");
-    const std::string angles = profileValue(file, "nangval");
-
-    const std::optional<std::int16_t> angleCount = storedAngleCount(angles);
-    if (badReal(xScale) || badReal(xOffset) || badReal(yScale) || badReal(yOffset) || !angleCount) {
+    const auto problem = [&mainWindow] {
         mainWindow.messageBox("Bad or missing data in ORVANE.INI - all data ignored!",
                               "* ORVANE.INI PROBLEM ENCOUNTERED ! *", MessageStyle::OkExclamation);
         return false;
-    }
+    };
+    // Read once; what is no settings file at all (missing, a folder, a FIFO) counts as none.
+    const ProfileFileContent read = readProfileFile(file);
+    if (read.state == ProfileFileContent::State::TooLarge)
+        return problem();
+    if (read.state != ProfileFileContent::State::Read)
+        return false;
+    const std::string xScale = profileValue(read.content, "xscale");
+    if (!xScale.empty() && xScale.front() == '?')
+        return false;
+    const std::string xOffset = profileValue(read.content, "xoffset");
+    const std::string yScale = profileValue(read.content, "yscale");
+    const std::string yOffset = profileValue(read.content, "yoffset");
+    const std::string angles = profileValue(read.content, "nangval");
+
+    const std::optional<std::int16_t> angleCount = storedAngleCount(angles);
+    if (badReal(xScale) || badReal(xOffset) || badReal(yScale) || badReal(yOffset) || !angleCount)
+        return problem();
 
     print.xScale = storedReal(xScale);
     print.xScaleText = shortForm(print.xScale);
@@ -123,18 +131,14 @@ bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow, P
 bool writeSettings(const std::filesystem::path& file, const PrintSettings& print,
                    const DialogEntries& entries)
 {
-    const std::array<std::pair<std::string_view, const std::string*>, 5> keys{{
-        {"xscale", &print.xScaleText},
-        {"xoffset", &print.xOffsetText},
-        {"yscale", &print.yScaleText},
-        {"yoffset", &print.yOffsetText},
-        {"nangval", &entries.angleCountText},
+    const std::array<ProfileEntry, 5> keys{{
+        {"xscale", print.xScaleText},
+        {"xoffset", print.xOffsetText},
+        {"yscale", print.yScaleText},
+        {"yoffset", print.yOffsetText},
+        {"nangval", entries.angleCountText},
     }};
-    for (const auto& [key, text] : keys) {
-        if (!writeProfileString(file, SettingsSection, key, *text))
-            return false;
-    }
-    return true;
+    return writeProfileStrings(file, SettingsSection, keys);
 }
 
 void confirmSaveSettings(MessageOwner& dialog, std::string_view question,

@@ -27,17 +27,18 @@ inline constexpr std::string_view SettingsSection = "orvane";
 // for settings is known: nothing is read then, and saving fails).
 std::filesystem::path settingsFilePath(const std::filesystem::path& settingsDirectory);
 
-// Takes the five settings from the file: true when all five were taken. A missing file,
-// section or xscale key returns false silently. Any other value that is missing, empty or
-// begins with "?", a real value longer than 9 characters, or an angle count that the grid
-// cannot use (below 0, above 181) shows "Bad or missing data in ORVANE.INI - all data
+// Takes the five settings from the file, read once: true when all five were taken. A missing
+// file, section or xscale key, and a path that is no regular file (a folder, a FIFO, a device),
+// return false silently; a file above MaxProfileFileSize is bad data. Any other value that is
+// missing, empty or begins with "?", a real value longer than 9 characters, or an angle count that
+// the grid cannot use (below 0, above 181) shows "Bad or missing data in ORVANE.INI - all data
 // ignored!" in a box owned by mainWindow and returns false. Nothing is changed unless all five
 // are good; a value that is not a number is taken as 0.
 bool readSettings(const std::filesystem::path& file, MessageOwner& mainWindow, PrintSettings& print,
                   RunParameters& run, DialogEntries& entries);
 
-// Writes the five texts, one key at a time in the order above; false at the first write that
-// fails (the keys before it stay written).
+// Writes the five texts in the order above, all in one replace of the file: false, with the
+// file as it was, when any of them cannot be written.
 bool writeSettings(const std::filesystem::path& file, const PrintSettings& print,
                    const DialogEntries& entries);
 

@@ -1,14 +1,17 @@
 // The File menu, Reset and the can-close query of the main window.
 //
 // A save copies the results file completely into the chosen file (through a temporary file that
-// is renamed over it) before the results file is emptied, so a failed save never loses results:
-// it is reported with the file name and the reason, and the results stay for the next save.
+// is renamed over it, or in place where that would change the file's owner or links) before the
+// results file is emptied, so a failed save never loses results: it is reported with the file
+// name and the reason, and the results stay for the next save. Only regular files that the user
+// may write are saved to; anything else is refused before the overwrite question.
 
 #include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_messages.h"
+#include "platform/file_replace.h"
 
 namespace orvane {
 
@@ -49,7 +52,7 @@ void MainWindow::saveCommand()
         if (!chosen)
             return;
         m_fileName = *chosen;
-        if (refuseResultsFile(m_fileName))
+        if (refuseTarget(m_fileName))
             continue;
         if (!ConfirmOverwrite(m_fileName)) {
             WriteResults();
@@ -85,7 +88,7 @@ bool MainWindow::canClose()
         if (!chosen)
             return false;
         m_fileName = *chosen;
-        if (refuseResultsFile(m_fileName))
+        if (refuseTarget(m_fileName))
             continue;
         // A refused overwrite, and a save that failed, ask for another name.
         if (!ConfirmOverwrite(m_fileName) && WriteResults())
@@ -97,8 +100,8 @@ bool MainWindow::ConfirmOverwrite(const std::string& chosenFile)
 {
     // The file dialog gives a full path, so the only file a save can replace is that one: no
     // other place is searched, and nothing is asked about a file that would stay untouched.
-    std::error_code ec;
-    if (!fs::exists(fs::path(chosenFile), ec))
+    // A link counts as a file there, even one that leads nowhere: the save replaces it.
+    if (!saveTargetExists(fs::path(chosenFile)))
         return false;
     m_overwriteAnswer = m_window->messageBox(overwriteQuestion(build(), chosenFile),
                                              OverwriteCaption, MessageStyle::YesNoCancelQuestion);
@@ -112,6 +115,15 @@ bool MainWindow::WriteResults()
                                  ".\nThey are kept for the next save.",
                              SaveFailedCaption, MessageStyle::OkExclamation);
         return false;
+    }
+    if (m_results.incomplete()) {
+        // What the file kept is saved; the user learns where the saved results stop.
+        const std::uint64_t kept = m_results.linesOnDisk();
+        m_window->messageBox(
+            "Results saved in " + m_fileName + ", but incomplete: the results file lost lines (" +
+                m_results.error() + ").\nThe saved file holds the first " + std::to_string(kept) +
+                " lines and lacks every line from line " + std::to_string(kept + 1) + " on.",
+            ResultsFileCaption, MessageStyle::OkExclamation);
     }
     if (m_results.clear()) {
         m_resultsFailureShown = false;
@@ -127,24 +139,24 @@ bool MainWindow::WriteResults()
 
 bool MainWindow::resultsAvailable()
 {
-    if (m_results.isOpen() && !m_results.incomplete())
+    // A file that lost lines still holds those before the first lost one: they are saved.
+    if (m_results.isOpen())
         return true;
     std::string reason = m_results.error();
     if (reason.empty())
         reason = "the results file " + m_results.path().string() + " is not available";
-    std::string text = "The results cannot be saved. " + sentence(reason) + ".";
-    // A results file that lost lines starts afresh, so the results of later runs can be saved.
-    if (m_results.isOpen() && m_results.clear()) {
-        m_resultsFailureShown = false;
-        m_dataChanged = false;
-        text += "\nThe results file starts again empty for the next runs.";
-    }
-    m_window->messageBox(text, SaveFailedCaption, MessageStyle::OkExclamation);
+    m_window->messageBox("The results cannot be saved. " + sentence(reason) + ".",
+                         SaveFailedCaption, MessageStyle::OkExclamation);
     return false;
 }
 
-bool MainWindow::refuseResultsFile(const std::string& chosenFile)
+bool MainWindow::refuseTarget(const std::string& chosenFile)
 {
+    if (const std::string refusal = saveRefusal(fs::path(chosenFile)); !refusal.empty()) {
+        m_window->messageBox("Results not saved. " + sentence(refusal) + ".\nChoose another name.",
+                             SaveFailedCaption, MessageStyle::OkExclamation);
+        return true;
+    }
     if (m_results.isSameFile(fs::path(chosenFile))) {
         m_window->messageBox(chosenFile +
                                  " is the results file itself: saving onto it would destroy the "

@@ -127,6 +127,9 @@ void MainWindow::created(WindowHandle& window)
     }
     if (!m_results.isOpen())
         reportResultsFileError("Runs are shown, but their results cannot be saved.");
+    if (!m_results.recoveredFile().empty())
+        window.messageBox(recoveredResultsMessage(m_results.recoveredFile()),
+                          RecoveredResultsCaption, MessageStyle::Ok);
 }
 
 void MainWindow::destroyed()

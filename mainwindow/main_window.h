@@ -78,6 +78,10 @@ public:
     void showMessage(std::string_view text, std::string_view caption) override;
     void setDataChanged() override;
 
+    // Writes what the results file collected and closes it in place, for a program that ends
+    // without a chance to save (the next start recovers it).
+    void keepResultsForRecovery() { m_results.closeAndKeep(); }
+
     // Commands of the File menu and Reset.
     void newCommand();
     void saveCommand();
@@ -115,8 +119,9 @@ private:
     void updateScrollRange();
     // Whether what the results file holds can be saved; when not, says so and returns false.
     bool resultsAvailable();
-    // Whether chosenFile is the results file itself; when it is, says so and returns true.
-    bool refuseResultsFile(const std::string& chosenFile);
+    // Whether chosenFile must not be saved to (the results file itself or another program's, no
+    // regular file, write-protected); when so, says why and returns true.
+    bool refuseTarget(const std::string& chosenFile);
     void reportResultsFileError(std::string_view consequence);
     // Writes the lines the results file collected; a failure is reported once.
     void flushResults();

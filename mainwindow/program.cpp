@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "input/startup_defaults.h"
+#include "platform/process_start.h"
 
 namespace orvane {
 
@@ -29,8 +30,16 @@ void Program::start()
 
 int Program::run()
 {
+    // Before start(): its message boxes (a recovered results file) run loops of their own.
+    m_state.platform.onTerminationSignal([this](int signal) { endBySignal(signal); });
     start();
     return m_state.platform.runMessageLoop();
+}
+
+void Program::endBySignal(int signal)
+{
+    m_window.keepResultsForRecovery();
+    endAsBySignal(signal);
 }
 
 int runProgram(Platform& platform, Build build)

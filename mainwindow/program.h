@@ -21,8 +21,12 @@ public:
     // Creates and shows the main window, then gives the data entry its start-up values and
     // reads the settings file (which may set the angle count and so the angle grid).
     void start();
-    // start(), then the message loop until the main window has been destroyed.
+    // start(), then the message loop until the main window has been destroyed. A caught
+    // termination signal ends the program from the loop with endBySignal().
     int run();
+    // Ends the process as signal would, leaving the results file written and in place, so that
+    // the next start recovers it.
+    [[noreturn]] void endBySignal(int signal);
 
     ProgramState& state() { return m_state; }
     MainWindow& window() { return m_window; }

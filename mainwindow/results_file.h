@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_replace.h"
+
 namespace orvane {
 
 // The results file: every table line written since start-up or the last save, in the current
@@ -12,12 +14,17 @@ namespace orvane {
 //
 // Two programs started in the same directory must not share it. The file is locked while it is
 // open; a program that finds "orvane.tmp" locked by another one takes "orvane-2.tmp", then
-// "orvane-3.tmp" and so on. A file left behind by a program that ended without deleting it is
-// not locked and is simply reused (emptied).
+// "orvane-3.tmp" and so on. So does a program that finds the name used by something it must not
+// write: a link, a folder, a FIFO, a device, or another user's file.
 //
-// Failures never end the program: each operation reports what went wrong, and once a line
-// could not be written the file is marked incomplete, so that a save can say the results are
-// not available instead of writing a partial file silently.
+// A file left behind with results by a program that did not end (it was killed, or the machine
+// went down) is not locked: it is moved aside to "orvane-recovered-YYYYMMDD-HHMMSS.txt" (the
+// time it was last written; "-2", "-3" ... added when that name is taken, nothing is replaced),
+// recoveredFile() names it, and the new session starts with an empty file.
+//
+// Failures never end the program: each operation reports what went wrong. Once a line could not
+// be written the file is marked incomplete and keeps only the whole lines written before it, so
+// that a save can keep those and say which lines it lacks.
 class ResultsFile
 {
 public:
@@ -30,10 +37,10 @@ public:
     // Closes and deletes the file.
     ~ResultsFile();
 
-    // Creates (or empties) the results file in directory and locks it. Returns false and sets
-    // error() when no file could be created there.
+    // Creates the results file in directory and locks it, moving a leftover aside first.
+    // Returns false and sets error() when no file could be created there.
     bool open(const std::filesystem::path& directory);
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
 
     // Appends text followed by carriage return and line feed. Lines are collected and written
     // in blocks (a run writes thousands of them); flush() writes what is collected. Returns
@@ -43,10 +50,10 @@ public:
     // written, now or before.
     bool flush();
 
-    // Copies the whole file, collected lines included, to target safely: the copy goes to a
-    // temporary file in target's directory, is flushed to disk and then renamed over target, so
-    // target is either its old self or the complete copy. The results file itself is not
-    // changed. Returns false and sets error() on failure.
+    // Copies the whole file, collected lines included, to target through a FileReplacement (a
+    // temporary file renamed over target, or target written in place where renaming would
+    // change its owner or links). A file that lost lines is copied as far as it is whole. The
+    // results file itself is not changed. Returns false and sets error() on failure.
     bool copyTo(const std::filesystem::path& target);
 
     // Empties the file for the results that follow a save; also clears the incomplete mark.
@@ -54,6 +61,9 @@ public:
 
     // Closes and deletes the file now (the destructor does it otherwise).
     void closeAndRemove();
+    // Writes what is collected and closes the file, leaving it in place, so that the next
+    // program recovers it (the program is ending without a chance to save).
+    void closeAndKeep();
 
     // Whether path names this very file (so a save onto it would destroy the results).
     bool isSameFile(const std::filesystem::path& path) const;
@@ -63,6 +73,11 @@ public:
 
     // A line was lost since the last clear(): the file does not hold every result.
     bool incomplete() const { return m_incomplete; }
+    // The whole lines the file holds on disk: with incomplete(), the lines before the first lost
+    // one.
+    std::uint64_t linesOnDisk() const { return m_diskLines; }
+    // The leftover file that open() moved aside, or empty.
+    const std::filesystem::path& recoveredFile() const { return m_recovered; }
     const std::filesystem::path& path() const { return m_path; }
     // The reason of the last failure, for a message to the user.
     const std::string& error() const { return m_error; }
@@ -70,16 +85,22 @@ public:
     std::uint64_t size() const { return m_size; }
 
 private:
-    bool fail(std::string_view what);
+    bool fail(std::string_view what, int code);
+    // Moves the leftover content of the open file at m_path aside; false when it cannot be.
+    bool moveLeftoverAside(std::int64_t written);
 
     // Collected lines are written once this many bytes wait.
     static constexpr std::size_t FlushSize = 64 * 1024;
 
-    int m_fd = -1;
+    OpenFile m_file;
     std::string m_pending;
+    std::uint64_t m_pendingLines = 0;
     std::filesystem::path m_path;
+    std::filesystem::path m_recovered;
     std::string m_error;
-    std::uint64_t m_size = 0;
+    std::uint64_t m_size = 0;      // collected lines included
+    std::uint64_t m_diskBytes = 0; // whole lines on disk
+    std::uint64_t m_diskLines = 0;
     bool m_incomplete = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,16 @@ namespace orvane {
 // Captions of the main window's own messages about its files.
 inline constexpr std::string_view ResultsFileCaption = "Results File Error";
 inline constexpr std::string_view SaveFailedCaption = "Save Failed!";
+inline constexpr std::string_view RecoveredResultsCaption = "Results Recovered";
+
+// What the user is told at start when a results file left by a session that did not end was
+// moved aside.
+inline std::string recoveredResultsMessage(const std::filesystem::path& kept)
+{
+    return "An earlier session did not end and left unsaved results in its results file.\n"
+           "They are kept in " +
+           kept.string() + ".";
+}
 
 // A reason as the start of a sentence: "cannot write x: No space left" -> "Cannot write x: ...".
 inline std::string sentence(std::string text)

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace orvane {
 
@@ -19,13 +25,32 @@ std::string settingsDirectoryFor(const char* xdgConfigHome, const char* home)
     return {};
 }
 
+std::string homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+#ifdef _WIN32
+    const char* profile = std::getenv("USERPROFILE");
+    return profile != nullptr ? std::string(profile) : std::string();
+#else
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr)
+        return {};
+    return found->pw_dir;
+#endif
+}
+
 std::string environmentSettingsDirectory()
 {
 #ifdef _WIN32
     const char* appData = std::getenv("APPDATA");
     return appData != nullptr ? std::string(appData) : std::string();
 #else
-    return settingsDirectoryFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return settingsDirectoryFor(std::getenv("XDG_CONFIG_HOME"), homeDirectory().c_str());
 #endif
 }
 

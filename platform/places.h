@@ -10,8 +10,12 @@ namespace orvane {
 //   ("/cfg", "/home/a") -> "/cfg"; ("rel", "/home/a") -> "/home/a/.config"; (null, null) -> ""
 std::string settingsDirectoryFor(const char* xdgConfigHome, const char* home);
 
-// The settings directory of this process: settingsDirectoryFor($XDG_CONFIG_HOME, $HOME); on
-// Windows %APPDATA%.
+// This user's home folder: $HOME when it is set and not empty, else the one the user database
+// gives for this user; empty when neither tells.
+std::string homeDirectory();
+
+// The settings directory of this process, the same in every program:
+// settingsDirectoryFor($XDG_CONFIG_HOME, homeDirectory()); on Windows %APPDATA%.
 std::string environmentSettingsDirectory();
 
 // The running program file's full path, or empty when the system does not tell it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ public:
     virtual void createWindow(WindowObject& object, const WindowAttributes& attributes) = 0;
     // Runs the message loop until no top-level window is left.
     virtual int runMessageLoop() = 0;
+    // From now on, a termination signal caught by catchTerminationSignals() that arrives (or
+    // has arrived) calls handler with it from the message loop, at a point where no command is
+    // half done. Without catching, or on a backend that has no loop, nothing happens.
+    virtual void onTerminationSignal(std::function<void(int signal)> /*handler*/) {}
 
     // Height plus external leading of the system fixed-pitch font on the screen, in pixels.
     virtual int fixedFontLineHeight() = 0;
@@ -38,8 +43,7 @@ public:
     // A job that prints into a PDF file at path instead of a printer, on a page of the usual
     // paper size with dotsPerInch dots to the inch; null when this backend makes no PDF files.
     // A file that cannot be written fails the job's startDocument.
-    virtual std::unique_ptr<PrintJob> openPdfPrinter(std::string_view /*path*/,
-                                                     int /*dotsPerInch*/)
+    virtual std::unique_ptr<PrintJob> openPdfPrinter(std::string_view /*path*/, int /*dotsPerInch*/)
     {
         return nullptr;
     }

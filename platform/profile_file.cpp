@@ -1,26 +1,17 @@
 #include "profile_file.h"
 
-#include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/names.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace orvane {
 
 namespace {
 
 // One line of a settings file: its text without the line ending, and the ending itself
-// ("\n", "\r\n", or empty for a last line without one).
+// ("\n", "\r\n", "\r", or empty for a last line without one).
 struct Line
 {
     std::string_view text;
@@ -32,16 +23,16 @@ std::vector<Line> splitLines(std::string_view content)
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const std::size_t newline = content.find('\n', start);
-        const std::size_t end = newline == std::string_view::npos ? content.size() : newline + 1;
-        std::string_view whole = content.substr(start, end - start);
-        std::size_t textLength = whole.size();
-        if (textLength > 0 && whole[textLength - 1] == '\n')
-            --textLength;
-        if (textLength > 0 && whole[textLength - 1] == '\r')
-            --textLength;
-        lines.push_back(Line{whole.substr(0, textLength), whole.substr(textLength)});
-        start = end;
+        const std::size_t stop = content.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            lines.push_back(Line{content.substr(start), {}});
+            break;
+        }
+        const std::size_t endingLength =
+            content[stop] == '\r' && stop + 1 < content.size() && content[stop + 1] == '\n' ? 2 : 1;
+        lines.push_back(
+            Line{content.substr(start, stop - start), content.substr(stop, endingLength)});
+        start = stop + endingLength;
     }
     return lines;
 }
@@ -138,73 +129,14 @@ bool fitsOneLine(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, bool& exists)
+bool validEntry(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::error_code error;
-    exists = std::filesystem::exists(file, error);
-    if (!exists)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(content).str();
-}
-
-bool syncToDisk(std::FILE* file)
-{
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return ::fsync(::fileno(file)) == 0;
-#endif
-}
-
-// Writes content to a new file beside target and moves it over target once complete.
-bool replaceFile(const std::filesystem::path& target, std::string_view content, bool existed)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path directory = target.parent_path();
-    if (!directory.empty() && !fs::exists(directory, error)) {
-        fs::create_directories(directory, error);
-        if (error)
-            return false;
-    }
-
-    std::random_device seed;
-    std::mt19937 random(seed());
-    fs::path temporary;
-    std::FILE* out = nullptr;
-    for (int attempt = 0; attempt < 16 && out == nullptr; ++attempt) {
-        temporary = target;
-        temporary += ".tmp" + std::to_string(random() % 1000000u);
-        // "x": fails when the name is taken, so nothing of anyone else's is overwritten.
-        out = std::fopen(temporary.string().c_str(), "wbx");
-    }
-    if (out == nullptr)
-        return false;
-
-    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-    written = std::fflush(out) == 0 && written;
-    // On the disk before it takes the old file's name, so a crash cannot leave an empty file.
-    written = syncToDisk(out) && written;
-    written = std::fclose(out) == 0 && written;
-    if (written && existed) {
-        const fs::perms permissions = fs::status(target, error).permissions();
-        if (!error)
-            fs::permissions(temporary, permissions, error);
-    }
-    if (written) {
-        fs::rename(temporary, target, error);
-        written = !error;
-    }
-    if (!written)
-        fs::remove(temporary, error);
-    return written;
+    const std::string_view name = trimmed(section);
+    const std::string_view keyName = trimmed(key);
+    return !name.empty() && !keyName.empty() && fitsOneLine(section) && fitsOneLine(key) &&
+           fitsOneLine(value) && section.find(']') == std::string_view::npos &&
+           key.find('=') == std::string_view::npos && keyName.front() != ';' &&
+           keyName.front() != '[';
 }
 
 } // namespace
@@ -224,9 +156,9 @@ std::string withProfileValue(std::string_view content, std::string_view section,
 {
     const std::vector<Line> lines = splitLines(content);
     const Location where = locate(lines, section, key);
-    // New lines end as the file's first line does, so a file kept with CR LF stays so.
+    // New lines end as the file's first line does, so a file kept with CR LF (or CR) stays so.
     const std::string_view newEnding =
-        !lines.empty() && lines.front().ending == "\r\n" ? std::string_view("\r\n") : "\n";
+        !lines.empty() && !lines.front().ending.empty() ? lines.front().ending : "\n";
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 
     std::string result;
@@ -235,17 +167,10 @@ std::string withProfileValue(std::string_view content, std::string_view section,
         result += line.text;
         result += line.ending;
     };
-    // A line that gets a successor must end in a line break. A last line may lack one, or end
-    // in a carriage return alone, which the line feed completes: "x=2\r" followed by "y=3"
-    // would read as the one line "x=2\ry=3".
+    // A line that gets a successor must end in a line break; a last line may lack one.
     auto appendEnded = [&](const Line& line) {
         result += line.text;
-        if (line.ending.empty())
-            result += newEnding;
-        else if (line.ending == "\r")
-            result += "\r\n";
-        else
-            result += line.ending;
+        result += line.ending.empty() ? newEnding : line.ending;
     };
 
     if (where.section == Location::None) {
@@ -276,44 +201,66 @@ std::string withProfileValue(std::string_view content, std::string_view section,
     return result;
 }
 
+ProfileFileContent readProfileFile(const std::filesystem::path& file)
+{
+    if (file.empty())
+        return {};
+    SmallFileRead read = readSmallFile(file, MaxProfileFileSize);
+    switch (read.outcome) {
+    case SmallFileRead::Outcome::Read:
+        return {ProfileFileContent::State::Read, std::move(read.content)};
+    case SmallFileRead::Outcome::TooLarge:
+        return {ProfileFileContent::State::TooLarge, {}};
+    case SmallFileRead::Outcome::Missing:
+        return {ProfileFileContent::State::Missing, {}};
+    default:
+        return {ProfileFileContent::State::Unusable, {}};
+    }
+}
+
 std::optional<std::string> readProfileString(const std::filesystem::path& file,
                                              std::string_view section, std::string_view key)
 {
-    bool exists = false;
-    const std::optional<std::string> content = readWholeFile(file, exists);
-    if (!content)
+    const ProfileFileContent content = readProfileFile(file);
+    if (content.state != ProfileFileContent::State::Read)
         return std::nullopt;
-    return findProfileValue(*content, section, key);
+    return findProfileValue(content.content, section, key);
+}
+
+bool writeProfileStrings(const std::filesystem::path& file, std::string_view section,
+                         std::span<const ProfileEntry> entries)
+{
+    if (file.empty())
+        return false;
+    for (const ProfileEntry& entry : entries)
+        if (!validEntry(section, entry.key, entry.value))
+            return false;
+    // What cannot be read whole is not replaced: its other lines would be lost.
+    ProfileFileContent existing = readProfileFile(file);
+    if (existing.state != ProfileFileContent::State::Read &&
+        existing.state != ProfileFileContent::State::Missing)
+        return false;
+    std::string updated = std::move(existing.content);
+    for (const ProfileEntry& entry : entries)
+        updated = withProfileValue(updated, trimmed(section), trimmed(entry.key), entry.value);
+
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path directory = file.parent_path();
+    if (!directory.empty() && !fs::exists(directory, error)) {
+        fs::create_directories(directory, error);
+        if (error)
+            return false;
+    }
+    std::string reason;
+    return replaceFileContent(file, updated, reason);
 }
 
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value)
 {
-    if (file.empty())
-        return false;
-    const std::string_view name = trimmed(section);
-    const std::string_view keyName = trimmed(key);
-    if (name.empty() || keyName.empty() || !fitsOneLine(section) || !fitsOneLine(key) ||
-        !fitsOneLine(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || keyName.front() == ';' ||
-        keyName.front() == '[') {
-        return false;
-    }
-
-    std::error_code error;
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(target, error)) {
-        // Replace the file the link points to, not the link.
-        target = std::filesystem::weakly_canonical(target, error);
-        if (error)
-            return false;
-    }
-    bool exists = false;
-    const std::optional<std::string> content = readWholeFile(target, exists);
-    if (exists && !content)
-        return false;
-    const std::string updated = withProfileValue(content.value_or(""), name, keyName, value);
-    return replaceFile(target, updated, exists);
+    const ProfileEntry entry{key, value};
+    return writeProfileStrings(file, section, std::span<const ProfileEntry>(&entry, 1));
 }
 
 } // namespace orvane

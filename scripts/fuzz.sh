@@ -31,12 +31,16 @@ cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 run="$dir/fuzz-run"
 rm -rf "$run"
 mkdir -p "$run" "$dir/findings"
-# Files the targets make (the settings file) go to memory when there is room there.
+# Files the targets make (the settings file) go to memory when there is room there, in a
+# folder of this run's own that goes with everything in it when the script ends, however it
+# ends (a target killed at its time limit leaves its own folders behind).
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    export TMPDIR=/dev/shm
+    TMPDIR=$(mktemp -d /dev/shm/orvane-fuzz.XXXXXX)
 else
-    export TMPDIR="$run"
+    TMPDIR=$(mktemp -d "$run/tmp.XXXXXX")
 fi
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

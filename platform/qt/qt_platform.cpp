@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
@@ -13,10 +14,12 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include "help_viewer.h"
 #include "platform/places.h"
+#include "platform/process_start.h"
 #include "print_service.h"
 #include "qt_canvas.h"
 #include "qt_print_job.h"
@@ -100,6 +103,21 @@ int QtPlatform::fixedFontLineHeight()
     return metrics.height() + std::max(0, metrics.leading());
 }
 
+void QtPlatform::onTerminationSignal(std::function<void(int signal)> handler)
+{
+    m_terminationHandler = std::move(handler);
+    const int descriptor = terminationDescriptor();
+    if (descriptor < 0 || m_terminationNotifier)
+        return;
+    // The loop wakes when the handler writes to its pipe; modal dialogs' loops included.
+    m_terminationNotifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    QObject::connect(m_terminationNotifier.get(), &QSocketNotifier::activated, [this] {
+        drainTerminationDescriptor();
+        if (m_terminationHandler)
+            m_terminationHandler(caughtTerminationSignal());
+    });
+}
+
 std::unique_ptr<Image> QtPlatform::createImage(int width, int height)
 {
     return std::make_unique<QtImage>(width, height);
@@ -113,9 +131,8 @@ std::string QtPlatform::programFilePath()
 std::string QtPlatform::settingsDirectory()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The desktop rule, with the home directory as Qt finds it (also when $HOME is not set).
-    const QByteArray home = QFile::encodeName(QDir::homePath());
-    return settingsDirectoryFor(std::getenv("XDG_CONFIG_HOME"), home.constData());
+    // The desktop rule, with the home folder found as every program finds it.
+    return environmentSettingsDirectory();
 #else
     return pathFromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 #endif

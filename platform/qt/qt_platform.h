@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 
 class QApplication;
+class QSocketNotifier;
 
 namespace orvane {
 
@@ -29,6 +31,7 @@ public:
 
     void createWindow(WindowObject& object, const WindowAttributes& attributes) override;
     int runMessageLoop() override;
+    void onTerminationSignal(std::function<void(int signal)> handler) override;
     int fixedFontLineHeight() override;
     std::unique_ptr<Image> createImage(int width, int height) override;
     std::string programFilePath() override;
@@ -54,6 +57,8 @@ private:
     std::unique_ptr<QApplication> m_application;
     std::vector<QPointer<QtWindow>> m_topLevels;
     std::unique_ptr<HelpViewer> m_helpViewer;
+    std::unique_ptr<QSocketNotifier> m_terminationNotifier;
+    std::function<void(int)> m_terminationHandler;
     QString m_lastSaveDirectory;
     int m_loopDepth = 0;
 };

@@ -1,19 +1,15 @@
 #include "qt_print_job.h"
 
 #include <cassert>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <string_view>
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryFile>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "platform/file_replace.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
 
@@ -42,41 +38,18 @@ void QtPrintJob::dropPartFile()
 
 bool QtPrintJob::completeFile()
 {
-    namespace fs = std::filesystem;
     QFile part(m_partFile);
-    if (!part.open(QIODevice::ReadWrite))
+    if (!part.open(QIODevice::ReadOnly))
         return false;
-    // The PDF writer does not report failed writes: a whole file ends with its end marker, and
-    // what the system has not yet put on the disk must get there.
-    const qint64 size = part.size();
-    if (size < 16 || !part.seek(size - 16) || !part.read(16).contains("%%EOF"))
-        return false;
-#ifndef _WIN32
-    if (::fsync(part.handle()) != 0)
-        return false;
-#endif
+    // The PDF writer does not report failed writes: a whole file ends with its end marker.
+    const QByteArray page = part.readAll();
     part.close();
-    std::error_code error;
-    const fs::path target = fs::path(m_targetFile.toStdU16String());
-    const fs::path temporary = fs::path(m_partFile.toStdU16String());
-    // Keep the permissions of a file that is replaced; a new one gets those of any file the
-    // user creates (the temporary file was made private).
-    fs::perms permissions = fs::status(target, error).permissions();
-    if (error || permissions == fs::perms::unknown) {
-#ifndef _WIN32
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        permissions = static_cast<fs::perms>(0666 & ~mask);
-#else
-        permissions = fs::perms::owner_read | fs::perms::owner_write;
-#endif
-    }
-    fs::permissions(temporary, permissions, error);
-    fs::rename(temporary, target, error);
-    if (error)
+    if (page.size() < 16 || !page.right(16).contains("%%EOF"))
         return false;
-    m_partFile.clear();
-    return true;
+    std::string error;
+    return replaceFileContent(
+        pathFromQString(m_targetFile),
+        std::string_view(page.constData(), static_cast<std::size_t>(page.size())), error);
 }
 
 bool QtPrintJob::startDocument(std::string_view documentName)
@@ -87,8 +60,12 @@ bool QtPrintJob::startDocument(std::string_view documentName)
     if (m_targetFile.isEmpty())
         m_targetFile = m_printer->outputFileName();
     if (!m_targetFile.isEmpty()) {
-        // Made (exclusively) beside the target, so that it can be renamed over it.
-        QTemporaryFile part(m_targetFile + QStringLiteral(".XXXXXX"));
+        // What may not be saved onto (a FIFO, a device, a write-protected file) fails at once.
+        if (!saveRefusal(pathFromQString(m_targetFile)).empty())
+            return false;
+        // The page is made in a private file and then replaces the target through the file
+        // service, whole or not at all.
+        QTemporaryFile part(QDir::tempPath() + QStringLiteral("/orvane-page-XXXXXX.pdf"));
         part.setAutoRemove(false);
         if (!part.open())
             return false;

@@ -15,9 +15,11 @@ namespace orvane {
 // Images are stretched pixel for pixel (no smoothing) and stored without lossy compression.
 // A job dropped before endDocument is abandoned, never printed.
 //
-// A printer that writes a file (its output file name set) writes it through a temporary file
-// beside it, which replaces the file only once the page is complete and on disk: a full disk
-// or a failed write fails endDocument and leaves an earlier file of that name as it was.
+// A printer that writes a file (its output file name set) writes the page to a private
+// temporary file, which replaces the file through the file service only once the page is
+// complete: a full disk or a failed write fails endDocument and leaves an earlier file of that
+// name as it was, and a target that may not be saved onto (a FIFO, a device, a write-protected
+// file) fails startDocument.
 class QtPrintJob final : public PrintJob
 {
 public:
@@ -33,7 +35,7 @@ public:
     QPrinter& printer() { return *m_printer; }
 
 private:
-    // Moves the finished temporary file over the target; false when it is not whole.
+    // Puts the finished page in place of the target; false when it is not whole.
     bool completeFile();
     void dropPartFile();
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
+
+#include "platform/file_replace.h"
 
 namespace orvane {
 
@@ -204,17 +205,8 @@ std::vector<std::uint8_t> encodePng(const PixelGrid& grid)
 bool writePng(const std::string& path, const PixelGrid& grid, std::string& error)
 {
     const std::vector<std::uint8_t> bytes = encodePng(grid);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    if (file)
-        file.close();
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return replaceFileContent(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 } // namespace orvane

@@ -51,7 +51,9 @@ private:
 
 // The grid as a PNG file: 8-bit greyscale, uncompressed (stored) deflate blocks.
 std::vector<std::uint8_t> encodePng(const PixelGrid& grid);
-// Writes encodePng(grid) to path; on failure returns false with the reason in error.
+// Replaces path with encodePng(grid) through the file service (whole or not at all; a FIFO, a
+// device or a write-protected file is refused); on failure returns false with the reason in
+// error.
 bool writePng(const std::string& path, const PixelGrid& grid, std::string& error);
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 
 #include "platform/names.h"
 #include "platform/places.h"
+#include "platform/process_start.h"
 #include "platform/scripted/scripted_print_job.h"
 
 namespace orvane {
@@ -183,8 +184,16 @@ void ScriptedPlatform::forgetRecords()
 
 int ScriptedPlatform::runMessageLoop()
 {
+    if (m_terminationHandler)
+        if (const int signal = caughtTerminationSignal(); signal != 0)
+            m_terminationHandler(signal);
     processPending();
     return 0;
+}
+
+void ScriptedPlatform::onTerminationSignal(std::function<void(int signal)> handler)
+{
+    m_terminationHandler = std::move(handler);
 }
 
 std::unique_ptr<Image> ScriptedPlatform::createImage(int width, int height)
@@ -225,10 +234,14 @@ MessageAnswer ScriptedPlatform::showMessage(std::string_view owner, bool ownerIs
                                             std::string_view text, std::string_view caption,
                                             MessageStyle style)
 {
-    MessageRecord message{nextSequence(),       std::string(owner),
-                          ownerIsDialog,        std::string(text),
-                          std::string(caption), style,
-                          messageButtons(style).defaultButton, false};
+    MessageRecord message{nextSequence(),
+                          std::string(owner),
+                          ownerIsDialog,
+                          std::string(text),
+                          std::string(caption),
+                          style,
+                          messageButtons(style).defaultButton,
+                          false};
     if (!m_answers.empty()) {
         const MessageAnswer answer = m_answers.front();
         if (!messageButtons(style).offers(answer))

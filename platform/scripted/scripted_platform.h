@@ -106,7 +106,9 @@ public:
 
     void createWindow(WindowObject& object, const WindowAttributes& attributes) override;
     // Returns at once after processPending(): there is nothing to wait for.
+    // Delivers a caught termination signal to the handler given, then processes what is pending.
     int runMessageLoop() override;
+    void onTerminationSignal(std::function<void(int signal)> handler) override;
     int fixedFontLineHeight() override { return m_metrics.fixedLineHeight; }
     std::unique_ptr<Image> createImage(int width, int height) override;
     std::string programFilePath() override { return m_programFilePath; }
@@ -169,6 +171,7 @@ private:
     std::deque<std::optional<std::string>> m_saveAnswers;
     std::deque<DialogScript> m_dialogScripts;
     std::function<MessageAnswer(const MessageRecord&)> m_answerer;
+    std::function<void(int)> m_terminationHandler;
 
     int m_sequence = 0;
     int m_depth = 0;

@@ -7,6 +7,7 @@
 // standard error) and one file per file the session wrote ("stdout.txt" for save -).
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,10 @@
 #include "tests/support/program_place.h"
 #include "tests/support/file_bytes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,8 +358,8 @@ TEST(SessionRun, StepsAndWhatTheyReport)
         {"a picture that cannot be written", {"--keep-going"},
          "size-range\nrun\ngraph backscatter missing/a.png\ngraph absorption b.png\nreset\n",
          SessionStepFailed,
-         {"orvane-batch: line 3: the backscatter graph could not be written to "
-          "WORK/missing/a.png: No such file or directory"}, {"b.png"}},
+         {"orvane-batch: line 3: the backscatter graph could not be written: cannot create a "
+          "file in the folder of WORK/missing/a.png: No such file or directory"}, {"b.png"}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -552,6 +556,37 @@ TEST(SessionGraphs, APictureToStandardOutputIsTheSameFile)
     EXPECT_TRUE(outcome.out == test::readFileBytes(sandbox.work() / "p.png"));
 }
 
+// A picture goes through the file service: a FIFO is refused at once (never waited on), and a
+// disk that fills keeps the older picture whole.
+TEST(SessionGraphs, APictureThatCannotBeWrittenLeavesWhatWasThere)
+{
+    Sandbox sandbox;
+    ASSERT_EQ(::mkfifo("pipe.png", 0666), 0);
+    test::writeFileBytes(sandbox.work() / "old.png", "an older picture");
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000; // room for the results, not for a picture
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Outcome outcome = sessionFromText(
+        "size-range\nrun\ngraph phase pipe.png\ngraph phase old.png\nreset\n", {"--keep-going"});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(outcome.status, SessionStepFailed);
+    const std::string work = sandbox.work().string();
+    EXPECT_EQ(linesOf(outcome.err),
+              (std::vector<std::string>{
+                  "orvane-batch: line 3: the phase graph could not be written: " + work +
+                      "/pipe.png is a FIFO (named pipe), not a regular file",
+                  "orvane-batch: line 4: the phase graph could not be written: cannot write " +
+                      work + "/old.png: File too large"}));
+    EXPECT_EQ(fs::status("pipe.png").type(), fs::file_type::fifo);
+    EXPECT_EQ(test::readFileBytes("old.png"), "an older picture");
+    EXPECT_EQ(sandbox.workFiles(), (std::set<std::string>{"old.png", "pipe.png"}));
+}
+
 // ---- the program itself ----------------------------------------------------------------------
 
 int runProgram(const std::string& command)
@@ -594,6 +629,93 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
     EXPECT_NE(test::readFileBytes("err.txt").find(
                   "line 3: the phase graph could not be written to standard output"),
               std::string::npos);
+}
+
+// Standard output closed at start: no file of the session takes its place, so a picture for
+// standard output never lands in the results.
+TEST(OrvaneBatchProgram, AClosedStandardOutputIsNoPlaceForTheSessionsFiles)
+{
+    Sandbox sandbox;
+    const std::string program = ORVANE_BATCH_PROGRAM;
+    test::writeFileBytes("pictures.session", "size-range\nrun\ngraph phase -\nsave closed.txt\n");
+    test::writeFileBytes("plain.session", "size-range\nrun\nsave plain.txt\n");
+    EXPECT_EQ(runProgram(program + " session pictures.session >&- 2> err.txt"), 0)
+        << test::readFileBytes("err.txt");
+    EXPECT_EQ(runProgram(program + " session plain.session > /dev/null 2> err.txt"), 0);
+    const std::string saved = test::readFileBytes("closed.txt");
+    EXPECT_EQ(saved.find("PNG"), std::string::npos);
+    EXPECT_TRUE(saved == test::readFileBytes("plain.txt"));
+}
+
+// A session stopped by a signal removes its private folder and ends as by that signal.
+TEST(OrvaneBatchProgram, ASignalStopsASessionAndRemovesItsPrivateFolder)
+{
+    Sandbox sandbox;
+    const fs::path temporary = sandbox.work() / "tmp";
+    fs::create_directory(temporary);
+    std::string script = "options angles=181\nsize-range\n";
+    for (int i = 0; i < 3000; ++i)
+        script += "run\n";
+    test::writeFileBytes("long.session", script);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(ORVANE_BATCH_PROGRAM, "orvane-batch", "session", "long.session", nullptr);
+            ::_exit(127);
+        }
+        // Signalled once the session has its folder and a results file in it.
+        bool running = false;
+        for (int wait = 0; wait < 1000 && !running; ++wait) {
+            for (const auto& entry : fs::directory_iterator(temporary))
+                running = running || fs::exists(entry.path() / "orvane.tmp");
+            if (!running)
+                ::usleep(10 * 1000);
+        }
+        ASSERT_TRUE(running);
+        ::usleep(50 * 1000);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
+    }
+}
+
+// "orvane-batch engine": a line too long to be a case is refused unread and the lines after it
+// are computed; a bad field is echoed short and escaped; a failed write stops the run at once.
+TEST(OrvaneBatchEngine, RefusesHugeLinesShowsBadFieldsSafelyAndStopsAtAFailedWrite)
+{
+    Sandbox sandbox;
+    const std::string program = ORVANE_BATCH_PROGRAM;
+    std::string input(700 * 1000, '1');
+    input += "\n1.5 0 2\n1\r 0 2\n\xff\x01 0 2\n" + std::string(40, '7') + "x 0 2\n";
+    test::writeFileBytes("cases.txt", input);
+    EXPECT_EQ(runProgram(program + " engine < cases.txt > out.txt 2> err.txt"), 1);
+    EXPECT_EQ(linesOf(test::readFileBytes("out.txt")),
+              (std::vector<std::string>{"m,k,x,qext,qsca,qabs,qbak,error",
+                                        "1.5,0,2,1.79841793,1.79841793,1.55356901e-08,"
+                                        "0.294749886,0"}));
+    EXPECT_EQ(linesOf(test::readFileBytes("err.txt")),
+              (std::vector<std::string>{
+                  "orvane-batch: line 1: longer than 65536 bytes: not read",
+                  "orvane-batch: line 3: '1\\r' is not a number a single can hold",
+                  "orvane-batch: line 4: '\\xff\\x01' is not a number a single can hold",
+                  "orvane-batch: line 5: '" + std::string(32, '7') +
+                      "...' is not a number a single can hold"}));
+
+    // Endless input: the old way computed on for ever after the disk was full.
+    EXPECT_EQ(runProgram("timeout 120 sh -c \"yes '1.5 0 2' | " + program +
+                         " engine > /dev/full 2> err.txt\""),
+              1);
+    EXPECT_EQ(test::readFileBytes("err.txt"),
+              "orvane-batch: could not write the results to standard output: No space left on "
+              "device\n");
 }
 
 } // namespace

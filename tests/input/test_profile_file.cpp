@@ -37,6 +37,8 @@ TEST(ProfileFileRead, FindsValuesByTheRulesOfSettingsFiles)
         {"empty value",           "[orvane]\nxscale=\n",                  "orvane", "xscale", ""},
         {"equals in value",       "[orvane]\nxscale=a=b\n",               "orvane", "xscale", "a=b"},
         {"CR LF endings",         "[orvane]\r\nxscale=2\r\nyscale=3\r\n", "orvane", "yscale", "3"},
+        {"CR endings",            "[orvane]\rxscale=2\ryscale=3\r",       "orvane", "yscale", "3"},
+        {"mixed endings",         "[orvane]\rxscale=2\nyscale=3\r\n",    "orvane", "xscale", "2"},
         {"no final line break",   "[orvane]\nxscale=2",                   "orvane", "xscale", "2"},
         {"byte-order mark",       "\xEF\xBB\xBF[orvane]\nxscale=2\n",     "orvane", "xscale", "2"},
         {"first of two keys",     "[orvane]\nxscale=1\nxscale=2\n",       "orvane", "xscale", "1"},
@@ -90,11 +92,15 @@ TEST(ProfileFileWrite, ChangesOneLineAndKeepsEveryOtherByteForByte)
          "[orvane]\nxscale=9\nxscale=2\n"},
         {"a commented key is not the key", "[orvane]\n;xscale=1\n", "xscale", "9",
          "[orvane]\n;xscale=1\nxscale=9\n"},
-        // Found by fuzzing: a lone carriage return ending the file swallowed the line after it.
+        // A carriage return alone ends a line: once it swallowed the line after it.
         {"new key after a last line ending in a carriage return", "[orvane]\nxscale=2\r",
-         "nangval", " 19", "[orvane]\nxscale=2\r\nnangval= 19\r"},
+         "nangval", " 19", "[orvane]\nxscale=2\rnangval= 19\r"},
         {"new section after a last line ending in a carriage return", "[a]\r\nb=2\r", "xscale",
-         "1.0", "[a]\r\nb=2\r\n\r\n[orvane]\r\nxscale=1.0\r\n"},
+         "1.0", "[a]\r\nb=2\r\r\n[orvane]\r\nxscale=1.0\r\n"},
+        {"CR alone kept, and used for new lines", "[orvane]\rxscale=2\r; end\r", "yscale", "5",
+         "[orvane]\rxscale=2\r; end\ryscale=5\r"},
+        {"CR alone: the key on its own line is replaced", "[orvane]\rxscale=2\ryscale=1\r",
+         "yscale", "5", "[orvane]\rxscale=2\ryscale=5\r"},
     };
     // clang-format on
     for (const Row& row : rows) {

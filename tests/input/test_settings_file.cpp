@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -175,12 +177,76 @@ TEST_F(SettingsFileTest, FirstSaveWritesTheDefaultTextsInKeyOrder)
               "[orvane]\nxscale=1.0\nxoffset=0\nyscale=1.0\nyoffset=0\nnangval= 37\n");
 }
 
-TEST_F(SettingsFileTest, WriteStopsAtTheFirstKeyThatCannotBeWritten)
+// One save is one replace of the file: all five keys or, when any cannot be written, none.
+TEST_F(SettingsFileTest, ASaveWritesAllKeysOrNone)
 {
+    const std::string before = "[orvane]\nxscale=2\n";
+    writeFileBytes(m_file, before);
     // A text that would not stay on its line cannot be written.
     m_print.yScaleText = "1\n[other]";
     EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
-    EXPECT_EQ(readFileBytes(m_file), "[orvane]\nxscale=1.0\nxoffset=0\n");
+    EXPECT_EQ(readFileBytes(m_file), before);
+}
+
+// A file the user may not write is left alone, and the save says it failed.
+TEST_F(SettingsFileTest, AWriteProtectedFileIsNotReplaced)
+{
+    namespace fs = std::filesystem;
+    const std::string before = fileWith("", "");
+    writeFileBytes(m_file, before);
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    m_print.xScaleText = " 3.000E+00";
+    RecordingOwner dialog;
+    dialog.answers = {MessageAnswer::Yes};
+    confirmSaveSettings(dialog, "Save new scale factors in ORVANE.INI?", m_file, m_print,
+                        m_entries);
+    ASSERT_EQ(dialog.shown.size(), 2u);
+    EXPECT_EQ(dialog.shown[1].text, "Save Failed.");
+    EXPECT_EQ(readFileBytes(m_file), before);
+    EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Line ends of every kind are understood, and a save keeps the file's own.
+TEST_F(SettingsFileTest, CarriageReturnsAloneEndLines)
+{
+    std::string cr = fileWith("", "");
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    writeFileBytes(m_file, cr);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(current(), FromGoodFile);
+    EXPECT_TRUE(m_mainWindow.shown.empty());
+    m_entries.angleCountText = " 91";
+    ASSERT_TRUE(writeSettings(m_file, m_print, m_entries));
+    std::string expected = cr;
+    expected.replace(expected.find("nangval= 19"), 11, "nangval= 91");
+    EXPECT_EQ(readFileBytes(m_file), expected);
+}
+
+// What is no settings file is never waited for nor swallowed whole: a FIFO or device gives the
+// defaults without a word, a huge file is bad data.
+TEST_F(SettingsFileTest, FifosDevicesAndHugeFilesAreNotRead)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo(m_file.c_str(), 0666), 0);
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(m_mainWindow.shown.empty());
+    EXPECT_EQ(current(), Defaults);
+    EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
+    EXPECT_EQ(fs::status(m_file).type(), fs::file_type::fifo);
+
+    EXPECT_FALSE(readSettings("/dev/zero", m_mainWindow, m_print, m_run, m_entries));
+    EXPECT_TRUE(m_mainWindow.shown.empty());
+
+    // A sparse 1 GB file that starts as a good one.
+    fs::remove(m_file);
+    writeFileBytes(m_file, fileWith("", ""));
+    fs::resize_file(m_file, std::uintmax_t{1} << 30);
+    EXPECT_FALSE(read());
+    EXPECT_EQ(m_mainWindow.shown, std::vector<ShownMessage>{ProblemMessage});
+    EXPECT_EQ(current(), Defaults);
+    EXPECT_FALSE(writeSettings(m_file, m_print, m_entries));
+    EXPECT_EQ(fs::file_size(m_file), std::uintmax_t{1} << 30);
 }
 
 TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts each program given, as a user would, headless in an empty directory: it must come up
 # (its results file appears there), keep running with nothing said on standard error but the
-# offscreen platform's own notes, and end when told to.
+# offscreen platform's own notes, and end when told to by SIGTERM, SIGINT or SIGHUP, with the
+# usual status for the signal and its results file left for the next start. That start moves
+# a leftover with results aside (and says so in a box, which a signal ends as well).
 #   programs_start.sh PROGRAM...
 set -euo pipefail
-for program in "$@"; do
-    dir=$(mktemp -d)
-    trap 'rm -rf "$dir"' EXIT
+
+# start DIR PROGRAM: starts it in DIR, waits for its results file; sets pid.
+start() {
+    local dir=$1 program=$2
     (cd "$dir" && exec env XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
         "$program" >"$dir/out" 2>&1) &
     pid=$!
@@ -19,16 +22,38 @@ for program in "$@"; do
         echo "$program ended by itself:"; cat "$dir/out"; exit 1
     fi
     [ -e "$dir/orvane.tmp" ] || { echo "$program made no results file"; exit 1; }
-    kill -TERM "$pid"
-    status=0
+}
+
+# stop DIR PROGRAM SIGNAL STATUS: sends the signal and checks how the program ended.
+stop() {
+    local dir=$1 program=$2 signal=$3 expected=$4 status=0
+    kill "-$signal" "$pid"
     wait "$pid" || status=$?
-    if [ "$status" -ne 143 ]; then
-        echo "$program ended with status $status:"; cat "$dir/out"; exit 1
+    if [ "$status" -ne "$expected" ]; then
+        echo "$program ended by $signal with status $status:"; cat "$dir/out"; exit 1
     fi
     if grep -v -e 'propagateSizeHints' -e '^$' "$dir/out"; then
-        echo "$program said the above on starting"; exit 1
+        echo "$program said the above"; exit 1
     fi
+    [ -e "$dir/orvane.tmp" ] || { echo "$program lost its results file on $signal"; exit 1; }
+}
+
+for program in "$@"; do
+    dir=$(mktemp -d)
+    trap 'rm -rf "$dir"' EXIT
+    for pair in TERM:143 INT:130 HUP:129; do
+        start "$dir" "$program"
+        stop "$dir" "$program" "${pair%%:*}" "${pair##*:}"
+    done
+    printf 'results of a killed session\r\n' > "$dir/orvane.tmp"
+    start "$dir" "$program"
+    recovered=("$dir"/orvane-recovered-*.txt)
+    [ -e "${recovered[0]}" ] || { echo "$program did not keep the leftover results"; exit 1; }
+    [ "$(cat "${recovered[0]}")" = $'results of a killed session\r' ] ||
+        { echo "$program changed the leftover results"; exit 1; }
+    [ ! -s "$dir/orvane.tmp" ] || { echo "$program did not start an empty results file"; exit 1; }
+    stop "$dir" "$program" TERM 143
     rm -rf "$dir"
     trap - EXIT
-    echo "$program started and ended"
+    echo "$program started, recovered and ended on every signal"
 done

@@ -1,13 +1,17 @@
 // The File menu, Reset and the can-close query on the scripted backend: what is saved, what is
 // asked, and that no failure and no answer loses results.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/file_permissions.h"
 #include "mainwindow/main_window.h"
+#include "platform/process_start.h"
 #include "resources/menus.h"
 #include "tests/support/scripted_program.h"
 #include "tests/support/golden_file.h"
@@ -17,6 +21,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -168,6 +175,123 @@ TEST(FileCommands, TheResultsFileItselfIsRefusedAsTarget)
         EXPECT_NE(messages[0].find(results.string()), std::string::npos);
         EXPECT_EQ(test::readFileBytes(r.work("kept.txt")), r.results);
         EXPECT_EQ(r.p.platform.saveDialogs().size(), 3u);
+    }
+}
+
+// What is not a regular file, and a file the user may not write, is refused with its name before
+// any question, and the file dialog asks again; the results stay.
+TEST(FileCommands, TargetsThatMustNotBeReplacedAreRefusedByName)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+        bool needsRoot;
+    };
+    const std::vector<Row> rows = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+         " is a FIFO (named pipe), not a regular file", false},
+        {"write-protected file",
+         [](const fs::path& p) {
+             test::writeFileBytes(p, "older results\r\n");
+             fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
+                                    fs::perms::others_read);
+         },
+         " is write-protected", false},
+        {"full-disk device",
+         [](const fs::path& p) {
+             ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+         },
+         " is a device, not a regular file", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped as not root: " << row.name << '\n';
+            continue;
+        }
+        ProgramWithResults r(Build::Current8a);
+        const fs::path target = r.work("target");
+        row.make(target);
+        const auto type = fs::symlink_status(target).type();
+        r.p.platform.answerSaveDialog(target.string());
+        r.p.platform.cancelSaveDialog();
+        r.p.command(MainCommand::SaveAs);
+
+        ASSERT_EQ(r.p.messages().size(), 1u);
+        EXPECT_EQ(r.p.messages()[0], "Save Failed!: Results not saved. " + target.string() +
+                                         row.reason + ".\nChoose another name.");
+        EXPECT_EQ(r.p.platform.saveDialogs().size(), 2u);
+        EXPECT_EQ(fs::symlink_status(target).type(), type);
+        EXPECT_EQ(r.p.resultsBytes(), r.results);
+        EXPECT_TRUE(r.p.mainWindow().dataChanged());
+    }
+}
+
+// A link that leads nowhere is a name that exists: replacing it is asked first, and Yes puts
+// the saved file in the link's place, not where it pointed.
+TEST(FileCommands, ADanglingLinkIsAskedAboutLikeAFile)
+{
+    ProgramWithResults r(Build::Current8a);
+    const fs::path link = r.work("saved.txt");
+    fs::create_symlink(r.work("elsewhere.txt"), link);
+    r.p.platform.answerSaveDialog(link.string());
+    r.p.platform.answerNext(MessageAnswer::Yes);
+    r.p.command(MainCommand::Save);
+    ASSERT_EQ(r.p.messages().size(), 1u);
+    EXPECT_EQ(r.p.messages()[0],
+              "* File Already Exists! *: Overwrite file: " + link.string() + " ?");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(test::readFileBytes(link), r.results);
+    EXPECT_FALSE(fs::exists(r.work("elsewhere.txt")));
+}
+
+// Results left by a session that was killed are kept aside and the user is told where, once.
+TEST(FileCommands, ResultsOfASessionThatDidNotEndAreKeptAndTold)
+{
+    ScriptedProgram p(Build::Current8a, [](const fs::path& work) {
+        test::writeFileBytes(work / "orvane.tmp", "results of the killed session\r\n");
+    });
+    const fs::path kept = p.mainWindow().resultsFile().recoveredFile();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.parent_path(), p.workDirectory());
+    EXPECT_TRUE(kept.filename().string().starts_with("orvane-recovered-"));
+    EXPECT_EQ(test::readFileBytes(kept), "results of the killed session\r\n");
+    EXPECT_EQ(p.resultsBytes(), "");
+    EXPECT_EQ(p.messages(),
+              std::vector<std::string>{"Results Recovered: An earlier session did not end and "
+                                       "left unsaved results in its results file.\nThey are "
+                                       "kept in " +
+                                       kept.string() + "."});
+    EXPECT_FALSE(p.mainWindow().dataChanged());
+}
+
+// A termination signal ends the program from its message loop: what the results file collected
+// is written, the file stays for the next start to recover, and the exit status is the
+// signal's.
+TEST(FileCommands, ASignalEndsTheProgramWithItsResultsWrittenAndKept)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramWithResults r(Build::Current8a);
+        const fs::path results = r.p.mainWindow().resultsFile().path();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Collected, not yet written.
+            r.p.mainWindow().writeFileLine(" the last line");
+            catchTerminationSignals();
+            ::raise(signal);
+            r.p.platform.onTerminationSignal(
+                [&](int caught) { r.p.program().endBySignal(caught); });
+            r.p.platform.runMessageLoop();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(test::readFileBytes(results), r.results + " the last line\r\n");
     }
 }
 
@@ -391,7 +515,7 @@ private:
     sighandler_t m_oldHandler;
 };
 
-TEST(FileCommands, AResultsFileThatLostLinesIsNotSavedAsIfComplete)
+TEST(FileCommands, AResultsFileThatLostLinesSavesTheLinesItKeptAndSaysWhereTheyStop)
 {
     ScriptedProgram p(Build::Current8a);
     p.chooseSizeRange("1", "3", "1");
@@ -408,15 +532,25 @@ TEST(FileCommands, AResultsFileThatLostLinesIsNotSavedAsIfComplete)
     EXPECT_NE(p.platform.messages()[0].text.find("File too large"), std::string::npos)
         << p.platform.messages()[0].text;
 
-    // The save refuses to write a partial copy before a name is asked for, and the file starts
-    // afresh for later runs.
-    p.command(MainCommand::Save);
-    EXPECT_TRUE(p.platform.saveDialogs().empty());
+    // The file keeps whole lines only; the save writes them and tells where they stop.
+    const std::string kept = p.resultsBytes();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), 2000u);
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    const auto lines = std::count(kept.begin(), kept.end(), '\n');
+    p.saveTo(p.workDirectory() / "partial.txt", MainCommand::Save);
+    EXPECT_EQ(test::readFileBytes(p.workDirectory() / "partial.txt"), kept);
     ASSERT_EQ(p.platform.messages().size(), 2u);
-    EXPECT_EQ(p.platform.messages()[1].caption, "Save Failed!");
-    EXPECT_NE(p.platform.messages()[1].text.find("starts again empty"), std::string::npos);
+    EXPECT_EQ(p.platform.messages()[1].caption, "Results File Error");
+    EXPECT_NE(p.platform.messages()[1].text.find("holds the first " + std::to_string(lines) +
+                                                 " lines and lacks every line from line " +
+                                                 std::to_string(lines + 1) + " on"),
+              std::string::npos)
+        << p.platform.messages()[1].text;
     EXPECT_EQ(p.resultsBytes(), "");
     EXPECT_FALSE(p.mainWindow().dataChanged());
+
+    // The file starts afresh: the next run is saved whole, with nothing more said.
     p.run();
     const std::string next = p.resultsBytes();
     p.saveTo(p.workDirectory() / "next.txt", MainCommand::Save);

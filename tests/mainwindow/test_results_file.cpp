@@ -1,10 +1,17 @@
+#include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "mainwindow/results_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temporary_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -21,21 +28,103 @@ protected:
     const fs::path m_dir = m_folder.path();
 };
 
-TEST_F(ResultsFileTest, EmptiesAnOldFileWritesCrLfLinesAndIsDeletedAtTheEnd)
+TEST_F(ResultsFileTest, WritesCrLfLinesAndIsDeletedAtTheEnd)
 {
-    writeFileBytes(m_dir / "orvane.tmp", "left over from a crash\r\n");
     {
         ResultsFile file;
         ASSERT_TRUE(file.open(m_dir)) << file.error();
         EXPECT_EQ(file.path(), m_dir / "orvane.tmp");
+        EXPECT_EQ(file.recoveredFile(), fs::path());
         EXPECT_EQ(readFileBytes(file.path()), "");
         EXPECT_TRUE(file.writeLine(" ===="));
         EXPECT_TRUE(file.writeLine(""));
         EXPECT_TRUE(file.flush());
         EXPECT_EQ(readFileBytes(file.path()), " ====\r\n\r\n");
         EXPECT_EQ(file.size(), 9u);
+        EXPECT_EQ(file.linesOnDisk(), 2u);
     }
     EXPECT_FALSE(fs::exists(m_dir / "orvane.tmp"));
+}
+
+// The results of a session that was killed are moved aside under a name that says when they
+// were written, never over another file; an empty leftover is simply used.
+TEST_F(ResultsFileTest, ALeftoverWithResultsIsMovedAsideAndTheSessionStartsEmpty)
+{
+    writeFileBytes(m_dir / "orvane.tmp", "left over from a crash\r\n");
+    // Last written 2024-03-05 06:07:08 local time.
+    std::tm written{};
+    written.tm_year = 124;
+    written.tm_mon = 2;
+    written.tm_mday = 5;
+    written.tm_hour = 6;
+    written.tm_min = 7;
+    written.tm_sec = 8;
+    written.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&written), 0}, {std::mktime(&written), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (m_dir / "orvane.tmp").c_str(), times, 0), 0);
+    writeFileBytes(m_dir / "orvane-recovered-20240305-060708.txt", "an earlier recovery");
+
+    ResultsFile file;
+    ASSERT_TRUE(file.open(m_dir)) << file.error();
+    EXPECT_EQ(file.path(), m_dir / "orvane.tmp");
+    EXPECT_EQ(readFileBytes(file.path()), "");
+    EXPECT_EQ(file.recoveredFile(), m_dir / "orvane-recovered-20240305-060708-2.txt");
+    EXPECT_EQ(readFileBytes(file.recoveredFile()), "left over from a crash\r\n");
+    EXPECT_EQ(readFileBytes(m_dir / "orvane-recovered-20240305-060708.txt"), "an earlier recovery");
+    file.closeAndRemove();
+
+    writeFileBytes(m_dir / "orvane.tmp", "");
+    ResultsFile again;
+    ASSERT_TRUE(again.open(m_dir));
+    EXPECT_EQ(again.path(), m_dir / "orvane.tmp");
+    EXPECT_EQ(again.recoveredFile(), fs::path());
+}
+
+// Whatever stands at the name and must not be written is left alone, and the next free name is
+// taken, as a second program would.
+TEST_F(ResultsFileTest, ANameInTheWayIsLeftAloneAndTheNextNameTaken)
+{
+    const fs::path victim = m_dir / "victim.txt";
+    struct Row
+    {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        bool needsRoot;
+    };
+    const std::vector<Row> rows = {
+        {"a link to another file", [&](const fs::path& p) { fs::create_symlink(victim, p); },
+         false},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, false},
+        {"another user's leftover",
+         [](const fs::path& p) {
+             writeFileBytes(p, "their results\r\n");
+             ASSERT_EQ(::chown(p.c_str(), test::OtherUserId, test::OtherGroupId), 0);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        writeFileBytes(victim, "precious");
+        row.plant(m_dir / "orvane.tmp");
+        const auto planted = fs::symlink_status(m_dir / "orvane.tmp").type();
+        {
+            ResultsFile file;
+            ASSERT_TRUE(file.open(m_dir)) << file.error();
+            EXPECT_EQ(file.path(), m_dir / "orvane-2.tmp");
+            EXPECT_EQ(file.recoveredFile(), fs::path());
+            file.writeLine("results");
+            ASSERT_TRUE(file.flush());
+            EXPECT_EQ(readFileBytes(file.path()), "results\r\n");
+        }
+        EXPECT_EQ(readFileBytes(victim), "precious");
+        EXPECT_EQ(fs::symlink_status(m_dir / "orvane.tmp").type(), planted);
+        EXPECT_FALSE(fs::exists(m_dir / "orvane-2.tmp"));
+    }
 }
 
 TEST_F(ResultsFileTest, ASecondProgramInTheSameFolderGetsAFileOfItsOwn)

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 #include "platform/qt/qt_platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -76,6 +78,26 @@ TEST(PrintFaults, APdfPageThatCannotBeWrittenWholeIsAFailedJob)
     if (readOnly) {
         EXPECT_FALSE(printPage(platform, readOnly->folder() / "page.pdf", *image));
     }
+}
+
+// A page is saved only onto what a save may replace: a FIFO fails at once (no one waits on it)
+// and a write-protected file stays as it was.
+TEST(PrintFaults, APdfPageOntoAFifoOrAWriteProtectedFileFailsAndChangesNothing)
+{
+    QtPlatform platform;
+    test::TemporaryFolder temp;
+    const std::unique_ptr<Image> image = drawnImage(platform);
+    const fs::path fifo = temp.path() / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_FALSE(printPage(platform, fifo, *image));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+    const fs::path kept = temp.path() / "kept.pdf";
+    test::writeFileBytes(kept, "an earlier page");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(printPage(platform, kept, *image));
+    EXPECT_EQ(test::readFileBytes(kept), "an earlier page");
+    EXPECT_EQ(test::entryNames(temp.path()), (std::vector<std::string>{"kept.pdf", "pipe.pdf"}));
 }
 
 } // namespace

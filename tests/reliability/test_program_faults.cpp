@@ -1,5 +1,5 @@
 // The whole program on the scripted backend with its files on a disk that fills up: runs go
-// on, the user is told once, and no save passes off a partial or failed copy as saved.
+// on, the user is told once, and no save passes off a partial or failed copy as complete.
 
 #include <algorithm>
 #include <string>
@@ -92,13 +92,31 @@ TEST(ProgramFaults, AResultsFileOnADiskThatFillsDuringARunIsReportedOnceAndStart
     EXPECT_TRUE(contains(messages[0], p.mainWindow().resultsFile().path().string())) << messages[0];
     EXPECT_TRUE(contains(messages[0], space.failureReason())) << messages[0];
 
-    // A save says the results are incomplete, asks for no name and writes nothing.
-    p.command(MainCommand::Save);
+    // A save keeps the whole lines the file holds, and says where they stop.
+    const std::string kept = p.resultsBytes();
+    ASSERT_FALSE(kept.empty());
+    ASSERT_TRUE(kept.ends_with("\r\n")) << "a line cut short is dropped";
+    const auto keptLines = std::count(kept.begin(), kept.end(), '\n');
+    {
+        ScriptedProgram roomy(Build::Current8a);
+        roomy.chooseOptions("181");
+        roomy.chooseSizeRange("1", "20", "1");
+        roomy.run();
+        roomy.run();
+        EXPECT_TRUE(roomy.resultsBytes().starts_with(kept)) << "the kept lines are the first ones";
+    }
+    p.saveTo(temp.path() / "partial.txt", MainCommand::Save);
+    EXPECT_EQ(test::readFileBytes(temp.path() / "partial.txt"), kept);
     messages = messagesAfter(p, 1);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].starts_with("Save Failed!: The results cannot be saved."))
+    EXPECT_TRUE(messages[1].starts_with("Results File Error: Results saved in ")) << messages[1];
+    EXPECT_TRUE(contains(messages[1], space.failureReason())) << messages[1];
+    EXPECT_TRUE(contains(messages[1], "holds the first " + std::to_string(keptLines) +
+                                          " lines and lacks every line from line " +
+                                          std::to_string(keptLines + 1) + " on"))
         << messages[1];
-    EXPECT_TRUE(p.platform.saveDialogs().empty());
+    EXPECT_EQ(p.resultsBytes(), "");
+    EXPECT_FALSE(p.mainWindow().dataChanged());
 
     // The emptied file has room again: later runs are saved whole.
     p.chooseOptions("0");

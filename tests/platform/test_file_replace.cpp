@@ -1,0 +1,337 @@
+// The file service on real files: what a save replaces and how, what it refuses, the work file
+// that is never reached through a link, and reads that never block or swallow a huge file.
+
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/file_replace.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/other_user.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::readFileBytes;
+using test::writeFileBytes;
+
+struct stat statOf(const fs::path& path)
+{
+    struct stat st
+    {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+class FileReplaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvane-replace-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        // Another user must reach the folders below.
+        fs::permissions(m_dir,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ec))
+            if (entry.is_directory(ec) && !entry.is_symlink(ec))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_dir, ec);
+    }
+    fs::path m_dir;
+};
+
+// Every kind of thing a save may meet at its target, and what becomes of it.
+TEST_F(FileReplaceTest, SavesOnlyOntoRegularFilesAndReplacesThemWhole)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make; // makes the target
+        std::string refusal;                       // part of the refusal, or empty
+        bool exists;                               // asked about before it is replaced
+    };
+    const std::vector<Row> rows = {
+        {"nothing there", [](const fs::path&) {}, "", false},
+        {"a file", [](const fs::path& p) { writeFileBytes(p, "old"); }, "", true},
+        {"a dangling link",
+         [&](const fs::path& p) { fs::create_symlink(m_dir / "nowhere.txt", p); }, "", true},
+        {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0666); },
+         " is a FIFO (named pipe), not a regular file", true},
+        {"a socket",
+         [](const fs::path& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             p.string().copy(address.sun_path, sizeof address.sun_path - 1);
+             ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             ::close(s);
+         },
+         " is a socket, not a regular file", true},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, " is a folder, not a file",
+         true},
+        {"a write-protected file",
+         [](const fs::path& p) {
+             writeFileBytes(p, "old");
+             fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
+                                    fs::perms::others_read);
+         },
+         " is write-protected", true},
+        {"a link to a FIFO",
+         [&](const fs::path& p) {
+             ::mkfifo((m_dir / "fifo-behind").c_str(), 0666);
+             fs::create_symlink(m_dir / "fifo-behind", p);
+         },
+         " is a FIFO (named pipe), not a regular file", true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path target = m_dir / ("target-" + std::to_string(++n));
+        row.make(target);
+        EXPECT_EQ(saveTargetExists(target), row.exists);
+        const std::string refusal = saveRefusal(target);
+        std::string error;
+        const bool saved = replaceFileContent(target, "new content\r\n", error);
+        if (row.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+            ASSERT_TRUE(saved) << error;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_EQ(readFileBytes(target), "new content\r\n");
+        } else {
+            EXPECT_EQ(refusal, target.string() + row.refusal);
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error, refusal);
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(target)) &&
+                         readFileBytes(target) == "new content\r\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "nowhere.txt")) << "a dangling link is not followed";
+    // Nothing but the targets (and the FIFO behind a link) is left: no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()),
+              static_cast<long>(rows.size()) + 1);
+}
+
+TEST_F(FileReplaceTest, DevicesAreRefusedAndStayDevices)
+{
+    // A null device anyone may look at, and (as root) a full-disk device of our own making.
+    EXPECT_EQ(saveRefusal("/dev/null"), "/dev/null is a device, not a regular file");
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a device node to save onto";
+    const fs::path device = m_dir / "full";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    std::string error;
+    EXPECT_FALSE(replaceFileContent(device, "results", error));
+    EXPECT_EQ(error, device.string() + " is a device, not a regular file");
+    EXPECT_TRUE(S_ISCHR(statOf(device).st_mode));
+}
+
+TEST_F(FileReplaceTest, AReplacedFileKeepsItsPermissionsAndALinkKeepsLeadingToIt)
+{
+    const fs::path file = m_dir / "data.txt";
+    writeFileBytes(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = m_dir / "link.txt";
+    fs::create_symlink(file, link);
+    std::string error;
+    ASSERT_TRUE(replaceFileContent(link, "new", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFileBytes(file), "new");
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0640u);
+}
+
+TEST_F(FileReplaceTest, ALongNameThatIsLegalCanBeSaved)
+{
+    const fs::path target = m_dir / std::string(250, 'r');
+    std::string error;
+    ASSERT_TRUE(replaceFileContent(target, "results", error)) << error;
+    EXPECT_EQ(readFileBytes(target), "results");
+    writeFileBytes(target, "a much longer old content");
+    ASSERT_TRUE(replaceFileContent(target, "again", error)) << error;
+    EXPECT_EQ(readFileBytes(target), "again");
+}
+
+TEST_F(FileReplaceTest, HardLinksAreWrittenInPlaceAndStayLinked)
+{
+    const fs::path file = m_dir / "a.txt";
+    const fs::path other = m_dir / "b.txt";
+    writeFileBytes(file, "a long old content that is longer than the new one");
+    fs::create_hard_link(file, other);
+    const ino_t inode = statOf(file).st_ino;
+    FileReplacement replacement(file);
+    ASSERT_TRUE(replacement.ok()) << replacement.error();
+    EXPECT_TRUE(replacement.inPlace());
+    ASSERT_TRUE(replacement.write("short"));
+    ASSERT_TRUE(replacement.commit()) << replacement.error();
+    EXPECT_EQ(readFileBytes(other), "short");
+    EXPECT_EQ(statOf(file).st_ino, inode);
+    EXPECT_EQ(statOf(file).st_nlink, 2u);
+}
+
+TEST_F(FileReplaceTest, AnAbandonedReplacementLeavesTheOldFileAndNoTemporaryFile)
+{
+    const fs::path file = m_dir / "kept.txt";
+    writeFileBytes(file, "old");
+    {
+        FileReplacement replacement(file);
+        ASSERT_TRUE(replacement.write("half of the new"));
+    }
+    EXPECT_EQ(readFileBytes(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// Another user's file in a folder anyone may write, saved by root: the owner stays.
+TEST_F(FileReplaceTest, AnotherUsersFileKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    const fs::path shared = m_dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path file = shared / "theirs.txt";
+    writeFileBytes(file, "their old content");
+    ASSERT_EQ(::chown(file.c_str(), test::OtherUserId, test::OtherGroupId), 0);
+    std::string error;
+    ASSERT_TRUE(replaceFileContent(file, "new", error)) << error;
+    EXPECT_EQ(readFileBytes(file), "new");
+    EXPECT_EQ(statOf(file).st_uid, test::OtherUserId);
+    EXPECT_EQ(statOf(file).st_gid, test::OtherGroupId);
+}
+
+// A user's writable file in a folder the user may not write: written in place.
+TEST_F(FileReplaceTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    const fs::path folder = m_dir / "read-only";
+    fs::create_directory(folder);
+    const fs::path file = folder / "mine.txt";
+    writeFileBytes(file, "old content");
+    const auto save = [&] {
+        std::string error;
+        return replaceFileContent(file, "new", error) && readFileBytes(file) == "new" &&
+               !replaceFileContent(folder / "new.txt", "x", error) &&
+               error.find("cannot create a file in the folder of") != std::string::npos;
+    };
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), test::OtherUserId, test::OtherGroupId), 0);
+        ASSERT_EQ(::chown(file.c_str(), test::OtherUserId, test::OtherGroupId), 0);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        EXPECT_EQ(test::asOtherUser(save), true);
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_TRUE(save());
+    }
+    EXPECT_EQ(readFileBytes(file), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileReplaceTest, WorkFilesAreOwnRegularFilesNeverReachedThroughALink)
+{
+    const fs::path victim = m_dir / "victim.txt";
+    writeFileBytes(victim, "precious");
+    struct Row
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool rootOnly;
+    };
+    const std::vector<Row> rows = {
+        {"a link", [&](const fs::path& p) { fs::create_symlink(victim, p); }, false},
+        {"a dangling link", [&](const fs::path& p) { fs::create_symlink(m_dir / "gone", p); },
+         false},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0666); }, false},
+        {"another user's file",
+         [](const fs::path& p) {
+             writeFileBytes(p, "theirs");
+             EXPECT_EQ(::chown(p.c_str(), test::OtherUserId, test::OtherGroupId), 0);
+         },
+         true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.rootOnly && ::geteuid() != 0)
+            continue;
+        const fs::path name = m_dir / ("work-" + std::to_string(++n));
+        row.make(name);
+        const WorkFileOpening opening = openWorkFile(name);
+        EXPECT_EQ(opening.outcome, WorkFileOpening::Outcome::Taken);
+        EXPECT_FALSE(opening.file.isOpen());
+    }
+    EXPECT_EQ(readFileBytes(victim), "precious");
+    EXPECT_FALSE(fs::exists(m_dir / "gone"));
+
+    // A fresh name is made and locked; a second opening finds it taken.
+    const fs::path fresh = m_dir / "fresh.tmp";
+    const WorkFileOpening first = openWorkFile(fresh);
+    ASSERT_EQ(first.outcome, WorkFileOpening::Outcome::Opened);
+    EXPECT_TRUE(lockedByRunningProgram(fresh));
+    EXPECT_EQ(openWorkFile(fresh).outcome, WorkFileOpening::Outcome::Taken);
+    EXPECT_EQ(openWorkFile(m_dir / "no folder" / "x.tmp").outcome,
+              WorkFileOpening::Outcome::Failed);
+}
+
+TEST_F(FileReplaceTest, RenameWithoutReplacingNeverReplaces)
+{
+    writeFileBytes(m_dir / "a", "a");
+    writeFileBytes(m_dir / "b", "b");
+    EXPECT_FALSE(renameWithoutReplacing(m_dir / "a", m_dir / "b"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFileBytes(m_dir / "b"), "b");
+    EXPECT_TRUE(renameWithoutReplacing(m_dir / "a", m_dir / "c"));
+    EXPECT_FALSE(fs::exists(m_dir / "a"));
+    EXPECT_EQ(readFileBytes(m_dir / "c"), "a");
+}
+
+TEST_F(FileReplaceTest, SmallFileReadsNeverBlockAndNeverTakeMoreThanTheLimit)
+{
+    using Outcome = SmallFileRead::Outcome;
+    writeFileBytes(m_dir / "small", "[orvane]\nx=1\n");
+    writeFileBytes(m_dir / "large", std::string(4097, 'x'));
+    writeFileBytes(m_dir / "exact", std::string(4096, 'x'));
+    ::mkfifo((m_dir / "fifo").c_str(), 0666);
+    struct Row
+    {
+        const char* name;
+        fs::path path;
+        Outcome outcome;
+        std::size_t size;
+    };
+    const Row rows[] = {
+        {"small file", m_dir / "small", Outcome::Read, 13},
+        {"at the limit", m_dir / "exact", Outcome::Read, 4096},
+        {"over the limit", m_dir / "large", Outcome::TooLarge, 0},
+        {"missing", m_dir / "missing", Outcome::Missing, 0},
+        {"FIFO, nobody writing", m_dir / "fifo", Outcome::NotRegular, 0},
+        {"endless device", "/dev/zero", Outcome::NotRegular, 0},
+        {"folder", m_dir, Outcome::NotRegular, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SmallFileRead read = readSmallFile(row.path, 4096);
+        EXPECT_EQ(read.outcome, row.outcome);
+        EXPECT_EQ(read.content.size(), row.size);
+    }
+}
+
+} // namespace
+} // namespace orvane
