@@ -62,6 +62,10 @@ in double quotes (\" and \\ inside them stand for " and \):
   save FILE     File, Save as... with the name FILE (relative to the current
                 directory), replacing an existing file; FILE - writes the saved
                 results to standard output
+  export FILE   File, Export CSV... with the name FILE: the results of every
+                run since the last reset or new as comma-separated values, and,
+                when there is a phase function, the file NAME-phase.csv beside
+                it (NAME: FILE without its extension), replacing existing files
   graph extinction|scattering|absorption|backscatter|phase FILE
                 the Graph menu's command for that graph (the four efficiencies
                 against size, or the phase function): its window opens and
@@ -234,6 +238,12 @@ private:
     void runCommandStep(const SessionStep& step, int command);
     void runSaveStep(const SessionStep& step);
     void runGraphStep(const SessionStep& step);
+    void runExportStep(const SessionStep& step);
+    // Chooses the File menu's command with target as the file dialog's answer, Yes to every
+    // question whether to replace a file. False, with the step failed, when no file dialog
+    // came or any other message was shown.
+    bool saveThroughDialog(const SessionStep& step, int command,
+                           const std::filesystem::path& target, std::string_view menuItem);
     // Writes bytes to standard output; when they cannot be written, the step fails.
     void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
@@ -364,6 +374,9 @@ void SessionRunner::runStep(const SessionStep& step)
     case StepKind::Graph:
         runGraphStep(step);
         break;
+    case StepKind::Export:
+        runExportStep(step);
+        break;
     }
     m_platform.forgetRecords();
 }
@@ -454,22 +467,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         }
     }
 
-    const std::size_t dialogs = m_platform.saveDialogs().size();
-    const std::size_t boxes = m_boxes;
-    const std::size_t replaces = m_replaces;
-    m_platform.answerSaveDialog(target.string());
-    m_window->sendCommand(MainCommand::SaveAs);
-    if (m_platform.saveDialogs().size() == dialogs) {
-        // The program said why (the results file is not usable); the answer meant for this
-        // save must not go to the next one.
-        m_window->saveFileDialog({});
-        fail(step, "File, Save as... showed no file dialog: nothing was saved");
+    if (!saveThroughDialog(step, MainCommand::SaveAs, target, "Save as..."))
         return;
-    }
-    if (m_boxes - boxes != m_replaces - replaces) {
-        fail(step, "the results were not saved to " + target.string());
-        return;
-    }
     if (toOutput) {
         std::optional<std::string> bytes;
         {
@@ -484,6 +483,40 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         }
         writeToOutput(step, *bytes, "the saved results");
     }
+}
+
+bool SessionRunner::saveThroughDialog(const SessionStep& step, int command,
+                                      const std::filesystem::path& target,
+                                      std::string_view menuItem)
+{
+    const std::size_t dialogs = m_platform.saveDialogs().size();
+    const std::size_t boxes = m_boxes;
+    const std::size_t replaces = m_replaces;
+    m_platform.answerSaveDialog(target.string());
+    m_window->sendCommand(command);
+    if (m_platform.saveDialogs().size() == dialogs) {
+        // The program said why (no results, or the results file is not usable); the answer
+        // meant for this step must not go to the next one.
+        m_window->saveFileDialog({});
+        fail(step, "File, " + std::string(menuItem) + " showed no file dialog: nothing was saved");
+        return false;
+    }
+    if (m_boxes - boxes != m_replaces - replaces) {
+        fail(step, "the results were not saved to " + target.string());
+        return false;
+    }
+    return true;
+}
+
+void SessionRunner::runExportStep(const SessionStep& step)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::absolute(step.file, error);
+    if (error) {
+        fail(step, "the file name " + step.file + " cannot be made a full path: " + error.message());
+        return;
+    }
+    saveThroughDialog(step, MainCommand::ExportCsv, target, "Export CSV...");
 }
 
 void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,

@@ -303,6 +303,9 @@ void MainWindow::command(int id)
     case MainCommand::SaveAs:
         saveCommand();
         break;
+    case MainCommand::ExportCsv:
+        exportCommand();
+        break;
     case MainCommand::Exit:
         exitCommand();
         break;
@@ -418,6 +421,11 @@ void MainWindow::showMessage(std::string_view text, std::string_view caption)
 }
 
 void MainWindow::setDataChanged() { m_dataChanged = true; }
+
+void MainWindow::sizeWritten(const RunParameters& run, std::int64_t runNumber)
+{
+    m_export.add(run, runNumber);
+}
 
 void MainWindow::reportResultsFileError(std::string_view consequence)
 {

@@ -29,6 +29,7 @@ constexpr std::array FileEntries{
     item("&New",          MainCommand::New),
     item("&Save",         MainCommand::Save),
     item("Save &as...",   MainCommand::SaveAs),
+    item("&Export CSV...", MainCommand::ExportCsv),
     separator(),
     item("&Print...",     MainCommand::Exit, true),
     separator(),
@@ -76,6 +77,7 @@ constexpr std::array PrintEntries{
     item("Set &Offsets",   GraphCommand::Offsets),
     separator(),
     item("&Begin print",   GraphCommand::BeginPrint),
+    item("Save &picture as...", GraphCommand::SavePicture),
 };
 
 constexpr std::array GraphHelpEntries{

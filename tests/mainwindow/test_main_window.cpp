@@ -429,7 +429,7 @@ TEST(MainWindowCommands, HelpCommandsAndCommandsWithoutAHandler)
     p.command(MainCommand::HelpOnHelp);
     p.command(MainCommand::StartupInfo);
     p.command(MainCommand::About);
-    for (int unknown : {0, 102, 106, 402, 999})
+    for (int unknown : {0, 102, 107, 402, 999})
         p.command(unknown);
     ASSERT_EQ(p.platform.helpRequests().size(), 2u);
     EXPECT_EQ(p.platform.helpRequests()[0].file, p.mainWindow().helpFilePath());

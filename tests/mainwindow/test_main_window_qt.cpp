@@ -146,10 +146,11 @@ TEST(QtProgram, TitleMenuAndWindowOfEachBuild)
     // the greyed Print sharing Exit's number.
     std::vector<MenuRow> menu;
     rowsOfTable(MainMenu.entries, "", menu);
-    ASSERT_EQ(menu.size(), 23u);
-    EXPECT_EQ(menu[4], (MenuRow{"&File / &Print...", 105, false}));
-    EXPECT_EQ(menu[6], (MenuRow{"&File / E&xit", 105, true}));
-    EXPECT_EQ(menu[18], (MenuRow{"&Run", 401, true}));
+    ASSERT_EQ(menu.size(), 24u);
+    EXPECT_EQ(menu[3], (MenuRow{"&File / &Export CSV...", 106, true}));
+    EXPECT_EQ(menu[5], (MenuRow{"&File / &Print...", 105, false}));
+    EXPECT_EQ(menu[7], (MenuRow{"&File / E&xit", 105, true}));
+    EXPECT_EQ(menu[19], (MenuRow{"&Run", 401, true}));
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         const bool current = build == Build::Current8a;
         SCOPED_TRACE(current ? "8a" : "7p");
