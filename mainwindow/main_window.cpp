@@ -201,6 +201,12 @@ void MainWindow::key(Key key)
     if (m_window == nullptr)
         return;
     WindowHandle& w = *m_window;
+    // The earlier build's edit control copies its own selection.
+    if (key == Key::Copy) {
+        if (current() && !m_lineStore.empty())
+            w.copyToClipboard(m_lineStore.text());
+        return;
+    }
     if (!current()) {
         switch (key) {
         case Key::Left:
@@ -245,6 +251,8 @@ void MainWindow::key(Key key)
         break;
     case Key::Down:
         w.scrollBy(0, 1);
+        break;
+    case Key::Copy:
         break;
     }
 }

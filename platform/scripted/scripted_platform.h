@@ -90,6 +90,8 @@ public:
     const std::vector<DialogRecord>& dialogs() const { return m_dialogs; }
     const std::vector<SaveDialogRecord>& saveDialogs() const { return m_saveDialogs; }
     const std::vector<HelpRecord>& helpRequests() const { return m_help; }
+    // What the last copy put on the clipboard (empty before any).
+    const std::string& clipboardText() const { return m_clipboard; }
     const std::vector<PrintRecord>& printJobs() const { return m_printJobs; }
     std::vector<ScriptedWindow*> windows() const;
     // The newest open window with this title, else the newest closed one; ScriptError when
@@ -182,6 +184,7 @@ private:
     std::vector<DialogRecord> m_dialogs;
     std::vector<SaveDialogRecord> m_saveDialogs;
     std::vector<HelpRecord> m_help;
+    std::string m_clipboard;
     std::vector<PrintRecord> m_printJobs;
 };
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -319,6 +320,25 @@ TEST(QtProgram, PageKeysMoveTheViewOverEveryLine)
     const int lastRow = (lines - 1 - end) * h;
     EXPECT_NE(firstDarkX(image, lastRow, h), -1);
     EXPECT_EQ(firstDarkX(image, lastRow + h, image.height() - lastRow - h), -1);
+}
+
+TEST(QtProgram, CtrlCAndCtrlInsertCopyTheDisplay)
+{
+    QtProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    QWidget* client = p.window->clientArea();
+    const QString expected = QString::fromStdString(p.mainWindow().lineStore().text());
+    ASSERT_TRUE(expected.startsWith("  Mie Size    Qext      Qsca")) << expected.toStdString();
+    for (const Qt::Key key : {Qt::Key_C, Qt::Key_Insert}) {
+        SCOPED_TRACE(key == Qt::Key_C ? "Ctrl+C" : "Ctrl+Insert");
+        QGuiApplication::clipboard()->setText("before");
+        QTest::keyClick(client, key, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
+    // C alone copies nothing.
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(client, Qt::Key_C);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 
 TEST(QtProgram, EarlierBuildsEditControlReceivesTheLines)
