@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/engine_command.h"
+#include "batch/mie_command.h"
 #include "batch/session_runner.h"
 #include "platform/process_start.h"
 
@@ -50,6 +51,11 @@ int runSession(std::span<char* const> args)
     return status;
 }
 
+int runMie(std::span<char* const> args)
+{
+    return orvane::batch::mieCommand(texts(args), std::cin, std::cout, std::cerr);
+}
+
 // ---- the program --------------------------------------------------------------------------
 
 const Command Commands[] = {
@@ -57,6 +63,8 @@ const Command Commands[] = {
      orvane::batch::EngineHelp, runEngine},
     {"session", "A session of the program's dialogs and commands, run from a script",
      orvane::batch::SessionHelp, runSession},
+    {"mie", "Every Mie quantity of spheres read from a table, in double precision, on all cores",
+     orvane::batch::MieHelp, runMie},
 };
 
 void printUsage(std::FILE* to)

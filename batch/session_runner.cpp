@@ -287,6 +287,7 @@ int SessionRunner::run()
     m_graphs = &program.state().graphs;
     if (!m_window) {
         m_err << "orvane-batch: the main window was not made\n";
+        m_graphs = nullptr;
         return SessionStepFailed;
     }
     m_platform.forgetRecords();
@@ -306,6 +307,9 @@ int SessionRunner::run()
     if (WindowHandle* handle = program.window().handle())
         handle->destroy();
     m_platform.processPending();
+    // The window and the graphs ended with the program.
+    m_window = nullptr;
+    m_graphs = nullptr;
     m_out.flush();
     return m_failed ? SessionStepFailed : SessionSucceeded;
 }

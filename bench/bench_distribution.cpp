@@ -3,10 +3,10 @@
 // 181 angles, beside one sphere of the mean size for scale. Counters: the sizes of the final
 // rule, every single-sphere computation, and the error reached.
 
-#include "mie/distribution.h"
-
 #include <cmath>
 #include <vector>
+
+#include "mie/distribution.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,9 +41,7 @@ void waterLogNormal(benchmark::State& state)
     state.counters["error"] = result.relativeError;
     state.counters["converged"] = result.converged ? 1 : 0;
 }
-BENCHMARK(waterLogNormal)
-    ->ArgsProduct({{3, 4, 5, 6}, {0, 181}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(waterLogNormal)->ArgsProduct({{3, 4, 5, 6}, {0, 181}})->Unit(benchmark::kMillisecond);
 
 // One droplet of the area-weighted mean size (x about 80), for the cost of one size.
 void waterSphere(benchmark::State& state)

@@ -25,11 +25,11 @@
 #include <QImage>
 
 #include "bench/range_of_101_sizes.h"
-#include "run/run_parameters.h"
 #include "mainwindow/program.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/menus.h"
+#include "run/run_parameters.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -44,7 +44,9 @@ namespace series {
 namespace {
 
 // The series kernel built for one instruction set (TARGET, an attribute or nothing): its two
-// out-of-line steps and the loop that calls them.
+// out-of-line steps and the loop that calls them. Name is a type name and TARGET an
+// attribute, neither of which may stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ORVANE_SERIES_KERNEL(Name, TARGET)                                                         \
     struct Name                                                                                    \
     {                                                                                              \
@@ -64,6 +66,7 @@ namespace {
             return sumSeries<Name>(request, work);                                                 \
         }                                                                                          \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 ORVANE_SERIES_KERNEL(BaselineKernel, )
 #if ORVANE_HAVE_AVX2_PATH

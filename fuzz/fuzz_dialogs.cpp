@@ -23,10 +23,10 @@
 #include "graphs/print_dialogs.h"
 #include "input/data_entry_dialogs.h"
 #include "input/dialog_entries.h"
-#include "numtext/number_text.h"
 #include "input/options_dialog.h"
 #include "input/print_settings.h"
 #include "input/settings_file.h"
+#include "numtext/number_text.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/print_dialogs.h"
@@ -204,7 +204,7 @@ void checkEntryCommit(Which which, const RunParameters& run, const DialogEntries
     case Which::RadiusRange:
         ORVANE_FUZZ_CHECK(run.runMode == ModeRadiusRange && run.rMin == entries.entryRMin &&
                               run.rMax == entries.entryRMax && run.rStep == entries.entryRStep &&
-                              run.wavelength == entries.entryWavelength && run.rStep > 0,
+                              run.wavelength == entries.entryWavelength && run.rStep != 0,
                           shown);
         ORVANE_FUZZ_CHECK(run.sizeCount ==
                               static_cast<int>(std::trunc(

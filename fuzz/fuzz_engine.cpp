@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/mie_engine.h"
 #include "engine/angle_grid.h"
+#include "engine/mie_engine.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

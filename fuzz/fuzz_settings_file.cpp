@@ -16,9 +16,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/dialog_entries.h"
-#include "numtext/number_text.h"
 #include "input/print_settings.h"
 #include "input/settings_file.h"
+#include "numtext/number_text.h"
 #include "platform/profile_file.h"
 #include "run/run_parameters.h"
 

@@ -26,11 +26,17 @@ SizeAxis sizeAxis(const RunParameters& run)
     }
     const float first = run.sizeResults[1].size;
     const float last = run.sizeResults[static_cast<std::size_t>(run.sizeCount)].size;
+    // The axis runs from the first size to the last: only they must differ, whatever the sizes
+    // between them are.
+    if (first == last) {
+        axis.problem = GraphProblem::NoRange;
+        return axis;
+    }
     axis.xScale = static_cast<float>(PlotWidth / (static_cast<long double>(last) - first));
     axis.xOffset = static_cast<float>(-static_cast<long double>(axis.xScale) * first);
     if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(axis.xScale) ||
         axis.xScale == 0 || !std::isfinite(axis.xOffset))
-        axis.problem = GraphProblem::NoRange;
+        axis.problem = GraphProblem::OutOfRange;
     return axis;
 }
 

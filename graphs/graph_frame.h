@@ -68,7 +68,7 @@ enum class GraphProblem
 {
     None,
     TooFewPoints, // fewer than two points, or a count beyond the tables
-    NoRange,      // the first and last x values are equal (or not finite)
+    NoRange,      // the first and last x values are equal (angles: or too close to scale)
     NotPositive,  // a value for a decade axis is zero, negative or missing
     OutOfRange,   // a value is not finite, or its decade lies beyond single precision
 };

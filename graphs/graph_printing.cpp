@@ -88,17 +88,18 @@ void offerPdf(WindowHandle& window, Platform& platform, const Image& bitmap,
 
 std::optional<PrinterDevice> getPrinterDevice(std::string_view entry)
 {
-    const std::size_t first = entry.find(',');
-    if (first == std::string_view::npos)
+    // Split from the right: driver and port names hold no comma, a device name may.
+    const std::size_t last = entry.rfind(',');
+    if (last == std::string_view::npos || last == 0)
         return std::nullopt;
-    const std::size_t second = entry.find(',', first + 1);
+    const std::size_t second = entry.rfind(',', last - 1);
     if (second == std::string_view::npos)
         return std::nullopt;
     PrinterDevice printer;
-    printer.device = entry.substr(0, first);
-    printer.driver = entry.substr(first + 1, second - first - 1);
-    printer.port = entry.substr(second + 1);
-    if (printer.device.empty())
+    printer.device = entry.substr(0, second);
+    printer.driver = entry.substr(second + 1, last - second - 1);
+    printer.port = entry.substr(last + 1);
+    if (printer.device.find_first_not_of(',') == std::string::npos)
         return std::nullopt;
     return printer;
 }
@@ -170,11 +171,15 @@ void printGraphBitmap(WindowHandle& window, Platform& platform, const Image& bit
         offerPdf(window, platform, bitmap, place,
                  "The printer " + printer->device + " did not accept the print job.");
         return;
-    case JobResult::Failed:
+    case JobResult::Failed: {
+        const std::string reason = job->problem();
         job.reset();
         offerPdf(window, platform, bitmap, place,
-                 "Printing on " + printer->device + " failed; the job was cancelled.");
+                 reason.empty()
+                     ? "Printing on " + printer->device + " failed; the job was cancelled."
+                     : "Printing on " + printer->device + " failed: " + reason);
         return;
+    }
     }
 }
 
@@ -183,12 +188,13 @@ void printGraphCommand(GraphWindow& window, Platform& platform, const PrintSetti
     WindowHandle* handle = window.handle();
     if (!handle)
         return;
-    const Image* bitmap = window.canvas().bitmap.get();
-    if (!bitmap) {
+    // The page shows the current data, even when the window has not painted since it changed
+    // (minimized, or its repaint still pending).
+    if (!window.redrawImage()) {
         handle->messageBox(NoBitmapText, NoBitmapCaption, MessageStyle::Ok);
         return;
     }
-    printGraphBitmap(*handle, platform, *bitmap, print);
+    printGraphBitmap(*handle, platform, *window.canvas().bitmap, print);
 }
 
 } // namespace orvane

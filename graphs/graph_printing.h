@@ -24,8 +24,9 @@ inline constexpr int MaxDeviceCoordinate = 32767;
 // The resolution of a page saved as a PDF file in place of a printer, a common printer's.
 inline constexpr int PdfDotsPerInch = 300;
 
-// The default printer named as "device,driver,port": the device is the text before the first
-// comma, the driver the text between the first and the second, the port the rest.
+// The default printer named as "device,driver,port": the port is the text after the last
+// comma, the driver the text between the last two, the device all before them, so that a
+// device name may hold commas (a print service's queue "Lab,PDF" may).
 struct PrinterDevice
 {
     std::string driver;
@@ -33,9 +34,10 @@ struct PrinterDevice
     std::string port;
 };
 
-// Splits a printer entry. Null when it has fewer than two commas or names no device, which is
-// also how an empty entry (no printer set up) and ",,," read.
-//   "PDF,cups,CUPS" -> {"cups", "PDF", "CUPS"}   "HP,drv,LPT1:,x" -> port "LPT1:,x"
+// Splits a printer entry. Null when it has fewer than two commas or names no device (an empty
+// one, or one of commas only), which is also how an empty entry (no printer set up) and ",,,"
+// read.
+//   "PDF,cups,CUPS" -> {"cups", "PDF", "CUPS"}   "Lab,PDF,cups,CUPS" -> device "Lab,PDF"
 std::optional<PrinterDevice> getPrinterDevice(std::string_view entry);
 
 // Where a w x h image lands on the page, in printer dots: (Trunc(xOffset), Trunc(yOffset)),
@@ -74,7 +76,7 @@ void printGraphBitmap(WindowHandle& window, Platform& platform, const Image& bit
                       const PrintSettings& print);
 
 // Command 603: "BitMap Not Found" while no window of this kind has painted, else the graph's
-// image as it was last painted goes to printGraphBitmap.
+// image, drawn again from the current data, goes to printGraphBitmap.
 void printGraphCommand(GraphWindow& window, Platform& platform, const PrintSettings& print);
 
 } // namespace orvane

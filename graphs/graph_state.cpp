@@ -44,6 +44,12 @@ GraphWindow& GraphState::openWindow(GraphKind kind, WindowHandle& mainWindow)
     return object;
 }
 
+void GraphState::invalidateWindows()
+{
+    for (GraphWindow* window : openWindows())
+        window->invalidate();
+}
+
 std::vector<GraphWindow*> GraphState::openWindows() const
 {
     std::vector<GraphWindow*> windows;
@@ -120,6 +126,8 @@ bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs)
             return true;
         }
         graphs.graphQuantity = quantity;
+        // A window that is shown draws the new quantity.
+        graphs.invalidateWindows();
         openEfficiencyGraph(mainWindow, graphs);
         return true;
     }

@@ -58,6 +58,11 @@ struct GraphState
 
     // Creates a graph window of kind as an owned popup of mainWindow and has it paint.
     GraphWindow& openWindow(GraphKind kind, WindowHandle& mainWindow);
+    // Marks every open graph window for repainting. Call after anything that changes what a
+    // graph draws (a run, a chosen quantity, a mode, Reset, New, the options): a window system
+    // re-shows a covered or minimized window from what it kept, and only an invalidated
+    // window is drawn again.
+    void invalidateWindows();
     // The graph windows that exist now (destroyed ones are left out).
     std::vector<GraphWindow*> openWindows() const;
     // Releases the objects of destroyed windows. Call only from outside their calls (the
@@ -72,7 +77,8 @@ private:
 inline constexpr std::string_view SizeGraphCaption = "Cannot Draw Graph of Q or C vs sizes";
 inline constexpr std::string_view NotEnoughSizesText =
     "Not enough sizes available for drawing graphs";
-inline constexpr std::string_view NoSizeRangeText = "All sizes are equal: no size range to draw";
+inline constexpr std::string_view NoSizeRangeText =
+    "The first and last sizes are equal: no size range to draw";
 inline constexpr std::string_view NotPositiveCrossSectionsText =
     "Cross-sections of zero or less cannot be drawn on a log scale";
 inline constexpr std::string_view PhaseGraphCaption = "Cannot Draw Phase Function Graph";
@@ -81,8 +87,8 @@ inline constexpr std::string_view NoPhaseFunctionText =
 inline constexpr std::string_view OutOfRangeText = "Values out of range for drawing graphs";
 
 // The main window's graph commands MainCommand::GraphExtinction..GraphBackscatter (a quantity
-// against size) and MainCommand::GraphPhaseFunction. Returns false for any other id. Refusals are message boxes owned by
-// mainWindow; a graph already shown makes the command open nothing.
+// against size) and MainCommand::GraphPhaseFunction. Returns false for any other id. Refusals are
+// message boxes owned by mainWindow; a graph already shown makes the command open nothing.
 bool graphCommand(int id, WindowHandle& mainWindow, GraphState& graphs);
 
 // Opens the size graph unless one is shown (graphQuantity already chosen).

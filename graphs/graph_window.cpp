@@ -1,6 +1,7 @@
 #include "graph_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "efficiency_graph.h"
 #include "graph_state.h"
@@ -35,6 +36,25 @@ GraphWindow::GraphWindow(GraphState& state, GraphKind kind) : m_state(state), m_
 GraphCanvas& GraphWindow::canvas() { return m_state.canvasOf(m_kind); }
 
 void GraphWindow::created(WindowHandle& window) { m_handle = &window; }
+
+void GraphWindow::invalidate()
+{
+    if (m_handle)
+        m_handle->invalidate(true);
+}
+
+bool GraphWindow::redrawImage()
+{
+    Image* image = canvas().bitmap.get();
+    if (!image)
+        return false;
+    // The image starts white, as the erased window would give it.
+    if (std::unique_ptr<Image> blank =
+            m_state.platform.createImage(image->width(), image->height()))
+        blank->canvas().copyTo(*image, image->width(), image->height());
+    draw(image->canvas());
+    return true;
+}
 
 void GraphWindow::paint(Canvas& screen)
 {

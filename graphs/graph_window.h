@@ -41,6 +41,14 @@ public:
     // destroyed() has been called: the object only waits to be released.
     bool isGone() const { return m_gone; }
 
+    // Marks the window for repainting: whatever it shows is drawn again from the current data
+    // at its next paint, not re-shown from what the window system kept of it.
+    void invalidate();
+    // Draws the graph from the current data into its canvas image afresh, as a paint would,
+    // without touching the screen (a minimized window cannot paint). False when there is no
+    // image.
+    bool redrawImage();
+
     void created(WindowHandle& window) override;
     void paint(Canvas& screen) override;
     // The GRAPH menu's commands (print settings, printing, their help), passed to

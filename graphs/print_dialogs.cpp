@@ -2,8 +2,8 @@
 
 #include "graph_printing.h"
 #include "input/field_reading.h"
-#include "numtext/number_text.h"
 #include "input/settings_file.h"
+#include "numtext/number_text.h"
 #include "resources/print_dialogs.h"
 
 namespace orvane {

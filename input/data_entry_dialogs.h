@@ -3,10 +3,10 @@
 #include <span>
 #include <string>
 
-#include "run/build_variant.h"
 #include "input/dialog_entries.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
+#include "run/build_variant.h"
 #include "run/run_parameters.h"
 
 namespace orvane {

@@ -41,7 +41,9 @@ constexpr std::string_view RefIndexCaption = "Refractive Index Check";
 
 std::optional<std::int16_t> rangeSizeCount(float first, float last, float step)
 {
-    if (!(step > 0))
+    // Only a step of 0 cannot divide; a negative one counts like any other (2 down to 1 in
+    // steps of -1 gives 2), and the checks of the step and the range name what is wrong.
+    if (step == 0 || std::isnan(step))
         return std::nullopt;
     const long double quotient =
         (static_cast<long double>(last) - static_cast<long double>(first)) /

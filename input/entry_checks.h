@@ -43,9 +43,10 @@ bool checkRadiusCount(MessageOwner& dialog, const DialogEntries& entries);
 bool checkRadiusRange(MessageOwner& dialog, const DialogEntries& entries);
 
 // Trunc((last - first) / step) + 1, computed in extended precision from the single-precision
-// values; empty when that is not 1 to 101. A step of 0 or below gives no count (nothing is
-// divided by it), nor does a quotient too large to count.
+// values; empty when that is not 1 to 101. A step of 0 gives no count (nothing is divided by
+// it), nor does a quotient too large to count; a negative step counts a range that falls.
 //   (1, 2, 0.1) -> 10: 0.1 is held slightly above 0.1     (1, 101, 1) -> 101    (1, 102, 1) -> {}
+//   (2, 1, -1) -> 2     (1, 10, -1) -> {}: Trunc(-9) + 1 = -8
 std::optional<std::int16_t> rangeSizeCount(float first, float last, float step);
 
 // 2 pi radius / wavelength in extended precision, rounded to single precision.

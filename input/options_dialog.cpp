@@ -1,8 +1,8 @@
 #include "options_dialog.h"
 
 #include "input/field_reading.h"
-#include "numtext/number_text.h"
 #include "input/settings_file.h"
+#include "numtext/number_text.h"
 #include "resources/data_entry_dialogs.h"
 #include "run/run_parameters.h"
 

@@ -329,6 +329,22 @@ void MainWindow::command(int id)
     default:
         break; // commands without a handler do nothing
     }
+    // The graphs draw the run's results, its mode, the options and the entries' texts: an open
+    // graph window shows what these commands changed.
+    switch (id) {
+    case MainCommand::Run:
+    case MainCommand::SingleSize:
+    case MainCommand::SingleRadius:
+    case MainCommand::SizeRange:
+    case MainCommand::RadiusRange:
+    case MainCommand::Options:
+    case MainCommand::New:
+    case MainCommand::Reset:
+        s.graphs.invalidateWindows();
+        break;
+    default:
+        break;
+    }
     // What a command wrote is on disk when it returns.
     flushResults();
 }

@@ -70,8 +70,8 @@ void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* 
 }
 #endif
 
-void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coefficients, const double* mu,
-                int count, const MirrorSums& sums) noexcept
+void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coefficients,
+                const double* mu, int count, const MirrorSums& sums) noexcept
 {
     if (!simdPathAvailable(path))
         path = SimdPath::Baseline;

@@ -1,8 +1,8 @@
 // The angular sums on AVX2 with FMA; this file is compiled with -mavx2 -mfma on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
-#include <immintrin.h>
-
 #include "mie/angular_kernel.h"
+
+#include <immintrin.h>
 
 namespace orvane::mie::angular {
 namespace {

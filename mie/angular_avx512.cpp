@@ -1,8 +1,8 @@
 // The angular sums on AVX-512F; this file is compiled with -mavx512f on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
-#include <immintrin.h>
-
 #include "mie/angular_kernel.h"
+
+#include <immintrin.h>
 
 namespace orvane::mie::angular {
 namespace {
@@ -16,7 +16,11 @@ struct Avx512Ops
     static V set1(double v) { return _mm512_set1_pd(v); }
     static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
-    static V neg(V a) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(_mm512_set1_pd(-0.0)))); }
+    static V neg(V a)
+    {
+        return _mm512_castsi512_pd(
+            _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(_mm512_set1_pd(-0.0))));
+    }
     static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
 };
 

@@ -110,8 +110,7 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
 template <class Ops, int Blocks> struct AngularKernel
 {
     [[gnu::always_inline]] static inline void all(bool mirror, const WeightedCoefficients& c,
-                                                  const double* mu, int count,
-                                                  const MirrorSums& s)
+                                                  const double* mu, int count, const MirrorSums& s)
     {
         if (mirror)
             MirrorKernel<Ops, Blocks, true>::all(c, mu, count, s);

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <new>
 #include <numbers>
+
 #include <queue>
 
 namespace orvane::mie {
 
-void DistributionResult::clear() noexcept
-{
-    *this = DistributionResult{};
-}
+void DistributionResult::clear() noexcept { *this = DistributionResult{}; }
 
 namespace {
 
@@ -39,13 +37,13 @@ constexpr int NodesPerPanel = 15;
 // The quantities integrated over ln r, each weighted by the density per ln r.
 enum Quantity : std::size_t
 {
-    Area,   // r^2
-    Cube,   // r^3
-    Ext,    // Cext / pi
-    Sca,    // Csca / pi
-    Abs,    // Cabs / pi
-    Back,   // Cback / pi
-    ScaG,   // g Csca / pi
+    Area, // r^2
+    Cube, // r^3
+    Ext,  // Cext / pi
+    Sca,  // Csca / pi
+    Abs,  // Cabs / pi
+    Back, // Cback / pi
+    ScaG, // g Csca / pi
     QuantityCount
 };
 using Values = std::array<double, QuantityCount>;
@@ -66,7 +64,7 @@ struct Node
 Node panelNode(const Panel& p, int j)
 {
     const double centre = 0.5 * (p.a + p.b), half = 0.5 * (p.b - p.a);
-    const int i = j < 8 ? j : 14 - j;           // index into the tables
+    const int i = j < 8 ? j : 14 - j; // index into the tables
     const double sign = j < 7 ? -1.0 : 1.0;
     const double gauss = (i % 2 == 1) ? GaussWeights[static_cast<std::size_t>(i / 2)] : 0.0;
     return {centre + sign * half * KronrodNodes[static_cast<std::size_t>(i)],
@@ -239,7 +237,8 @@ bool Integrator::met(const Values& sum, const Values& error, double& relativeErr
     auto relative = [](double e, double s) { return s != 0.0 ? e / std::abs(s) : 0.0; };
     const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
     const double gError = relative(error[ScaG] + std::abs(g) * error[Sca], sum[Sca]) / gScale(sum);
-    relativeError = std::max({relative(error[Ext], sum[Ext]), relative(error[Sca], sum[Sca]), gError});
+    relativeError =
+        std::max({relative(error[Ext], sum[Ext]), relative(error[Sca], sum[Sca]), gError});
     return relativeError <= m_input.tolerance;
 }
 
@@ -345,7 +344,8 @@ std::string Integrator::run(DistributionResult& result)
     if (edges.size() - 1 > budgetPanels) {
         edges.resize(budgetPanels + 1);
         for (std::size_t i = 0; i <= budgetPanels; ++i)
-            edges[i] = uLow + (uHigh - uLow) * static_cast<double>(i) / static_cast<double>(budgetPanels);
+            edges[i] =
+                uLow + (uHigh - uLow) * static_cast<double>(i) / static_cast<double>(budgetPanels);
     }
     for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
         Panel p;
@@ -471,13 +471,27 @@ std::string Integrator::angularPass(DistributionResult& result)
     const double k2 = m_waveNumber * m_waveNumber;
     double integral = 1.0;
     switch (m_input.normalization) {
-    case PhaseNormalization::One: integral = 1.0; break;
-    case PhaseNormalization::Albedo: integral = result.albedo; break;
-    case PhaseNormalization::FourPi: integral = 4.0 * std::numbers::pi; break;
-    case PhaseNormalization::QSca: integral = result.qSca; break;
-    case PhaseNormalization::QExt: integral = result.qExt; break;
-    case PhaseNormalization::BohrenHuffman: integral = k2 * result.cSca; break;
-    case PhaseNormalization::Wiscombe: integral = k2 * result.cExt; break;
+    case PhaseNormalization::One:
+        integral = 1.0;
+        break;
+    case PhaseNormalization::Albedo:
+        integral = result.albedo;
+        break;
+    case PhaseNormalization::FourPi:
+        integral = 4.0 * std::numbers::pi;
+        break;
+    case PhaseNormalization::QSca:
+        integral = result.qSca;
+        break;
+    case PhaseNormalization::QExt:
+        integral = result.qExt;
+        break;
+    case PhaseNormalization::BohrenHuffman:
+        integral = k2 * result.cSca;
+        break;
+    case PhaseNormalization::Wiscombe:
+        integral = k2 * result.cExt;
+        break;
     }
     result.phaseIntegral = integral;
     const double toPhase = result.cSca > 0.0 ? integral / (k2 * result.cSca) : 0.0;

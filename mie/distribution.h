@@ -16,12 +16,12 @@
 //
 // A call is independent of every other; calls may run on many threads at once.
 
-#include "mie/mie.h"
-#include "mie/size_distribution.h"
-
 #include <span>
 #include <string>
 #include <vector>
+
+#include "mie/mie.h"
+#include "mie/size_distribution.h"
 
 namespace orvane::mie {
 
@@ -65,8 +65,8 @@ struct DistributionResult
     double radiusMin = 0.0, radiusMax = 0.0;
     double effectiveRadius = 0.0, effectiveVariance = 0.0;
 
-    int sizeCount = 0;       // the sizes of the final quadrature, whose results were averaged
-    int evaluationCount = 0; // every single-sphere computation made, the discarded ones too
+    int sizeCount = 0;          // the sizes of the final quadrature, whose results were averaged
+    int evaluationCount = 0;    // every single-sphere computation made, the discarded ones too
     double relativeError = 0.0; // the estimated error, the largest of Cext, Csca and g
     bool converged = false;     // whether relativeError met the tolerance
 

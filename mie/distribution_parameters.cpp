@@ -57,9 +57,8 @@ std::string setText(const ParameterSet& set)
 
 bool sameNames(const ParameterSet& set, const NamedParameters& parameters)
 {
-    const auto count =
-        static_cast<std::size_t>(std::count_if(set.names.begin(), set.names.end(),
-                                               [](std::string_view n) { return !n.empty(); }));
+    const auto count = static_cast<std::size_t>(std::count_if(
+        set.names.begin(), set.names.end(), [](std::string_view n) { return !n.empty(); }));
     if (count != parameters.size())
         return false;
     return std::all_of(parameters.begin(), parameters.end(), [&](const auto& p) {
@@ -79,8 +78,8 @@ std::string distributionKindNames()
 
 SizeDistribution distributionByName(std::string_view kind, const NamedParameters& parameters)
 {
-    const auto found = std::find_if(Kinds.begin(), Kinds.end(),
-                                    [&](const Kind& k) { return k.name == kind; });
+    const auto found =
+        std::find_if(Kinds.begin(), Kinds.end(), [&](const Kind& k) { return k.name == kind; });
     if (found == Kinds.end())
         return SizeDistribution::refusedWith("unknown distribution '" + std::string(kind) +
                                              "'; the distributions are " + distributionKindNames());

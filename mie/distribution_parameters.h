@@ -8,15 +8,14 @@
 //   power-law         r1 r2 alpha
 // "lognormal rg=0.5 sigma=1.5" -> SizeDistribution::logNormal(0.5, 1.5).
 
-#include "mie/distribution.h"
-#include "mie/size_distribution.h"
-
 #include <array>
-
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "mie/distribution.h"
+#include "mie/size_distribution.h"
 
 namespace orvane::mie {
 

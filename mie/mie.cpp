@@ -151,8 +151,8 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         b.cosineOrder[i] = static_cast<int>(i);
     std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
               [&key](int l, int r) { return key(l) < key(r); });
-    const std::size_t padded = (count + angular::BlockSize - 1) / angular::BlockSize *
-                               angular::BlockSize;
+    const std::size_t padded =
+        (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     resizeAtLeast(b.mirrorCosines, padded);
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
@@ -295,10 +295,7 @@ std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name)
     return std::nullopt;
 }
 
-std::span<const PhaseNormalization> allPhaseNormalizations() noexcept
-{
-    return Normalizations;
-}
+std::span<const PhaseNormalization> allPhaseNormalizations() noexcept { return Normalizations; }
 
 std::string_view Status::name() const noexcept
 {
@@ -440,7 +437,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
                 result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
                 // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
                 result.s34[i] = s2.real() * s1.imag() - s2.imag() * s1.real();
-                result.polarization[i] = s11 > 0.0 ? -s12 / s11 : 0.0;
+                // + 0.0 turns the -0 of an unpolarised angle into 0.
+                result.polarization[i] = s11 > 0.0 ? -s12 / s11 + 0.0 : 0.0;
                 result.phase[i] = s11 * phaseScale;
                 // The caller's convention, m - ik.
                 result.s1[i] = std::conj(s1);

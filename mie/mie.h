@@ -136,11 +136,11 @@ struct Result
     // FourPi, ...): the value a quadrature of `phase` should reproduce.
     double phaseIntegral = 0.0;
 
-    std::vector<double> cosines;               // cosine of each scattering angle
-    std::vector<std::complex<double>> s1, s2;  // amplitude functions
-    std::vector<double> s11, s12, s33, s34;    // Mueller elements, unnormalised
-    std::vector<double> polarization;          // degree of linear polarisation -S12 / S11
-    std::vector<double> phase;                 // S11 in the chosen normalisation
+    std::vector<double> cosines;              // cosine of each scattering angle
+    std::vector<std::complex<double>> s1, s2; // amplitude functions
+    std::vector<double> s11, s12, s33, s34;   // Mueller elements, unnormalised
+    std::vector<double> polarization;         // degree of linear polarisation -S12 / S11
+    std::vector<double> phase;                // S11 in the chosen normalisation
 
     // Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu over [-1, 1], with the
     // phase function p normalised to integral 1: chi_0 = 1, chi_1 = g. momentCount entries.

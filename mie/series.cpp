@@ -20,10 +20,7 @@ inline std::complex<double> reciprocal(std::complex<double> w)
     const double scale = 1.0 / (w.real() * w.real() + w.imag() * w.imag());
     return {w.real() * scale, -w.imag() * scale};
 }
-inline double reciprocal(double w)
-{
-    return 1.0 / w;
-}
+inline double reciprocal(double w) { return 1.0 / w; }
 
 template <class T> double distanceFromOne(T ratio)
 {
@@ -33,10 +30,7 @@ template <class T> double distanceFromOne(T ratio)
         return std::abs(ratio.real() - 1.0) + std::abs(ratio.imag());
 }
 
-template <class T> T guarded(T value)
-{
-    return value == T(0.0) ? T(Tiny) : value;
-}
+template <class T> T guarded(T value) { return value == T(0.0) ? T(Tiny) : value; }
 
 // D_n(z) = -n/z + J_(n-1/2)(z) / J_(n+1/2)(z); the ratio is the continued fraction with
 // partial numerators 1 and partial denominators a_j = (-1)^(j+1) (2n + 2j - 1) / z.
@@ -70,7 +64,8 @@ std::complex<double> cotangent(std::complex<double> z)
     if (z.imag() == 0.0)
         return std::cos(z.real()) / std::sin(z.real());
     const double decay = std::exp(-2.0 * z.imag());
-    const std::complex<double> w(decay * std::cos(2.0 * z.real()), decay * std::sin(2.0 * z.real()));
+    const std::complex<double> w(decay * std::cos(2.0 * z.real()),
+                                 decay * std::sin(2.0 * z.real()));
     return std::complex<double>(0.0, 1.0) * (w + 1.0) / (w - 1.0);
 }
 
@@ -89,10 +84,7 @@ std::complex<double> logDerivativeByContinuedFraction(int n, std::complex<double
     return continuedFraction(n, z);
 }
 
-double logDerivativeByContinuedFraction(int n, double z)
-{
-    return continuedFraction(n, z);
-}
+double logDerivativeByContinuedFraction(int n, double z) { return continuedFraction(n, z); }
 
 bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount)
 {
@@ -113,11 +105,27 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     double* rhoRe = buffers.rhoRe.data();
     double* rhoIm = buffers.rhoIm.data();
 
-    // rho_n(mx) = psi_n(mx) / psi_(n-1)(mx) = n/z - D_(n-1)(z) = 1 / (D_n(z) + n/z), for
-    // n = 1 .. nStop + 1, stored at n - 1.
+    // rho_n(mx) = psi_n(mx) / psi_(n-1)(mx) = n/z - D_(n-1)(z) = 1 / (D_n(z) + n/z), and
+    // psi_n(x) / psi_(n-1)(x) = 1 / (D_n(x) + n/x), for n = 1 .. nStop + 1, stored at n - 1.
+    // The real D_n(x) runs by the downward recurrence, which is stable at every order; psi_n
+    // itself then follows upward from psi_0 = sin x with no loss of digits, even where it is
+    // tiny (n > x, or x << 1). Both recurrences run in one loop, so that the latency of one
+    // hides that of the other.
+    const double invX = 1.0 / x;
+    double* psiRatio = buffers.psiRatio.data();
+    double dX = logDerivativeByContinuedFraction(nStop + 1, x);
+    const auto realStep = [&](int n) {
+        // Divided, not multiplied by 1/x: the rounding of n * (1/x) shifts D_n(x) by units in
+        // the last place that the recurrence carries down, worth 1e-12 of Qsca at x = 10000.
+        const double nOverX = n / x;
+        const double ratio = 1.0 / (dX + nOverX);
+        psiRatio[n - 1] = ratio;
+        dX = nOverX - ratio;
+    };
     if (upwardLogDerivativeIsStable(z, nStop + 1)) {
         std::complex<double> d = cotangent(z);
         for (int n = 1; n <= nStop + 1; ++n) {
+            realStep(nStop + 2 - n);
             const std::complex<double> rho = static_cast<double>(n) * invZ - d;
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
@@ -126,25 +134,12 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     } else {
         std::complex<double> d = logDerivativeByContinuedFraction(nStop + 1, z);
         for (int n = nStop + 1; n >= 1; --n) {
+            realStep(n);
             const std::complex<double> nOverZ = static_cast<double>(n) * invZ;
             const std::complex<double> rho = reciprocal(d + nOverZ);
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
             d = nOverZ - rho;
-        }
-    }
-
-    // psi_n(x) / psi_(n-1)(x) = 1 / (D_n(x) + n/x), by the downward recurrence of the real
-    // D_n(x), which is stable at every order; psi_n itself then follows upward from
-    // psi_0 = sin x with no loss of digits, even where it is tiny (n > x, or x << 1).
-    double* psiRatio = buffers.psiRatio.data();
-    {
-        double d = logDerivativeByContinuedFraction(nStop + 1, x);
-        for (int n = nStop + 1; n >= 1; --n) {
-            const double nOverX = n / x;
-            const double ratio = 1.0 / (d + nOverX);
-            psiRatio[n - 1] = ratio;
-            d = nOverX - ratio;
         }
     }
 
@@ -168,11 +163,11 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     double sca = 0.0, abs = 0.0, gSum = 0.0;
     for (int n = 1; n <= nStop; ++n) {
         const double psi = psiOld * psiRatio[n - 1];
-        const double chi = (2.0 * n - 1.0) / x * chiOld - chiOlder;
+        const double chi = (2.0 * n - 1.0) * invX * chiOld - chiOlder;
         const std::complex<double> rhoZ(rhoRe[n], rhoIm[n]);
         const double rhoX = psiRatio[n];
-        const double nOverX = n / x;
-        const double nPlusOneOverX = (n + 1.0) / x;
+        const double nOverX = n * invX;
+        const double nPlusOneOverX = (n + 1.0) * invX;
         const std::complex<double> d = (n + 1.0) * invZ - rhoZ;
         const auto coefficient = [&](std::complex<double> a, std::complex<double> p, double* re,
                                      double* im, double* absorption) {

@@ -28,10 +28,10 @@ struct SeriesBuffers
 // The sums over the orders that give the efficiencies and the asymmetry parameter.
 struct SeriesSums
 {
-    double qSca = 0.0;   // Qsca
-    double qAbs = 0.0;   // Qabs, exactly 0 for a real index
-    double gQSca = 0.0;  // g Qsca
-    double qBack = 0.0;  // Qback
+    double qSca = 0.0;  // Qsca
+    double qAbs = 0.0;  // Qabs, exactly 0 for a real index
+    double gQSca = 0.0; // g Qsca
+    double qBack = 0.0; // Qback
 };
 
 // Lentz's continued fraction (Appl. Opt. 15, 668, 1976) for the logarithmic derivative

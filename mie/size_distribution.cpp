@@ -121,7 +121,8 @@ SizeDistribution SizeDistribution::modifiedGamma(double alpha, double b, double 
     d.m_p[1] = b;
     d.m_p[2] = gamma;
     const double logB = std::log(b);
-    d.m_logNorm = std::lgamma((alpha + 1.0) / gamma) - std::log(gamma) - (alpha + 1.0) / gamma * logB;
+    d.m_logNorm =
+        std::lgamma((alpha + 1.0) / gamma) - std::log(gamma) - (alpha + 1.0) / gamma * logB;
     // With t = b r^gamma the weight of r^p per unit of ln t is t^kappa exp(-t), kappa =
     // (alpha + 1 + p) / gamma. Below t0 with t0^kappa / Gamma(kappa + 1) = 1e-30 and above
     // kappa + 15 sqrt(kappa) + 60 lies far less than 1e-15 of it, for p from 2 to 8.
@@ -147,8 +148,7 @@ SizeDistribution SizeDistribution::modifiedGammaEffective(double reff, double ve
     const double veffMax = modifiedGammaVeff(-1.0, gamma);
     if (veff <= 0.0 || veff >= veffMax)
         return refused(family, "the effective variance veff must lie between 0 and " +
-                                   formatNumber(veffMax) + " for gamma " +
-                                   formatNumber(gamma));
+                                   formatNumber(veffMax) + " for gamma " + formatNumber(gamma));
     // veff falls monotonically with alpha: bracket, then bisect.
     double low = -1.0, high = 1.0;
     while (modifiedGammaVeff(high, gamma) > veff && high < 1e300)
@@ -192,14 +192,16 @@ SizeDistribution SizeDistribution::table(std::vector<std::pair<double, double>> 
         const auto [r, w] = rows[i];
         const std::string row = " (row " + std::to_string(i + 1) + ")";
         if (!allFinite({r, w}))
-            return refused(family, "every radius and weight of the table must be a finite number" + row);
+            return refused(family,
+                           "every radius and weight of the table must be a finite number" + row);
         if (r <= 0.0)
             return refused(family, "every radius of the table must be above 0" + row);
         if (w < 0.0)
             return refused(family, "every weight of the table must be 0 or above" + row);
         if (i > 0) {
             if (r <= rows[i - 1].first)
-                return refused(family, "the radii of the table must increase from row to row" + row);
+                return refused(family,
+                               "the radii of the table must increase from row to row" + row);
             mass += 0.5 * (w + rows[i - 1].second) * (r - rows[i - 1].first);
         }
     }

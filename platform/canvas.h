@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -57,6 +58,9 @@ public:
     // Ends the page.
     virtual bool newFrame() = 0;
     virtual bool endDocument() = 0;
+    // Why the step that failed last failed, in the printer's or service's own words; empty
+    // when nothing failed or nothing more is known.
+    virtual std::string problem() const { return {}; }
 };
 
 } // namespace orvane

@@ -15,8 +15,8 @@ inline constexpr int IdCancel = 2;
 
 enum class ControlKind
 {
-    Edit,              // single-line edit field with border
-    CheckBox,          // check box with its text on the left of the box
+    Edit,     // single-line edit field with border
+    CheckBox, // check box with its text on the left of the box
     PushButton,
     DefaultPushButton, // pressed by Enter
     Static,            // left-aligned static text; '&' marks an underlined letter

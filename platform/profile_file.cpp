@@ -176,8 +176,10 @@ std::string withProfileValue(std::string_view content, std::string_view section,
     if (where.section == Location::None) {
         for (const Line& line : lines)
             appendEnded(line);
+        // A blank line before the section; after a carriage return alone, a line feed would
+        // only complete that line's ending.
         if (!lines.empty() && !trimmed(lines.back().text).empty())
-            result += newEnding;
+            result += lines.back().ending == "\r" && newEnding == "\n" ? "\r" : newEnding;
         result += '[';
         result += section;
         result += ']';

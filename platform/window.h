@@ -13,7 +13,7 @@ namespace orvane {
 
 struct WindowStyle
 {
-    bool popup = false;      // an owned popup of its parent (else a top-level window)
+    bool popup = false; // an owned popup of its parent (else a top-level window)
     bool sizingBorder = false;
     bool minimizeBox = true;
     bool maximizeBox = false;

@@ -33,7 +33,8 @@ std::string numberText(double value);
 std::size_t elementCount(const Shape& shape, std::size_t flatLength);
 
 // A new C-ordered array of `shape` followed by `extra` (the per-angle axis, say).
-template <typename T> py::array_t<T> newArray(const Shape& shape, std::vector<py::ssize_t> extra = {})
+template <typename T>
+py::array_t<T> newArray(const Shape& shape, std::vector<py::ssize_t> extra = {})
 {
     Shape full = shape;
     full.insert(full.end(), extra.begin(), extra.end());

@@ -78,16 +78,16 @@ py::dict mieDistribution(const std::string& kind,
     }
     if (!angles.empty()) {
         const std::pair<const char*, const std::vector<double>*> lists[] = {
-            {"cosines", &result.cosines}, {"s11", &result.s11},
-            {"s12", &result.s12},         {"s33", &result.s33},
-            {"s34", &result.s34},         {"pol", &result.polarization},
+            {"cosines", &result.cosines}, {"s11", &result.s11}, {"s12", &result.s12},
+            {"s33", &result.s33},         {"s34", &result.s34}, {"pol", &result.polarization},
             {"phase", &result.phase}};
         for (const auto& [name, values] : lists)
-            out[name] = py::array_t<double>(static_cast<py::ssize_t>(values->size()), values->data());
+            out[name] =
+                py::array_t<double>(static_cast<py::ssize_t>(values->size()), values->data());
     }
     if (moments > 0)
-        out["moments"] =
-            py::array_t<double>(static_cast<py::ssize_t>(result.moments.size()), result.moments.data());
+        out["moments"] = py::array_t<double>(static_cast<py::ssize_t>(result.moments.size()),
+                                             result.moments.data());
     return out;
 }
 

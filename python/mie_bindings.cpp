@@ -147,8 +147,7 @@ template <typename T> void copyList(const std::vector<T>& values, const Output& 
     if (values.size() != out.width)
         throw std::logic_error(std::string("the library returned ") +
                                std::to_string(values.size()) + " values of " +
-                               Quantities[out.quantity].name + " for " +
-                               std::to_string(out.width));
+                               Quantities[out.quantity].name + " for " + std::to_string(out.width));
     std::copy(values.begin(), values.end(), static_cast<T*>(out.data) + i * out.width);
 }
 
@@ -201,12 +200,12 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
 
 // Computes every sphere of the flat inputs m, k, x (the elements of `shape`). angles (None for
 // no angles at all) is one list for all spheres, or one list per sphere along its last axis;
-// a refused angle is named by its index in it. The names choose the quantities returned, in the order of Quantities.
+// a refused angle is named by its index in it. The names choose the quantities returned, in the
+// order of Quantities.
 py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArray& x,
                     const Shape& shape, const py::object& anglesArgument,
-                    const std::string& angleUnit, const std::string& normalization,
-                    int momentCount, const std::vector<std::string>& names,
-                    const py::object& threads)
+                    const std::string& angleUnit, const std::string& normalization, int momentCount,
+                    const std::vector<std::string>& names, const py::object& threads)
 {
     const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
     if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
@@ -333,9 +332,8 @@ std::vector<double> evenGrid(int count)
 void bindMie(py::module_& module)
 {
     module.def("mie_spheres", &mieSpheres, py::arg("m"), py::arg("k"), py::arg("x"),
-               py::arg("shape"), py::arg("angles"), py::arg("angle_unit"),
-               py::arg("normalization"), py::arg("moments"), py::arg("quantities"),
-               py::arg("threads"));
+               py::arg("shape"), py::arg("angles"), py::arg("angle_unit"), py::arg("normalization"),
+               py::arg("moments"), py::arg("quantities"), py::arg("threads"));
     module.def("mie_quantities", &quantityNames);
     module.def("mie_normalizations", &normalizationNames);
     module.def("even_angle_grid", &evenGrid, py::arg("count"));

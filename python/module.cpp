@@ -1,7 +1,7 @@
-#include "bindings.h"
-
 #include <algorithm>
 #include <charconv>
+
+#include "bindings.h"
 
 namespace orvane::python {
 

@@ -15,8 +15,9 @@ namespace orvane::python {
 // than a few spheres.
 inline int workerCount(std::size_t items, int requested, std::size_t itemsPerWorker = 64)
 {
-    int threads = requested > 0 ? requested
-                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = requested > 0
+                      ? requested
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t useful = std::max<std::size_t>(1, items / itemsPerWorker);
     if (static_cast<std::size_t>(threads) > useful)
         threads = static_cast<int>(useful);

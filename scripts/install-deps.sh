@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf libcups2-dev
-    xvfb xauth
+    xvfb xauth openbox x11-utils xdotool
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
     python3-mpmath python3-gmpy2

@@ -47,20 +47,20 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
     if (name == ViewerPage)
         return QByteArray(ViewerHelp);
     if (!name.isLocalFile())
-        return problemPage(QStringLiteral("This link is not followed"),
-                           QStringLiteral("%1 lies outside the help files.")
-                               .arg(name.toDisplayString()));
+        return problemPage(
+            QStringLiteral("This link is not followed"),
+            QStringLiteral("%1 lies outside the help files.").arg(name.toDisplayString()));
     const QString path = name.toLocalFile();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return problemPage(QStringLiteral("Help is not available"),
-                           QStringLiteral("The help file %1 cannot be opened: %2.")
-                               .arg(path, file.errorString()));
+        return problemPage(
+            QStringLiteral("Help is not available"),
+            QStringLiteral("The help file %1 cannot be opened: %2.").arg(path, file.errorString()));
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return problemPage(QStringLiteral("Help is not available"),
-                           QStringLiteral("The help file %1 cannot be read: %2.")
-                               .arg(path, file.errorString()));
+        return problemPage(
+            QStringLiteral("Help is not available"),
+            QStringLiteral("The help file %1 cannot be read: %2.").arg(path, file.errorString()));
     return content;
 }
 

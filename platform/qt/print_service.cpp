@@ -1,5 +1,6 @@
 #include "print_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,9 +12,19 @@ namespace orvane {
 
 #if defined(ORVANE_HAVE_CUPS)
 
+namespace {
+
+// The queue of a "name/instance" printer name: the service knows jobs by queue.
+std::string queueOf(std::string_view printerName)
+{
+    return std::string(printerName.substr(0, printerName.find('/')));
+}
+
+} // namespace
+
 int printServiceResolution(std::string_view printerName)
 {
-    const std::string name(printerName.substr(0, printerName.find('/')));
+    const std::string name = queueOf(printerName);
     const std::string instance = printerName.find('/') == std::string_view::npos
                                      ? std::string()
                                      : std::string(printerName.substr(printerName.find('/') + 1));
@@ -37,9 +48,49 @@ int printServiceResolution(std::string_view printerName)
     return dotsPerInch > 0 ? dotsPerInch : 0;
 }
 
+int newestPrintJob(std::string_view printerName)
+{
+    const std::string queue = queueOf(printerName);
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    return newest;
+}
+
+std::string printJobProblem(std::string_view printerName, int jobBefore)
+{
+    // What the service answered to the job's submission, the last request of this thread.
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const char* words = cupsLastErrorString();
+        return words && *words ? std::string(words)
+                               : std::string("The print service did not accept the job.");
+    }
+    const std::string queue = queueOf(printerName);
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, CUPS_WHICHJOBS_ALL);
+    const cups_job_t* sent = nullptr;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id > jobBefore && (!sent || jobs[i].id > sent->id))
+            sent = &jobs[i];
+    std::string problem;
+    if (sent && sent->state == IPP_JSTATE_ABORTED)
+        problem = "The print service aborted the job.";
+    else if (sent && sent->state == IPP_JSTATE_CANCELED)
+        problem = "The job was cancelled at the print service.";
+    cupsFreeJobs(count, jobs);
+    return problem;
+}
+
 #else
 
 int printServiceResolution(std::string_view) { return 0; }
+
+int newestPrintJob(std::string_view) { return 0; }
+
+std::string printJobProblem(std::string_view, int) { return {}; }
 
 #endif
 

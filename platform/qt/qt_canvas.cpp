@@ -17,8 +17,7 @@ namespace {
 QPen solidPen(int width)
 {
     // A flat cap keeps the end point of a thin line undrawn.
-    return QPen(QBrush(Qt::black), std::max(width, 0), Qt::SolidLine, Qt::FlatCap,
-                Qt::MiterJoin);
+    return QPen(QBrush(Qt::black), std::max(width, 0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
 const QtImage& qtImage(const Image& image)
@@ -32,13 +31,9 @@ const QtImage& qtImage(const Image& image)
 
 QtCanvas::QtCanvas(QImage& image, QPoint origin)
     : m_image(image), m_origin(origin), m_pen(solidPen(1)), m_font(QApplication::font())
-{
-}
+{}
 
-QtCanvas::~QtCanvas()
-{
-    flush();
-}
+QtCanvas::~QtCanvas() { flush(); }
 
 QPainter* QtCanvas::painter()
 {
@@ -73,10 +68,7 @@ void QtCanvas::selectPen(int width)
         m_painter->setPen(m_pen);
 }
 
-void QtCanvas::moveTo(int x, int y)
-{
-    m_position = QPoint(x, y);
-}
+void QtCanvas::moveTo(int x, int y) { m_position = QPoint(x, y); }
 
 void QtCanvas::lineTo(int x, int y)
 {
@@ -176,20 +168,11 @@ QtImage::QtImage(int width, int height)
     m_pixels.fill(Qt::white);
 }
 
-int QtImage::width() const
-{
-    return m_pixels.width();
-}
+int QtImage::width() const { return m_pixels.width(); }
 
-int QtImage::height() const
-{
-    return m_pixels.height();
-}
+int QtImage::height() const { return m_pixels.height(); }
 
-Canvas& QtImage::canvas()
-{
-    return m_canvas;
-}
+Canvas& QtImage::canvas() { return m_canvas; }
 
 const QImage& QtImage::pixels() const
 {

@@ -33,10 +33,7 @@ QString withoutMnemonic(const QString& text)
     return result;
 }
 
-bool takesFocus(ControlKind kind)
-{
-    return kind != ControlKind::Static;
-}
+bool takesFocus(ControlKind kind) { return kind != ControlKind::Static; }
 
 // The byte text cut to at most limit bytes, never inside a UTF-8 sequence.
 std::string cutUtf8(std::string text, std::size_t limit)
@@ -57,10 +54,7 @@ constexpr int EditPadding = 3;   // pixels of an edit field's frame around its t
 
 } // namespace
 
-QSize LeftTextCheckBox::sizeHint() const
-{
-    return QCheckBox::sizeHint();
-}
+QSize LeftTextCheckBox::sizeHint() const { return QCheckBox::sizeHint(); }
 
 void LeftTextCheckBox::paintEvent(QPaintEvent*)
 {
@@ -90,33 +84,23 @@ void LeftTextCheckBox::paintEvent(QPaintEvent*)
     }
 }
 
-bool LeftTextCheckBox::hitButton(const QPoint& pos) const
-{
-    return rect().contains(pos);
-}
+bool LeftTextCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-int DialogUnits::toPixelsX(int units) const
-{
-    return static_cast<int>(std::lround(units * unitX));
-}
+int DialogUnits::toPixelsX(int units) const { return static_cast<int>(std::lround(units * unitX)); }
 
-int DialogUnits::toPixelsY(int units) const
-{
-    return static_cast<int>(std::lround(units * unitY));
-}
+int DialogUnits::toPixelsY(int units) const { return static_cast<int>(std::lround(units * unitY)); }
 
 DialogUnits dialogUnitsFor(const QFont& font, double scale)
 {
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     // The average letter width rounded to whole pixels, as dialog units are defined.
     const int average = std::max(1, (letters / 26 + 1) / 2);
     return DialogUnits{average * scale / 4.0, std::max(1, metrics.height()) * scale / 8.0};
 }
 
-QtDialog::QtDialog(QWidget* owner, const DialogTemplate& dialogTemplate,
-                   DialogProcedure& procedure)
+QtDialog::QtDialog(QWidget* owner, const DialogTemplate& dialogTemplate, DialogProcedure& procedure)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_procedure(procedure)
@@ -145,8 +129,8 @@ double QtDialog::fittingScale(const DialogTemplate& dialogTemplate) const
             case ControlKind::Static: {
                 if (text.isEmpty())
                     break;
-                const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20),
-                                                          StaticFlags, text);
+                const QRect needed =
+                    metrics.boundingRect(QRect(0, 0, width, 1 << 20), StaticFlags, text);
                 if (needed.width() > width || needed.height() > height)
                     return false;
                 break;
@@ -254,7 +238,8 @@ void QtDialog::build(const DialogTemplate& dialogTemplate)
     QPoint origin;
     if (QWidget* owner = parentWidget()) {
         QWidget* client = owner;
-        if (auto* mainWindow = qobject_cast<QMainWindow*>(owner); mainWindow && mainWindow->centralWidget())
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(owner);
+            mainWindow && mainWindow->centralWidget())
             client = mainWindow->centralWidget();
         origin = client->mapToGlobal(QPoint(0, 0));
     }

@@ -9,7 +9,13 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/file_replace.h"
+#include "print_service.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
 
@@ -116,6 +122,14 @@ bool QtPrintJob::endDocument()
 {
     if (!m_painter.isActive())
         return false;
+    if (m_partFile.isEmpty() && m_printer->outputFormat() == QPrinter::NativeFormat) {
+        const std::string queue = fromQString(m_printer->printerName());
+        const int before = newestPrintJob(queue);
+        if (!m_painter.end())
+            return false;
+        m_problem = printJobProblem(queue, before);
+        return m_problem.empty();
+    }
     const bool ended = m_painter.end();
     if (m_partFile.isEmpty())
         return ended;

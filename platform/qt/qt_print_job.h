@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QPainter>
 #include <QString>
@@ -30,7 +31,10 @@ public:
     bool stretchImage(int x, int y, int width, int height, const Image& image, int sourceWidth,
                       int sourceHeight) override;
     bool newFrame() override;
+    // On a print service: the job goes to the service now, which is then asked whether it took
+    // it; a job it refused or stopped fails (problem() says why).
     bool endDocument() override;
+    std::string problem() const override { return m_problem; }
 
     QPrinter& printer() { return *m_printer; }
 
@@ -44,6 +48,7 @@ private:
     bool m_pageEnded = false;
     QString m_targetFile; // the file the printer writes, when it writes one
     QString m_partFile;   // the temporary file it writes meanwhile
+    std::string m_problem;
 };
 
 } // namespace orvane

@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -33,8 +35,12 @@ namespace {
 
 Qt::WindowFlags flagsFor(const WindowStyle& style)
 {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // An owned popup is a dialog-type window: the window system then knows its owner (on X11
+    // WM_TRANSIENT_FOR, which Qt sets for no plain window), keeps it above the owner and
+    // minimizes it with the owner.
+    Qt::WindowFlags flags = (style.popup ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
     if (style.minimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     if (style.maximizeBox)
@@ -195,6 +201,8 @@ void QtWindow::open()
     if (m_destroying)
         return;
     show();
+    // Without a window manager the frame is known at once; a window manager reports it once it
+    // has framed the window, which moves the window (see moveEvent).
     applyOuterGeometry();
     QTimer::singleShot(0, this, [this] { applyOuterGeometry(); });
     m_opened = true;
@@ -204,10 +212,11 @@ void QtWindow::open()
 
 void QtWindow::applyOuterGeometry()
 {
-    if (m_geometryApplied)
+    if (m_geometryApplied || m_destroying)
         return;
+    // A frame may have no sides (only a title bar): what counts is that it adds anything.
     const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.isEmpty() || (frame.width() == 0 && frame.height() == 0))
+    if (frame.width() <= 0 && frame.height() <= 0)
         return;
     m_geometryApplied = true;
     const QSize inner(std::max(1, m_attributes.width - frame.width()),
@@ -217,6 +226,18 @@ void QtWindow::applyOuterGeometry()
     else
         setFixedSize(inner);
     move(m_attributes.x, m_attributes.y);
+}
+
+void QtWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    applyOuterGeometry();
+}
+
+void QtWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applyOuterGeometry();
 }
 
 void QtWindow::addMenuEntries(QWidget* menu, std::span<const MenuEntry> entries)

@@ -55,6 +55,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window manager frames the window after it is shown: the first move or resize that
+    // comes with a known frame takes the frame off the outer size.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class ClientArea;

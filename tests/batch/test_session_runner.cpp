@@ -26,9 +26,9 @@
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/golden_file.h"
 #include "tests/support/program_place.h"
-#include "tests/support/file_bytes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -238,7 +238,7 @@ TEST(SessionCommand, MistakesInTheScriptNameTheirLinesAndNothingRuns)
 {
     Sandbox sandbox;
     test::writeFileBytes(sandbox.work() / "bad.session",
-              "single-size\nrun\nsave out.txt\nrunn\nsize-range y=1\nsave\n");
+                         "single-size\nrun\nsave out.txt\nrunn\nsize-range y=1\nsave\n");
     for (const std::string& source : {std::string("-"), std::string("bad.session")}) {
         SCOPED_TRACE(source);
         const std::string shown = source == "-" ? "standard input" : source;
@@ -423,9 +423,10 @@ TEST(SessionRun, SettingsFileIsReadAndWrittenAsByThePrograms)
     {
         // A count from the settings file rules the first run, as in the programs.
         Sandbox sandbox;
-        test::writeFileBytes(sandbox.settingsFile(), "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
-                                          "yscale= 1.000E+00\r\nyoffset= 0.000E+00\r\nnangval=  "
-                                          "3\r\n");
+        test::writeFileBytes(sandbox.settingsFile(),
+                             "[orvane]\r\nxscale= 1.000E+00\r\nxoffset= 0.000E+00\r\n"
+                             "yscale= 1.000E+00\r\nyoffset= 0.000E+00\r\nnangval=  "
+                             "3\r\n");
         const Outcome outcome = sessionFromText(anglesRun);
         EXPECT_EQ(outcome.status, SessionSucceeded);
         EXPECT_EQ(outcome.err, "");

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/mie_engine.h"
 #include "engine/angle_grid.h"
+#include "engine/mie_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/mie_engine.h"
 #include "engine/angle_grid.h"
+#include "engine/mie_engine.h"
 #include "tests/support/golden_file.h"
 
 #include <gtest/gtest.h>

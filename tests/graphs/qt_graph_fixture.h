@@ -14,8 +14,8 @@
 #include "graphs/print_commands.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -560,7 +560,7 @@ TEST(GraphDrawing, ProblemsOfTheData)
     EXPECT_EQ(efficiencyGraphProblem(tooManySizes, QuantityExt), GraphProblem::TooFewPoints);
     EXPECT_EQ(efficiencyGraphProblem(tinyRange, QuantityExt), GraphProblem::None)
         << "the smallest range of two singles still has a finite scale";
-    EXPECT_EQ(efficiencyGraphProblem(infiniteSize, QuantityExt), GraphProblem::NoRange);
+    EXPECT_EQ(efficiencyGraphProblem(infiniteSize, QuantityExt), GraphProblem::OutOfRange);
     EXPECT_EQ(efficiencyGraphProblem(nanEfficiency, QuantityExt), GraphProblem::OutOfRange);
 }
 

@@ -94,11 +94,11 @@ TEST_F(GraphWindows, OpeningCommandCreatesAFixedPopupThatPaintsThroughAnImageAtO
     EXPECT_EQ(windowCount(), 2U) << "no phase graph while the size graph is shown";
 }
 
-TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
+TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtOnce)
 {
     command(MainCommand::GraphExtinction);
-    for (int id : {MainCommand::GraphScattering, MainCommand::GraphAbsorption, MainCommand::GraphPhaseFunction,
-                   MainCommand::GraphBackscatter}) {
+    for (int id : {MainCommand::GraphScattering, MainCommand::GraphAbsorption,
+                   MainCommand::GraphPhaseFunction, MainCommand::GraphBackscatter}) {
         SCOPED_TRACE(id);
         command(id);
         EXPECT_EQ(windowCount(), 2U);
@@ -106,8 +106,8 @@ TEST_F(GraphWindows, AtMostOneGraphWindowAndANewQuantityShowsAtTheNextPaint)
     }
     EXPECT_EQ(graphs.graphQuantity, QuantityBak);
     ScriptedWindow& window = graphWindow("orvane Graphs");
-    EXPECT_EQ(window.paints().size(), 1U) << "choosing opens and repaints nothing";
-    repaint(window);
+    // Each quantity chosen repaints the open window (the phase graph command changes nothing).
+    EXPECT_EQ(window.paints().size(), 4U);
     EXPECT_TRUE(contains(imageCallsOf(window.lastPaint()), "text 54,16 \"Q(bak)\""));
 
     // A new run shows at the next paint too: now cross-sections, on a decade axis.
@@ -209,12 +209,17 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
          MainCommand::GraphExtinction, NotEnoughSizesText, SizeGraphCaption},
         {"a dialog set one size after the range run", [](RunParameters& r) { r.sizeCount = 1; },
          MainCommand::GraphScattering, NotEnoughSizesText, SizeGraphCaption},
-        {"all sizes equal",
+        {"first and last sizes equal, another between",
          [](RunParameters& r) {
-             for (int i = 1; i <= 3; ++i)
-                 r.sizeResults[i].size = 2.0f;
+             r.sizeResults[1].size = 2.0f;
+             r.sizeResults[2].size = 5.0f;
+             r.sizeResults[3].size = 2.0f;
          },
-         MainCommand::GraphAbsorption, NoSizeRangeText, SizeGraphCaption},
+         MainCommand::GraphAbsorption, "The first and last sizes are equal: no size range to draw",
+         SizeGraphCaption},
+        {"a size beyond single precision",
+         [](RunParameters& r) { r.sizeResults[3].size = std::numeric_limits<float>::infinity(); },
+         MainCommand::GraphExtinction, OutOfRangeText, SizeGraphCaption},
         {"absorption cross-section of a non-absorbing sphere",
          [](RunParameters& r) {
              r.runMode = ModeRadiusRange;
@@ -223,16 +228,16 @@ TEST_F(GraphWindows, CommandsRefuseDataThatCannotBeDrawnWithAMessage)
          },
          MainCommand::GraphAbsorption, NotPositiveCrossSectionsText, SizeGraphCaption},
         {"an efficiency that is not a number",
-         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); }, MainCommand::GraphBackscatter,
-         OutOfRangeText, SizeGraphCaption},
+         [](RunParameters& r) { r.sizeResults[3].bak = std::nanf(""); },
+         MainCommand::GraphBackscatter, OutOfRangeText, SizeGraphCaption},
         {"phase function before any run",
          [](RunParameters& r) {
              for (int i = 1; i <= 37; ++i)
                  r.phaseFunction[i] = 0.0f;
          },
          MainCommand::GraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
-        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; }, MainCommand::GraphPhaseFunction,
-         NoPhaseFunctionText, PhaseGraphCaption},
+        {"angle count 0", [](RunParameters& r) { r.angleCount = 0; },
+         MainCommand::GraphPhaseFunction, NoPhaseFunctionText, PhaseGraphCaption},
         {"phase function beyond single precision",
          [](RunParameters& r) { r.phaseFunction[5] = std::numeric_limits<float>::infinity(); },
          MainCommand::GraphPhaseFunction, OutOfRangeText, PhaseGraphCaption},

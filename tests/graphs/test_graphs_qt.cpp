@@ -8,16 +8,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "graphs/graph_printing.h"
 #include "mainwindow/program.h"
+#include "pdf_page.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
@@ -39,6 +49,8 @@ class GraphsOnQt : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // No print service: Begin print offers a PDF file, whatever printers this machine has.
+        ::setenv("CUPS_SERVER", "/nonexistent/orvane-test/cups.sock", 1);
         program = std::make_unique<test::QtProgram>(Build::Current8a);
         mainWindow = program->window;
         ASSERT_NE(mainWindow, nullptr);
@@ -48,16 +60,37 @@ protected:
     void choose(std::initializer_list<const char*> path) { program->choose(path); }
 
     // Mode, a range of size parameters, OK on the entries as they stand (1.0 to 10.0 in
-    // steps of 1.0, m 1.42, k 0.002), then Run.
-    void runDefaultSizeRange()
+    // steps of 1.0, m 1.42, k 0.002) or with the fields typed, then Run.
+    void runSizeRange(const std::vector<std::pair<int, QString>>& fields = {})
     {
         test::ModalScript script;
-        script.then<QtDialog>([](QtDialog& dialog) { test::typeAndPressOk(dialog); }, "CASE_3");
+        script.then<QtDialog>([fields](QtDialog& dialog) { test::typeAndPressOk(dialog, fields); },
+                              "CASE_3");
         choose({"&Mode", "A Ran&ge of Mie Size-Parameters"});
         ASSERT_TRUE(script.finished());
         choose({"&Run"});
         ASSERT_TRUE(program->state().run.sizesAvailable);
         ASSERT_EQ(program->state().run.sizeCount, 10);
+    }
+
+    // The client area of window as the window system shows it now: what the window last
+    // painted, without painting it again (the offscreen platform keeps it as a real screen
+    // would between paints).
+    static QImage shownClient(QtWindow& window)
+    {
+        QWidget* viewport = window.clientArea()->viewport();
+        const QPoint at = viewport->mapTo(&window, QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(window.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The client area of window painted now from the current data.
+    static QImage paintedClient(QtWindow& window)
+    {
+        return window.clientArea()->viewport()->grab().toImage().convertToFormat(
+            QImage::Format_RGB32);
     }
 
     // The one graph window open now, grabbed once it has painted its image.
@@ -109,7 +142,7 @@ protected:
 
 TEST_F(GraphsOnQt, ExtinctionAgainstSizeShowsTheFrameAndTheCurveThroughEveryPoint)
 {
-    runDefaultSizeRange();
+    runSizeRange();
     choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
     const QImage image = grabGraph(program->state().graphs.efficiencyCanvas);
     ASSERT_FALSE(image.isNull());
@@ -138,7 +171,7 @@ TEST_F(GraphsOnQt, ExtinctionAgainstSizeShowsTheFrameAndTheCurveThroughEveryPoin
 
 TEST_F(GraphsOnQt, PhaseFunctionShowsTheFrameTheAngleTicksAndTheCurve)
 {
-    runDefaultSizeRange();
+    runSizeRange();
     choose({"&Graph", "Phase Function"});
     const QImage image = grabGraph(program->state().graphs.phaseCanvas);
     ASSERT_FALSE(image.isNull());
@@ -166,6 +199,86 @@ TEST_F(GraphsOnQt, PhaseFunctionShowsTheFrameTheAngleTicksAndTheCurve)
         const int y = static_cast<int>(340.0 - (std::log10(v) - bottom) * perDecade);
         EXPECT_TRUE(isDark(image.pixel(x, y))) << "angle " << angle << " at " << x << "," << y;
     }
+}
+
+// Dark pixels of graph (an image of the graph window) without a dark pixel within one pixel of
+// them on page (the graph printed at one dot a pixel from the page's corner), and the other
+// way round.
+int unmatchedDarkPixels(const QImage& graph, const QImage& page)
+{
+    auto near = [](auto&& dark, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dark(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    auto graphDark = [&](int x, int y) { return graph.valid(x, y) && isDark(graph.pixel(x, y)); };
+    auto pageDark = [&](int x, int y) { return page.valid(x, y) && qGray(page.pixel(x, y)) < 160; };
+    int unmatched = 0;
+    for (int y = 0; y < graph.height(); ++y)
+        for (int x = 0; x < graph.width(); ++x)
+            if ((graphDark(x, y) && !near(pageDark, x, y)) ||
+                (page.valid(x, y) && qGray(page.pixel(x, y)) < 64 && !near(graphDark, x, y)))
+                ++unmatched;
+    return unmatched;
+}
+
+TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
+{
+    runSizeRange();
+    choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
+    ASSERT_FALSE(grabGraph(program->state().graphs.efficiencyCanvas).isNull());
+    QtWindow* graph = program->platform.windowOf(*program->state().graphs.openWindows().front());
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownClient(*graph) == paintedClient(*graph); }));
+    const QImage before = shownClient(*graph);
+
+    // Another m: another curve and another legend.
+    runSizeRange({{104, "2.5"}});
+    ASSERT_EQ(program->state().run.refIndexReal, 2.5f);
+    const QImage now = paintedClient(*graph);
+    ASSERT_NE(now, before) << "the new run draws another graph";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownClient(*graph) == now; }))
+        << "the window still shows the graph of the earlier run";
+
+    // The printed page (a PDF file, as no printer is set up) is the new graph, pixel for pixel.
+    const QString pdf = QString::fromStdString((program->work() / "graph.pdf").string());
+    {
+        test::ModalScript script;
+        script
+            .then<QMessageBox>([](QMessageBox& box) {
+                QAbstractButton* yes = box.button(QMessageBox::Yes);
+                ASSERT_NE(yes, nullptr) << box.text().toStdString();
+                QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+            })
+            .then<QFileDialog>([&](QFileDialog& dialog) {
+                QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                ASSERT_TRUE(test::activate(&dialog));
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, pdf);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        QAction* begin = nullptr;
+        for (QAction* top : graph->menuBar()->actions())
+            if (top->text() == "&Print" && top->menu())
+                for (QAction* action : top->menu()->actions())
+                    if (action->text() == "&Begin print")
+                        begin = action;
+        ASSERT_NE(begin, nullptr);
+        begin->trigger();
+        EXPECT_TRUE(script.finished());
+    }
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QImage page = test::renderPdfPage(pdf, PdfDotsPerInch,
+                                            QDir(QString::fromStdString(program->work().string())));
+    ASSERT_FALSE(page.isNull());
+    // The renderer smooths the page a little: each dark pixel of one picture has a dark one
+    // within a pixel of it in the other.
+    EXPECT_EQ(unmatchedDarkPixels(now, page), 0) << "the page is not the new graph";
+    EXPECT_GT(unmatchedDarkPixels(before, page), 0) << "the earlier graph is told apart";
 }
 
 } // namespace

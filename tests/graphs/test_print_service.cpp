@@ -2,9 +2,11 @@
 #include <chrono>
 #include <string>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include "graphs/graph_printing.h"
 #include "pdf_page.h"
@@ -30,17 +33,18 @@ constexpr const char* PdfPrinterDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.p
 constexpr const char* PdfPrinterSettings = "/etc/cups/cups-pdf.conf";
 
 // A CUPS scheduler of this test's own: its configuration, spool and logs in a temporary
-// directory, reached only through a socket there, with one PDF printer ("PDF", the cups-pdf
-// backend) as its default. This process reaches it through CUPS_SERVER. Stopped by its
-// process id when the object goes.
+// directory, reached only through a socket there, with one PDF printer (named printer, the
+// cups-pdf backend) as its default. This process reaches it through CUPS_SERVER. Stopped by
+// its process id when the object goes.
 class PrivatePrintService
 {
 public:
     ~PrivatePrintService() { stop(); }
 
     // Empty when the service runs, else why it cannot.
-    QString start()
+    QString start(const QString& printer = QStringLiteral("PDF"))
     {
+        m_printer = printer;
         if (!m_root.isValid())
             return "no temporary directory";
         const QString root = m_root.path();
@@ -92,9 +96,10 @@ public:
         if (!listening || m_cupsd.state() != QProcess::Running)
             return "cupsd stopped: " + QString::fromLocal8Bit(m_cupsd.readAll());
 
-        QString failure = admin({"-p", "PDF", "-v", "cups-pdf:/", "-E", "-P", PdfPrinterDriver});
+        QString failure =
+            admin(m_lpadmin, {"-p", printer, "-v", "cups-pdf:/", "-E", "-P", PdfPrinterDriver});
         if (failure.isEmpty())
-            failure = admin({"-d", "PDF"});
+            failure = admin(m_lpadmin, {"-d", printer});
         if (!failure.isEmpty())
             return failure;
         qputenv("CUPS_SERVER", m_socket.toLocal8Bit());
@@ -117,6 +122,16 @@ public:
     // The number the service gives its first job.
     int firstJob() const { return m_firstJob; }
 
+    // The printer refuses every job from now on (its queue rejects them); empty when it does.
+    QString rejectJobs()
+    {
+        const QString reject =
+            QStandardPaths::findExecutable("cupsreject", {"/usr/sbin", "/usr/bin"});
+        if (reject.isEmpty())
+            return "cupsreject is not installed (Debian package cups-client)";
+        return admin(reject, {m_printer});
+    }
+
 private:
     static void write(const QString& file, const QString& text)
     {
@@ -125,23 +140,25 @@ private:
             out.write(text.toUtf8());
     }
 
-    QString admin(const QStringList& arguments)
+    // Runs an administration command on this service; empty when it succeeds.
+    QString admin(const QString& command, const QStringList& arguments)
     {
-        QProcess lpadmin;
+        QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("CUPS_SERVER", m_socket);
-        lpadmin.setProcessEnvironment(environment);
-        lpadmin.setProcessChannelMode(QProcess::MergedChannels);
-        lpadmin.start(m_lpadmin, arguments);
-        if (!lpadmin.waitForFinished(10000) || lpadmin.exitCode() != 0)
-            return "lpadmin " + arguments.join(' ') +
-                   " failed: " + QString::fromLocal8Bit(lpadmin.readAll());
+        tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(command, arguments);
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            return command + " " + arguments.join(' ') +
+                   " failed: " + QString::fromLocal8Bit(tool.readAll());
         return {};
     }
 
     QTemporaryDir m_root;
     QProcess m_cupsd;
     QString m_lpadmin;
+    QString m_printer;
     QString m_socket;
     int m_firstJob = 1;
 };
@@ -177,15 +194,49 @@ bool isCompletePdf(const QString& path)
     return file.readAll().trimmed().endsWith("%%EOF");
 }
 
-using PrintServiceTest = test::QtGraphFixture;
-
-TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnResolution)
+// A size graph on the Qt backend beside a private print service, which each test starts.
+class PrintServiceTest : public test::QtGraphFixture
 {
+protected:
+    void beginPrint(QtWindow& graphWindow)
+    {
+        menuAction(graphWindow, "&Print", "&Begin print")->trigger();
+    }
+
+    // The PDF the printer made of the service's first job, once it is whole; empty when none
+    // came within 20 seconds.
+    QString printedPdf()
+    {
+        const QDir output(pdfPrinterOutput());
+        const QString jobFiles = "*job_" + QString::number(service.firstJob()) + ".pdf";
+        QString printed;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QFileInfoList files = output.entryInfoList({jobFiles}, QDir::Files);
+                if (files.size() == 1 && isCompletePdf(files.front().absoluteFilePath()))
+                    printed = files.front().absoluteFilePath();
+                return !printed.isEmpty();
+            },
+            20000);
+        return printed;
+    }
+
     PrivatePrintService service;
-    const QString problem = service.start();
+};
+
+// The default printer by its name: a name may hold a comma, which the printer entry
+// "name,driver,port" must keep whole.
+class PrintOnDefaultPrinter : public PrintServiceTest,
+                              public ::testing::WithParamInterface<const char*>
+{};
+
+TEST_P(PrintOnDefaultPrinter, BeginPrintPrintsTheGraphAtThePrintersOwnResolution)
+{
+    const QString name = QString::fromUtf8(GetParam());
+    const QString problem = service.start(name);
     if (!problem.isEmpty())
         GTEST_SKIP() << "No print service for this test: " << problem.toStdString();
-    ASSERT_EQ(qt->defaultPrinter(), "PDF,cups,CUPS");
+    ASSERT_EQ(qt->defaultPrinter(), (name + ",cups,CUPS").toStdString());
 
     const QDir output(pdfPrinterOutput());
     const bool outputExisted = output.exists();
@@ -198,23 +249,14 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
     {
         // No message: any box that comes up fails the test at the deadline.
         test::ModalScript none(std::chrono::seconds(5));
-        menuAction(*graphWindow, "&Print", "&Begin print")->trigger();
+        beginPrint(*graphWindow);
     }
 
     // The printer writes its PDF a moment after the job has gone to the service.
-    const QString jobFiles = "*job_" + QString::number(service.firstJob()) + ".pdf";
-    QString printed;
-    const bool landed = QTest::qWaitFor(
-        [&] {
-            const QFileInfoList files = output.entryInfoList({jobFiles}, QDir::Files);
-            if (files.size() == 1 && isCompletePdf(files.front().absoluteFilePath()))
-                printed = files.front().absoluteFilePath();
-            return !printed.isEmpty();
-        },
-        20000);
+    const QString printed = printedPdf();
     service.stop();
-    ASSERT_TRUE(landed) << "no whole PDF " << jobFiles.toStdString() << " in "
-                        << output.path().toStdString();
+    ASSERT_FALSE(printed.isEmpty())
+        << "no whole PDF of job " << service.firstJob() << " in " << output.path().toStdString();
     EXPECT_TRUE(QFileInfo(printed).fileName().startsWith("HardCopy"))
         << "the job's name: " << printed.toStdString();
 
@@ -225,6 +267,38 @@ TEST_F(PrintServiceTest, BeginPrintPrintsTheGraphOnTheDefaultPrinterAtItsOwnReso
     QFile::remove(printed);
     if (!outputExisted)
         QDir().rmdir(output.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PrintOnDefaultPrinter, ::testing::Values("PDF", "Lab,PDF"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? "Plain" : "WithAComma";
+                         });
+
+TEST_F(PrintServiceTest, AJobTheServiceRejectsIsReportedWithTheOfferOfAPdfFile)
+{
+    const QString problem = service.start();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << "No print service for this test: " << problem.toStdString();
+    const QString rejecting = service.rejectJobs();
+    ASSERT_TRUE(rejecting.isEmpty()) << rejecting.toStdString();
+    QtWindow* graphWindow = openSizeGraph();
+    ASSERT_NE(graphWindow, nullptr);
+    QString shown;
+    {
+        test::ModalScript script;
+        script.then<QMessageBox>([&](QMessageBox& box) {
+            shown = box.windowTitle() + ": " + box.text();
+            QAbstractButton* no = box.button(QMessageBox::No);
+            ASSERT_NE(no, nullptr);
+            QTimer::singleShot(0, no, [no] { QTest::mouseClick(no, Qt::LeftButton); });
+        });
+        beginPrint(*graphWindow);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(shown.startsWith("Cannot Print Graph: Printing on PDF failed: "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("not accepting jobs")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Save the page as a PDF file instead?")) << shown.toStdString();
 }
 
 } // namespace

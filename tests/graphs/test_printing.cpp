@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
-#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -13,6 +11,8 @@
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
 #include "tests/graphs/graph_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,9 @@ protected:
 
     ScriptedWindow& open(GraphKind kind)
     {
-        platform.window("Main").sendCommand(
-            kind == GraphKind::Efficiency ? MainCommand::GraphExtinction : MainCommand::GraphPhaseFunction);
+        platform.window("Main").sendCommand(kind == GraphKind::Efficiency
+                                                ? MainCommand::GraphExtinction
+                                                : MainCommand::GraphPhaseFunction);
         return platform.window(kind == GraphKind::Efficiency ? SizeTitle : PhaseTitle);
     }
 
@@ -365,7 +366,7 @@ TEST_F(Printing, FieldsAreReadWithoutBlanksAndWhatIsNoNumberReadsAsZero)
     }
 }
 
-TEST_F(Printing, BeginPrintStretchesTheImageAsLastPaintedOntoOnePage)
+TEST_F(Printing, BeginPrintStretchesTheGraphImageOntoOnePage)
 {
     struct Row
     {
@@ -390,7 +391,7 @@ TEST_F(Printing, BeginPrintStretchesTheImageAsLastPaintedOntoOnePage)
         const GraphCanvas& canvas = graphs.canvasOf(row.kind);
         const auto painted = window.lastPaint().calls.back().imageCalls;
         ASSERT_TRUE(painted);
-        // Minimized, the window keeps its last picture, which is what prints.
+        // Minimized, the window keeps its image, which is what prints.
         window.resizeClient(0, 0);
         window.update();
         const std::size_t jobs = platform.printJobs().size();
@@ -411,6 +412,27 @@ TEST_F(Printing, BeginPrintStretchesTheImageAsLastPaintedOntoOnePage)
         EXPECT_TRUE(job.closed);
         window.userClose();
     }
+}
+
+TEST_F(Printing, BeginPrintDrawsThePageFromTheDataAsTheyAreNow)
+{
+    ScriptedWindow& window = open(GraphKind::Efficiency);
+    // Minimized, the window cannot paint what changes meanwhile.
+    window.resizeClient(0, 0);
+    window.update();
+    run.crossSections = true;
+    graphs.invalidateWindows();
+    window.sendCommand(603);
+
+    ASSERT_EQ(platform.printJobs().size(), 1U);
+    const PrintRecord& job = platform.printJobs().back();
+    ASSERT_EQ(job.stretches.size(), 1U);
+    EXPECT_EQ(job.stretches[0].imageId,
+              dynamic_cast<const ScriptedImage&>(*graphs.efficiencyCanvas.bitmap).id());
+    const std::vector<std::string> page = describe(*job.stretches[0].imageCalls);
+    ASSERT_GE(page.size(), 3U);
+    EXPECT_EQ(page[0], "copyIn 398x390") << "drawn on white";
+    EXPECT_EQ(page[2], "text 54,16 \"C(ext)\"") << "the title of the data as they are now";
 }
 
 TEST_F(Printing, BeginPrintWithoutAnImageSaysBitMapNotFound)
@@ -644,7 +666,7 @@ TEST_F(Printing, HelpCommandsShowTheirBoxesOnTheGraphWindow)
     EXPECT_TRUE(platform.messages().empty());
 }
 
-TEST(PrinterDevice, TheEntryIsSplitAtItsFirstTwoCommas)
+TEST(PrinterDevice, TheEntryIsSplitAtItsLastTwoCommas)
 {
     struct Row
     {
@@ -654,10 +676,13 @@ TEST(PrinterDevice, TheEntryIsSplitAtItsFirstTwoCommas)
     const Row rows[] = {
         {"PDF,cups,CUPS", PrinterDevice{"cups", "PDF", "CUPS"}},
         {"HP LaserJet III,HPPCL,LPT1:", PrinterDevice{"HPPCL", "HP LaserJet III", "LPT1:"}},
-        {"a,b,c,d", PrinterDevice{"b", "a", "c,d"}},
+        {"Lab,PDF,cups,CUPS", PrinterDevice{"cups", "Lab,PDF", "CUPS"}},
+        {"a,b,c,d,e", PrinterDevice{"d", "a,b,c", "e"}},
         {"a,,", PrinterDevice{"", "a", ""}},
         {"", std::nullopt},
         {",,,", std::nullopt},
+        {",,", std::nullopt},
+        {",a,b", std::nullopt},
         {"LaserJet", std::nullopt},
         {"LaserJet,HPPCL", std::nullopt},
     };

@@ -15,8 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/support/file_bytes.h"
-#include "tests/support/temporary_folder.h"
 #include "graphs/graph_printing.h"
 #include "graphs/graph_state.h"
 #include "graphs/print_commands.h"
@@ -25,9 +23,11 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_graph_fixture.h"
+#include "resources/menus.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/qt_program.h"
 #include "tests/support/qt_test_support.h"
-#include "resources/menus.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -170,11 +170,16 @@ TEST_F(EntryDialogTest, ChecksPassAndFailAtTheirEdges)
         {"earlier: all, reversed", W::SizeRange,   P, {{101, "0"}, {102, "500"}, {103, "0"}, {104, "0"}, {105, "-1"}},
                                                   {SizeCount, RefImag, RefReal, XStep, XMaxLimit, XMin}},
         {"earlier: DX negative",  W::SizeRange,    P, {{103, "-1"}},                            {SizeCount, XStep}},
+        // Trunc((1 - 2) / -1) + 1 = 2 sizes: the count passes, the step and the order do not.
+        {"falling by -1",         W::SizeRange,    A, {{101, "2"}, {102, "1"}, {103, "-1"}},    {XMaxOrder}},
+        {"earlier: falling by -1", W::SizeRange,   P, {{101, "2"}, {102, "1"}, {103, "-1"}},    {XStep, XMaxOrder}},
         {"earlier: 1 to 102",     W::SizeRange,    P, {{101, "1"}, {102, "102"}, {103, "1"}},   {SizeCount}},
 
         {"radii defaults",        W::RadiusRange,  A, {},                                       {}},
         {"DR 0",                  W::RadiusRange,  A, {{103, "0"}},                             {SizeCount}},
         {"DR negative",           W::RadiusRange,  A, {{103, "-0.5"}},                          {SizeCount}},
+        {"radii falling by -1",   W::RadiusRange,  A, {{101, "2"}, {102, "1"}, {103, "-1"}},    {}},
+        {"earlier: radii falling by -1", W::RadiusRange, P, {{101, "2"}, {102, "1"}, {103, "-1"}}, {}},
         {"102 radii",             W::RadiusRange,  A, {{102, "51.5"}},                          {SizeCount}},
         {"101 radii",             W::RadiusRange,  A, {{102, "35.01"}, {103, "0.34"}},          {}},
         {"last radius too large", W::RadiusRange,  A, {{102, "40"}},                            {Radius}},
@@ -243,6 +248,11 @@ TEST_F(EntryDialogTest, OkCopiesTheEntriesOfEachMode)
     EXPECT_EQ(m_run.rStep, 0.5f);
     EXPECT_EQ(m_run.wavelength, 0.5f);
     EXPECT_EQ(m_run.refIndexReal, 1.33f);
+
+    // A falling range of radii: 2, then 1.
+    ASSERT_TRUE(enter(Which::RadiusRange, Build::Current8a, {{101, "2"}, {102, "1"}, {103, "-1"}}));
+    EXPECT_EQ(m_run.sizeCount, 2);
+    EXPECT_EQ(m_run.rStep, -1.0f);
 }
 
 TEST_F(EntryDialogTest, FieldsShowInitialThenShortThenLongForms)

@@ -22,9 +22,9 @@
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/qt_program.h"
 #include "tests/support/qt_test_support.h"
-#include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,11 @@ TEST(EntryDialogOnQt, RefusalBoxThenCorrectedEntryCommitsTheMode)
             boxButtons = box.standardButtons();
             QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         })
-        .then<QtDialog>([&](QtDialog& dialog) { typeAndPressOk(dialog, {{101, "400"}}); }, "CASE_1");
+        .then<QtDialog>(
+            [&](QtDialog& dialog) {
+                typeAndPressOk(dialog, {{101, "400"}});
+            },
+            "CASE_1");
 
     runSingleSizeDialog(mainWindow->handle(), Build::Current8a, run, entries);
 

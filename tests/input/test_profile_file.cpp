@@ -97,6 +97,9 @@ TEST(ProfileFileWrite, ChangesOneLineAndKeepsEveryOtherByteForByte)
          "nangval", " 19", "[orvane]\nxscale=2\rnangval= 19\r"},
         {"new section after a last line ending in a carriage return", "[a]\r\nb=2\r", "xscale",
          "1.0", "[a]\r\nb=2\r\r\n[orvane]\r\nxscale=1.0\r\n"},
+        // Found by fuzzing: the blank line's LF joined the CR before it into one line ending.
+        {"new section after a CR in a file of LF", "[a]\nb=2\r", "xscale", "1.0",
+         "[a]\nb=2\r\r[orvane]\nxscale=1.0\n"},
         {"CR alone kept, and used for new lines", "[orvane]\rxscale=2\r; end\r", "yscale", "5",
          "[orvane]\rxscale=2\r; end\ryscale=5\r"},
         {"CR alone: the key on its own line is replaced", "[orvane]\rxscale=2\ryscale=1\r",

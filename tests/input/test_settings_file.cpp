@@ -252,7 +252,7 @@ TEST_F(SettingsFileTest, FifosDevicesAndHugeFilesAreNotRead)
 TEST_F(SettingsFileTest, SettingsSurviveAWriteAndARead)
 {
     writeFileBytes(m_file, "; Orvane\r\n[display]\r\nfont = Mono\r\n\r\n[orvane]\r\nxscale=2\r\n"
-                       "extra=kept\r\n\r\n[printer]\r\nport=LPT1:\r\n");
+                           "extra=kept\r\n\r\n[printer]\r\nport=LPT1:\r\n");
     m_print.xScale = 1.5f;
     m_print.xScaleText = " 1.500E+00";
     m_print.xOffset = 120;

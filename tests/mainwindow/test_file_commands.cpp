@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_permissions.h"
 #include "mainwindow/main_window.h"
 #include "platform/process_start.h"
 #include "resources/menus.h"
-#include "tests/support/scripted_program.h"
-#include "tests/support/golden_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/golden_file.h"
+#include "tests/support/scripted_program.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

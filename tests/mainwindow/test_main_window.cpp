@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mainwindow/main_window.h"
+#include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
 #include "tests/support/scripted_program.h"
 
@@ -506,9 +509,77 @@ TEST(MainWindowCommands, GraphsAreRefusedWithoutSizesAndResetClearsThem)
     graph->sendCommand(GraphCommand::ScalingInfo);
     ASSERT_FALSE(p.platform.dialogs().empty());
     EXPECT_EQ(p.platform.dialogs().back().name, "SCALHLP");
+    const std::size_t paints = graph->paints().size();
     p.command(MainCommand::Reset);
     EXPECT_FALSE(p.state().run.sizesAvailable);
+    // The open graph is drawn again, which marks a graph as shown once more.
+    EXPECT_EQ(graph->paints().size(), paints + 1);
+    EXPECT_TRUE(p.state().graphs.graphShown);
+    graph->userClose();
     EXPECT_FALSE(p.state().graphs.graphShown);
+    p.command(MainCommand::GraphScattering);
+    EXPECT_EQ(
+        p.messages().back(),
+        "Cannot Draw Graph of Q or C vs sizes: Not enough sizes available for drawing graphs");
+}
+
+// What the newest paint of a graph window drew into its image.
+std::vector<std::string> graphDrawing(const ScriptedWindow& graph)
+{
+    for (const DrawCall& call : graph.lastPaint().calls)
+        if (call.kind == DrawCall::Kind::DrawImage && call.imageCalls)
+            return describe(*call.imageCalls);
+    return {};
+}
+
+bool drew(const std::vector<std::string>& calls, std::string_view call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST(MainWindowCommands, AnOpenGraphIsDrawnAgainByEveryCommandThatChangesWhatItShows)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(ScriptedProgram&)> change;
+        const char* drawn; // a call the new drawing makes
+    };
+    const Row rows[] = {
+        {"a run with another m",
+         [](ScriptedProgram& p) {
+             p.platform.driveNextDialog(
+                 {DialogAction::type(EntryField::Fourth, "1.5"), DialogAction::press(IdOk)},
+                 "CASE_3");
+             p.command(MainCommand::SizeRange);
+             p.run();
+         },
+         "text 230,68 \"M = 1.500E+00\""},
+        {"another quantity", [](ScriptedProgram& p) { p.command(MainCommand::GraphScattering); },
+         "text 54,16 \"Q(sca)\""},
+        {"the cross-section option", [](ScriptedProgram& p) { p.chooseOptions("37", true); },
+         "text 54,16 \"C(ext)\""},
+        {"a mode of one size", [](ScriptedProgram& p) { p.chooseSingleSize("5"); },
+         "text 110,182 \"These data cannot be drawn\""},
+        {"Reset", [](ScriptedProgram& p) { p.command(MainCommand::Reset); },
+         "text 54,16 \"Q(ext)\""},
+        {"New", [](ScriptedProgram& p) { p.command(MainCommand::New); }, "text 54,16 \"Q(ext)\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedProgram p(Build::Current8a);
+        p.chooseSizeRange("1", "3", "1");
+        p.run();
+        p.command(MainCommand::GraphExtinction);
+        ScriptedWindow* graph = p.platform.windows().back();
+        ASSERT_NE(graph, &p.window());
+        ASSERT_TRUE(drew(graphDrawing(*graph), "text 230,68 \"M = 1.420E+00\""));
+        const std::size_t paints = graph->paints().size();
+
+        row.change(p);
+        EXPECT_GT(graph->paints().size(), paints) << "the window was not drawn again";
+        EXPECT_TRUE(drew(graphDrawing(*graph), row.drawn));
+    }
 }
 
 } // namespace

@@ -30,18 +30,18 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "tests/support/file_permissions.h"
 #include "mainwindow/program.h"
 #include "platform/qt/help_viewer.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "tests/support/qt_program.h"
-#include "tests/support/qt_test_support.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
-#include "tests/support/golden_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/golden_file.h"
+#include "tests/support/qt_program.h"
+#include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 

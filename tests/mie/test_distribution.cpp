@@ -1,11 +1,11 @@
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "mie/distribution.h"
+#include "mie/distribution_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,7 @@ constexpr double Pi = std::numbers::pi;
 constexpr double UnitWaveNumber = 2.0 * Pi;
 
 // Trapezoid sum over ln r of f(u) * n(u), n the density per ln r, on count intervals.
-template <class F>
-double trapezoid(const SizeDistribution& d, double a, double b, int count, F f)
+template <class F> double trapezoid(const SizeDistribution& d, double a, double b, int count, F f)
 {
     const double h = (b - a) / count;
     double sum = 0.0;
@@ -63,7 +62,8 @@ TEST(SizeDistribution, DensitiesIntegrateToOneAndMatchTheirClosedFormMoments)
         {"gamma by reff and veff", SizeDistribution::gammaEffective(2.0, 0.15)},
         {"gamma near alpha -1", SizeDistribution::gammaEffective(1.0, 0.49)},
         {"modified gamma", SizeDistribution::modifiedGamma(2.0, 1.5, 0.5)},
-        {"modified gamma by reff and veff", SizeDistribution::modifiedGammaEffective(2.0, 0.1, 2.5)},
+        {"modified gamma by reff and veff",
+         SizeDistribution::modifiedGammaEffective(2.0, 0.1, 2.5)},
         {"power law", SizeDistribution::powerLaw(0.1, 10.0, 3.5)},
         {"power law 1/r", SizeDistribution::powerLaw(0.1, 10.0, 1.0)},
         {"table", SizeDistribution::table(tent)},
@@ -86,8 +86,8 @@ TEST(SizeDistribution, DensitiesIntegrateToOneAndMatchTheirClosedFormMoments)
             continue;
         SCOPED_TRACE(row.name);
         const auto [a, b] = row.distribution.logRadiusRange();
-        expectRelative(trapezoid(row.distribution, a, b, 400000, [](double) { return 1.0; }),
-                       1.0, 1e-8, "mass");
+        expectRelative(trapezoid(row.distribution, a, b, 400000, [](double) { return 1.0; }), 1.0,
+                       1e-8, "mass");
     }
 }
 
@@ -186,7 +186,10 @@ TEST(SizeDistribution, NamesAndParametersChooseTheFamily)
         {"modified-gamma", {{"reff", 2.0}, {"veff", 0.1}, {"gamma", 2.0}}, 2.0, ""},
         {"modified-gamma", {{"alpha", 7.0}, {"b", 5.0}, {"gamma", 1.0}}, 2.0, ""},
         {"power-law", {{"r1", 1.0}, {"r2", 2.0}, {"alpha", 4.0}}, 2.0 * std::log(2.0), ""},
-        {"normal", {{"rg", 1.0}}, 0.0, "unknown distribution 'normal'; the distributions are lognormal,"},
+        {"normal",
+         {{"rg", 1.0}},
+         0.0,
+         "unknown distribution 'normal'; the distributions are lognormal,"},
         {"lognormal", {{"rg", 1.0}}, 0.0, "takes the parameters rg sigma"},
         {"lognormal", {{"rg", 1.0}, {"sigma", 1.5}, {"veff", 0.1}}, 0.0, "rg sigma"},
         {"lognormal", {{"rg", 1.0}, {"rg", 1.5}}, 0.0, "the parameter rg is given twice"},
@@ -281,9 +284,8 @@ TEST(Distribution, AgreesWithAFineTrapezoidOfTheSameSpheres)
         const double area = trapezoid(d, a, b, n, [](double u) { return std::exp(2.0 * u); });
         const double ext = trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qExt); });
         const double sca = trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qSca); });
-        const double gSca = trapezoid(d, a, b, n, [&](double u) {
-            return q(u, &Result::qSca) * sphere.g;
-        });
+        const double gSca =
+            trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qSca) * sphere.g; });
         expectRelative(r.geometricCrossSection, Pi * area, 1e-9, "geometric cross-section");
         expectRelative(r.cExt, Pi * ext, 2e-6, "Cext");
         expectRelative(r.cSca, Pi * sca, 2e-6, "Csca");
@@ -382,7 +384,8 @@ TEST(Distribution, ASpentBudgetIsReportedNotHidden)
     DistributionInput input;
     input.maxSizes = 300;
     // No absorption: the ripples of these spheres are far narrower than 300 sizes can resolve.
-    const DistributionResult r = average(SizeDistribution::logNormal(300.0, 1.02), 1.33, 0.0, input);
+    const DistributionResult r =
+        average(SizeDistribution::logNormal(300.0, 1.02), 1.33, 0.0, input);
     EXPECT_FALSE(r.converged);
     EXPECT_GT(r.relativeError, input.tolerance);
     EXPECT_LE(r.evaluationCount, input.maxSizes);
@@ -403,7 +406,8 @@ TEST(Distribution, AngularMeansOfANarrowDistributionAreItsMeanSphere)
     input.angles = angles;
     input.momentCount = 4;
     input.normalization = PhaseNormalization::FourPi;
-    const DistributionResult r = average(SizeDistribution::logNormal(8.0, 1.000001), 1.5, 0.01, input);
+    const DistributionResult r =
+        average(SizeDistribution::logNormal(8.0, 1.000001), 1.5, 0.01, input);
     Input in;
     in.m = 1.5;
     in.k = 0.01;

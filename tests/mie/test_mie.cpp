@@ -1,11 +1,11 @@
-#include "mie/mie.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <thread>
 #include <vector>
+
+#include "mie/mie.h"
 
 #include <gtest/gtest.h>
 
@@ -192,8 +192,10 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
             workspace.setSimdPath(path);
             Result result;
             ASSERT_TRUE(compute(input, workspace, result).ok());
-            EXPECT_EQ(std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
-            EXPECT_EQ(std::memcmp(result.s2.data(), expected.s2.data(), 181 * sizeof(expected.s2[0])), 0);
+            EXPECT_EQ(
+                std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
+            EXPECT_EQ(
+                std::memcmp(result.s2.data(), expected.s2.data(), 181 * sizeof(expected.s2[0])), 0);
         }
         const std::vector<double> upper(grid.begin() + 120, grid.end());
         input.angles = upper;

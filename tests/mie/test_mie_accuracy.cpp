@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "mie/mie.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane::mie {
 namespace {
@@ -78,8 +78,7 @@ void expectRelative(double actual, double expected, double tolerance, const char
 }
 
 class Accuracy : public ::testing::TestWithParam<SimdPath>
-{
-};
+{};
 
 TEST_P(Accuracy, EveryReferenceSphere)
 {

@@ -3,9 +3,9 @@
 #include <new>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "mie/mie.h"
+
+#include <gtest/gtest.h>
 
 // Every allocation of this test program passes through here, so a test can tell whether code
 // it calls allocates.
@@ -49,7 +49,7 @@ TEST(MieStorage, NoCallAllocatesOnceGrown)
         const std::vector<double>* angles;
         int moments;
     };
-    const Row rows[] = {{1.5, 0.01, 0.1, &grid, 0}, {1.33, 0.0, 400.0, &grid, 0},
+    const Row rows[] = {{1.5, 0.01, 0.1, &grid, 0},  {1.33, 0.0, 400.0, &grid, 0},
                         {1.5, 1.0, 1000.0, &few, 0}, {1.5, 0.0, 2000.0, nullptr, 0},
                         {1.5, 0.1, 100.0, &few, 8},  {1.5, 0.0, -1.0, &grid, 0}};
     for (const Row& row : rows) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "mie/mie.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane::mie {
 namespace {
@@ -35,7 +35,8 @@ double halfUnitInLastPlace(const std::string& text)
 {
     const std::size_t exponentAt = text.find_first_of("eE");
     const std::string mantissa = text.substr(0, exponentAt);
-    const int exponent = exponentAt == std::string::npos ? 0 : std::stoi(text.substr(exponentAt + 1));
+    const int exponent =
+        exponentAt == std::string::npos ? 0 : std::stoi(text.substr(exponentAt + 1));
     const std::size_t point = mantissa.find('.');
     const int decimals =
         point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);

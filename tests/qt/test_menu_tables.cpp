@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "resources/menus.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -20,8 +20,8 @@ void flatten(std::span<const MenuEntry> entries, const std::string& prefix,
              std::vector<FlatItem>& out)
 {
     for (const MenuEntry& entry : entries) {
-        std::string path = prefix.empty() ? std::string(entry.text)
-                                          : prefix + " / " + std::string(entry.text);
+        std::string path =
+            prefix.empty() ? std::string(entry.text) : prefix + " / " + std::string(entry.text);
         switch (entry.kind) {
         case MenuEntry::Kind::Popup:
             EXPECT_FALSE(entry.children.empty()) << path;

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
@@ -21,8 +19,10 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "tests/support/qt_test_support.h"
 #include "resources/menus.h"
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
@@ -215,8 +215,8 @@ TEST_F(QtWindowTest, AttributesGiveTitleFrameAndOuterSize)
         const QSize client = window.clientArea()->viewport()->size();
         ASSERT_EQ(object.events.size(), 2u);
         EXPECT_EQ(object.events[0], "created");
-        EXPECT_EQ(object.events[1], "size " + std::to_string(client.width()) + "x" +
-                                        std::to_string(client.height()));
+        EXPECT_EQ(object.events[1],
+                  "size " + std::to_string(client.width()) + "x" + std::to_string(client.height()));
         EXPECT_EQ(object.handle->clientWidth(), client.width());
         EXPECT_EQ(object.handle->clientHeight(), client.height());
         if (!row.style.scrollBars) {
@@ -265,10 +265,12 @@ TEST_F(QtWindowTest, ScrollerKeepsPositionsWithinTheRange)
         {"by steps back", [&] { handle.scrollBy(-5, -1); }, 75, 199},
         {"by a huge step", [&] { handle.scrollBy(INT_MAX, INT_MAX); }, 80, 200},
         {"by a huge step back", [&] { handle.scrollBy(INT_MIN, INT_MIN); }, 0, 0},
-        {"a smaller range clamps", [&] {
+        {"a smaller range clamps",
+         [&] {
              handle.scrollTo(80, 200);
              handle.setScrollRange(10, 20);
-         }, 10, 20},
+         },
+         10, 20},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -338,10 +340,10 @@ TEST_F(QtWindowTest, CanvasDrawsLinesWithoutTheirEndPointAndTextBlackOnWhite)
     object.painter = [](Canvas& canvas) {
         canvas.selectPen(1);
         canvas.moveTo(10, 10);
-        canvas.lineTo(50, 10);  // horizontal
-        canvas.lineTo(50, 40);  // on from the last end, vertical
+        canvas.lineTo(50, 10); // horizontal
+        canvas.lineTo(50, 40); // on from the last end, vertical
         canvas.moveTo(70, 70);
-        canvas.lineTo(70, 70);  // a point to itself: nothing
+        canvas.lineTo(70, 70); // a point to itself: nothing
         // A black band, then text over it: its cell is white again around the glyphs.
         for (int y = 100; y < 130; ++y) {
             canvas.moveTo(0, y);

@@ -8,8 +8,8 @@
 #include "failing_places.h"
 #include "mainwindow/main_window.h"
 #include "resources/menus.h"
-#include "tests/support/scripted_program.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/scripted_program.h"
 #include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>

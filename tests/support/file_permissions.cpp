@@ -1,8 +1,8 @@
 #include "tests/support/file_permissions.h"
 
-#include "tests/support/temporary_folder.h"
-
 #include <fstream>
+
+#include "tests/support/temporary_folder.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>

@@ -1,11 +1,11 @@
 #include "tests/support/golden_file.h"
 
-#include "tests/support/file_bytes.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
+
+#include "tests/support/file_bytes.h"
 
 namespace orvane::test {
 

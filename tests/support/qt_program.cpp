@@ -63,8 +63,7 @@ void QtProgram::choose(std::initializer_list<const char*> path)
 
 QImage QtProgram::grabClient() const
 {
-    return window->clientArea()->viewport()->grab().toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window->clientArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void typeAndPressOk(QtDialog& dialog, const std::vector<std::pair<int, QString>>& fields)

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace orvane::test {
 
@@ -42,10 +42,7 @@ ModalScript::ModalScript(std::chrono::milliseconds deadline) : m_deadline(deadli
     m_timer.start(10);
 }
 
-ModalScript::~ModalScript()
-{
-    m_timer.stop();
-}
+ModalScript::~ModalScript() { m_timer.stop(); }
 
 void ModalScript::tick()
 {
@@ -86,15 +83,9 @@ bool activate(QWidget* window)
     return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
 }
 
-bool isDark(QRgb pixel)
-{
-    return qGray(pixel) < 64;
-}
+bool isDark(QRgb pixel) { return qGray(pixel) < 64; }
 
-bool isWhite(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == 0xFFFFFF;
-}
+bool isWhite(QRgb pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
 
 std::string pixelRow(const QImage& image, int y, int fromX, int toX)
 {

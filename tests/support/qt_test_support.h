@@ -27,8 +27,7 @@ public:
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
-    template <typename T>
-    ModalScript& then(std::function<void(T&)> action, QString name = {})
+    template <typename T> ModalScript& then(std::function<void(T&)> action, QString name = {})
     {
         m_steps.push_back(Step{[name](QWidget* widget) -> bool {
                                    return qobject_cast<T*>(widget) &&

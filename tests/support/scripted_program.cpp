@@ -5,8 +5,8 @@
 
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
-#include "tests/support/golden_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/golden_file.h"
 #include "tests/support/temporary_folder.h"
 
 #include <unistd.h>

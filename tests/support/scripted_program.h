@@ -10,7 +10,6 @@
 #include "platform/scripted/scripted_platform.h"
 #include "run/build_variant.h"
 #include "tests/support/temporary_folder.h"
-#include "tests/support/temporary_folder.h"
 
 namespace orvane::test {
 

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/golden_file.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/golden_file.h"
 
 #include <gtest/gtest.h>
 

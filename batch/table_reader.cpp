@@ -1,0 +1,103 @@
+#include "batch/table_reader.h"
+
+#include <charconv>
+
+namespace orvane::batch {
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+} // namespace
+
+bool TableReader::nextLine()
+{
+    while (std::getline(m_in, m_line)) {
+        ++m_lineNumber;
+        const std::string_view t = trim(m_line);
+        if (t.empty() || t.front() == '#')
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void TableReader::split(std::string_view line, std::vector<std::string_view>& fields) const
+{
+    fields.clear();
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (m_separator == ' ') {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            const std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                ++i;
+            if (i > start)
+                fields.push_back(trim(line.substr(start, i - start)));
+        }
+        return;
+    }
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] == '"')
+            quoted = !quoted;
+        if (i == line.size() || (line[i] == m_separator && !quoted)) {
+            fields.push_back(trim(line.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+}
+
+bool TableReader::readHeader()
+{
+    if (!nextLine())
+        return false;
+    m_separator = m_line.find(',') != std::string::npos    ? ','
+                  : m_line.find('\t') != std::string::npos ? '\t'
+                                                           : ' ';
+    std::vector<std::string_view> fields;
+    split(m_line, fields);
+    m_columns.assign(fields.begin(), fields.end());
+    return !m_columns.empty();
+}
+
+int TableReader::column(std::string_view name) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TableReader::next(std::vector<std::string_view>& fields)
+{
+    if (!nextLine())
+        return false;
+    split(m_line, fields);
+    return true;
+}
+
+bool parseNumber(std::string_view field, double& value)
+{
+    field = trim(field);
+    if (!field.empty() && field.front() == '+')
+        field.remove_prefix(1);
+    if (field.empty())
+        return false;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size();
+}
+
+} // namespace orvane::batch

@@ -1,0 +1,80 @@
+// The extended-results library, one core: the figures users compare with other Mie codes.
+#include <vector>
+
+#include "mie/mie.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using orvane::mie::Input;
+using orvane::mie::Result;
+using orvane::mie::SimdPath;
+using orvane::mie::Workspace;
+
+void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
+{
+    if (!orvane::mie::simdPathAvailable(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
+    const std::vector<double> angles = orvane::mie::evenAngleGrid(angleCount);
+    Workspace workspace;
+    workspace.setSimdPath(path);
+    Result result;
+    Input input;
+    input.m = 1.33;
+    input.k = 0.0;
+    input.x = x;
+    input.angles = angles;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        benchmark::DoNotOptimize(result.qExt);
+    }
+}
+
+// 101 sizes x = 4 ... 400 with 181 angles, per run of all 101.
+void sizeRange(benchmark::State& state)
+{
+    const std::vector<double> angles = orvane::mie::evenAngleGrid(181);
+    Workspace workspace;
+    Result result;
+    Input input;
+    input.m = 1.33;
+    input.angles = angles;
+    for (auto _ : state) {
+        for (int i = 0; i <= 100; ++i) {
+            input.x = 4.0 + 396.0 * i / 100.0;
+            benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        }
+    }
+}
+
+// A million spheres with x spread over 0.1 to 20, no angles, per million.
+void millionSmall(benchmark::State& state)
+{
+    Workspace workspace;
+    Result result;
+    Input input;
+    input.m = 1.5;
+    input.k = 0.001;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000000; ++i) {
+            input.x = 0.1 + 19.9 * i / 999999.0;
+            benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        }
+    }
+}
+
+// clang-format off
+BENCHMARK_CAPTURE(sphere, x400_181_best,     400.0,   181, orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x400_181_avx2,     400.0,   181, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphere, x400_181_baseline, 400.0,   181, SimdPath::Baseline);
+BENCHMARK_CAPTURE(sphere, x400_none,         400.0,   0,   orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x1000_181_best,    1000.0,  181, orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x10000_none,       10000.0, 0,   orvane::mie::bestSimdPath());
+// clang-format on
+BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

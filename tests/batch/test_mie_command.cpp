@@ -1,0 +1,245 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/mie_command.h"
+#include "batch/number_text.h"
+#include "mie/mie.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::batch {
+namespace {
+
+struct Outcome
+{
+    int status;
+    std::string out, err;
+};
+
+Outcome run(std::vector<std::string_view> args, const std::string& input)
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = mieCommand(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line, char separator = ',')
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == separator && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+TEST(MieCommandAngles, ListsRangesAndCounts)
+{
+    struct Row
+    {
+        const char* text;
+        bool ok;
+        std::vector<double> angles;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"0,1,2.5",     true,  {0, 1, 2.5}},
+        {"0:180:30",    true,  {0, 30, 60, 90, 120, 150, 180}},
+        {"0:1:0.3",     true,  {0, 0.3, 0.6, 0.9}},
+        {"0:0.3:0.1",   true,  {0, 0.1, 0.2, 0.3}},
+        {"5",           true,  {0, 45, 90, 135, 180}},
+        {"1",           true,  {0}},
+        {"30,",         true,  {30}},
+        {"0,181",       false, {}},
+        {"-1:10:1",     false, {}},
+        {"0:180:0",     false, {}},
+        {"10:0:1",      false, {}},
+        {"0",           false, {}},
+        {"2.5",         false, {}},
+        {"abc",         false, {}},
+        {"1,,x",        false, {}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<double> angles = {99.0};
+        EXPECT_EQ(parseAngles(row.text, angles), row.ok);
+        if (row.ok)
+            EXPECT_EQ(angles, row.angles);
+        else
+            EXPECT_EQ(angles, std::vector<double>{99.0});
+    }
+}
+
+TEST(MieCommand, OneRowPerInputRowInOrderWithRefusalsInPlace)
+{
+    std::string input = "m,k,x\n";
+    for (int i = 0; i < 500; ++i)
+        input += i == 77    ? "1.5,0,-1\n"
+                 : i == 300 ? "1.5,abc,2\n"
+                            : "1.5,0.01," + std::to_string(1 + i) + "\n";
+    for (const char* threads : {"1", "7"}) {
+        SCOPED_TRACE(threads);
+        const Outcome result =
+            run({"--threads", threads, "--angles", "0,90,180", "--mueller"}, input);
+        EXPECT_EQ(result.status, 1);
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_EQ(out.size(), 501u);
+        const std::vector<std::string> header = fieldsOf(out[0]);
+        EXPECT_EQ(header.front(), "m");
+        EXPECT_EQ(header.back(), "error");
+        EXPECT_EQ(header[11], "s11_0");
+        for (int i = 0; i < 500; ++i) {
+            const std::vector<std::string> f = fieldsOf(out[static_cast<std::size_t>(i) + 1]);
+            ASSERT_EQ(f.size(), header.size()) << i;
+            if (i == 77) {
+                EXPECT_EQ(f[2], "-1");
+                EXPECT_EQ(f[3], "");
+                EXPECT_EQ(f.back(), "x-not-positive: the size parameter x must be above 0");
+            } else if (i == 300) {
+                EXPECT_EQ(f[1], "");
+                EXPECT_EQ(f.back(), "not-a-number: the value of 'k' is not a number");
+            } else {
+                EXPECT_EQ(std::stod(f[2]), 1 + i);
+                EXPECT_EQ(f.back(), "");
+            }
+        }
+        const Outcome single = run({"--threads", "1", "--angles", "0,90,180", "--mueller"}, input);
+        EXPECT_EQ(single.out, result.out);
+    }
+}
+
+// The values are the library's, with 17 digits; the output reads back as input.
+TEST(MieCommand, ValuesAreTheLibrarysAndTheOutputIsValidInput)
+{
+    const Outcome first =
+        run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"}, "m k x\n1.33 0.001 25\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> out = lines(first.out);
+    ASSERT_EQ(out.size(), 2u);
+    const std::vector<std::string> header = fieldsOf(out[0]);
+    const std::vector<std::string> values = fieldsOf(out[1]);
+    const std::vector<double> angles = {0, 45, 90, 135, 180};
+    mie::Input input;
+    input.m = 1.33;
+    input.k = 0.001;
+    input.x = 25;
+    input.angles = angles;
+    input.normalization = mie::PhaseNormalization::FourPi;
+    mie::Result expected;
+    ASSERT_TRUE(mie::compute(input, expected).ok());
+    const auto valueOf = [&](const std::string& name) {
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name)
+                return values[i];
+        ADD_FAILURE() << "no column " << name;
+        return std::string();
+    };
+    std::string text;
+    appendDouble(text, expected.qExt);
+    EXPECT_EQ(valueOf("qext"), text);
+    EXPECT_EQ(std::stod(valueOf("g")), expected.g);
+    EXPECT_EQ(std::stod(valueOf("s1im_135")), expected.s1[3].imag());
+    EXPECT_EQ(std::stod(valueOf("phase_90")), expected.phase[2]);
+    EXPECT_EQ(valueOf("terms"), std::to_string(expected.termCount));
+
+    const Outcome second =
+        run({"--angles", "0:180:45", "--amplitudes", "--phase", "4pi"}, first.out);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+}
+
+TEST(MieCommand, RadiusWavelengthAndMedium)
+{
+    const Outcome result = run({"--quantities", "qext"},
+                               "m,k,radius,wavelength,medium\n1.2,0,0.5,0.6,1.33\n1.2,0,0.5,0,1\n");
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "m,k,x,qext,error");
+    const double x = 2.0 * 3.141592653589793 * 0.5 * 1.33 / 0.6;
+    EXPECT_NEAR(std::stod(fieldsOf(out[1])[2]), x, 1e-14 * x);
+    EXPECT_EQ(fieldsOf(out[2]).back(),
+              "bad-wavelength: the wavelength must be a finite number above 0");
+}
+
+TEST(MieCommand, LongFormAndJsonLines)
+{
+    const Outcome longForm =
+        run({"--angles", "0,90", "--quantities", "g,s11", "--long", "--format", "tsv"},
+            "m,k,x\n1.5,0,2\n1.5,0,0\n");
+    EXPECT_EQ(longForm.status, 1);
+    const std::vector<std::string> out = lines(longForm.out);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], "m\tk\tx\tg\tangle\ts11\terror");
+    EXPECT_EQ(fieldsOf(out[1], '\t')[4], "0");
+    EXPECT_EQ(fieldsOf(out[2], '\t')[4], "90");
+    EXPECT_EQ(fieldsOf(out[3], '\t')[5], "");
+
+    const Outcome json = run(
+        {"--angles", "3", "--mueller", "--moments", "2", "--format", "jsonl", "--quantities", "g"},
+        "m,k,x\n1.5,0,2\n1.5,-1,2\n");
+    EXPECT_EQ(json.status, 1);
+    const std::vector<std::string> rows = lines(json.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind("{\"m\":1.5,\"k\":0,\"x\":2,\"g\":", 0), 0u) << rows[0];
+    EXPECT_NE(rows[0].find("\"moment_0\":1,\"moment_1\":"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("\"pol_90\":"), std::string::npos);
+    EXPECT_NE(rows[0].find("\"error\":null}"), std::string::npos);
+    EXPECT_NE(rows[1].find("\"g\":null"), std::string::npos);
+    EXPECT_NE(rows[1].find("\"error\":\"k-negative: the absorption k must be 0 or above\"}"),
+              std::string::npos);
+}
+
+TEST(MieCommand, WrongCommandLinesAndHeaders)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string_view> args;
+        const char* input;
+    };
+    const Row rows[] = {
+        {"unknown option", {"--colour"}, "m,k,x\n1,0,1\n"},
+        {"bad angles", {"--angles", "0:200:1"}, "m,k,x\n1,0,1\n"},
+        {"bad phase", {"--angles", "3", "--phase", "two"}, "m,k,x\n1,0,1\n"},
+        {"mueller without angles", {"--mueller"}, "m,k,x\n1,0,1\n"},
+        {"bad quantity", {"--quantities", "qext,colour"}, "m,k,x\n1,0,1\n"},
+        {"bad threads", {"--threads", "0"}, "m,k,x\n1,0,1\n"},
+        {"bad format", {"--format", "xml"}, "m,k,x\n1,0,1\n"},
+        {"missing value", {"--angles"}, "m,k,x\n1,0,1\n"},
+        {"no header", {}, ""},
+        {"header without x", {}, "m,k,radius\n1,0,1\n"},
+        {"missing file", {"/nonexistent/spheres.csv"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = run(row.args, row.input);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_NE(result.err.find("orvane-batch mie: "), std::string::npos);
+    }
+    const Outcome help = run({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane::batch
