@@ -517,7 +517,8 @@ void SessionRunner::runExportStep(const SessionStep& step)
     std::error_code error;
     const std::filesystem::path target = std::filesystem::absolute(step.file, error);
     if (error) {
-        fail(step, "the file name " + step.file + " cannot be made a full path: " + error.message());
+        fail(step,
+             "the file name " + step.file + " cannot be made a full path: " + error.message());
         return;
     }
     saveThroughDialog(step, MainCommand::ExportCsv, target, "Export CSV...");

@@ -41,9 +41,9 @@ void MainWindow::exportCommand()
         for (const std::string& target : targets) {
             if (chooseAgain || !saveTargetExists(fs::path(target)))
                 continue;
-            const MessageAnswer answer = m_window->messageBox(
-                overwriteQuestion(build(), target), OverwriteCaption,
-                MessageStyle::YesNoCancelQuestion);
+            const MessageAnswer answer =
+                m_window->messageBox(overwriteQuestion(build(), target), OverwriteCaption,
+                                     MessageStyle::YesNoCancelQuestion);
             if (answer == MessageAnswer::Cancel)
                 return;
             chooseAgain = answer != MessageAnswer::Yes;
@@ -59,8 +59,7 @@ void MainWindow::exportCommand()
         }
         if (phase && !replaceFileContent(fs::path(targets[1]), m_export.phaseTable(), error))
             m_window->messageBox("The results are exported to " + targets[0] +
-                                     ", but their phase function is not. " + sentence(error) +
-                                     ".",
+                                     ", but their phase function is not. " + sentence(error) + ".",
                                  ExportFailedCaption, MessageStyle::OkExclamation);
         return;
     }

@@ -128,7 +128,8 @@ private:
     bool resultsAvailable();
     // Whether chosenFile must not be saved to (the results file itself or another program's, no
     // regular file, write-protected); when so, says why and returns true.
-    bool refuseTarget(const std::string& chosenFile, std::string_view notDone = "Results not saved.");
+    bool refuseTarget(const std::string& chosenFile,
+                      std::string_view notDone = "Results not saved.");
     void reportResultsFileError(std::string_view consequence);
     // Writes the lines the results file collected; a failure is reported once.
     void flushResults();

@@ -232,7 +232,7 @@ TEST(ExportCommand, ExistingFilesAreReplacedOnlyAfterYes)
     struct Row
     {
         const char* name;
-        bool existing;      // the chosen file exists, besides its phase file
+        bool existing; // the chosen file exists, besides its phase file
         std::vector<MessageAnswer> answers;
         bool written;
         std::size_t fileDialogs; // the test cancels a second one
@@ -278,8 +278,8 @@ TEST(ExportCommand, RefusedTargetsAskAgainAndFailedWritesAreReported)
 
     const std::vector<std::string> messages = r.p.messages();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].rfind("Save Failed!: Results not exported. " + r.work("pipe.csv").string() +
-                                    " is a FIFO",
+    EXPECT_EQ(messages[0].rfind("Save Failed!: Results not exported. " +
+                                    r.work("pipe.csv").string() + " is a FIFO",
                                 0),
               0u)
         << messages[0];
