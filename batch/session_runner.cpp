@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "graphs/graph_pictures.h"
 #include "graphs/graph_state.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
@@ -265,6 +266,7 @@ private:
     std::size_t m_settingsFailures = 0; // of them, reports that the settings were not saved
     bool m_failed = false;
     bool m_stopped = false;
+    bool m_picturesChosen = false; // the options' picture maker was asked for
 };
 
 int SessionRunner::run()
@@ -536,34 +538,43 @@ void SessionRunner::writeToOutput(const SessionStep& step, std::string_view byte
 void SessionRunner::runGraphStep(const SessionStep& step)
 {
     const std::string graph = std::string(graphWord(step.graph)) + " graph";
+    if (!m_picturesChosen) {
+        m_picturesChosen = true;
+        if (m_options.pictures)
+            m_platform.setPictureMaker(m_options.pictures());
+    }
     // Each graph step closes its window, so none is open here and the command opens one.
     const std::size_t boxes = m_boxes;
-    m_platform.setRasterEnabled(true);
     m_window->sendCommand(graphCommandOf(step.graph));
-    m_platform.setRasterEnabled(false);
     const std::vector<GraphWindow*> open = m_graphs->openWindows();
     ScriptedWindow* window = open.empty() ? nullptr : m_platform.windowOf(*open.back());
-    if (m_boxes != boxes || !window || window->paints().empty() || !window->lastPaint().raster) {
+    const std::optional<std::pair<int, int>> size =
+        window ? graphPictureSize(*open.back()) : std::nullopt;
+    if (m_boxes != boxes || !window || window->paints().empty() || !size) {
         if (window)
             window->userClose();
         fail(step, "the " + graph + " was not drawn");
         return;
     }
-    // The window's client area as its paint left it.
-    const PixelGrid& image = *window->lastPaint().raster;
+    GraphWindow& graphWindow = *open.back();
+    std::string error;
     if (step.file == "-") {
-        const std::vector<std::uint8_t> png = encodePng(image);
-        writeToOutput(step, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                      "the " + graph);
+        const std::optional<std::string> png = makeGraphPicture(
+            graphWindow, m_platform, {PictureFormat::Png, size->first, size->second, 1}, error);
+        if (png)
+            writeToOutput(step, *png, "the " + graph);
+        else
+            fail(step, "the " + graph + " could not be made: " + error);
     } else {
-        std::error_code error;
-        std::filesystem::path target = std::filesystem::absolute(step.file, error);
-        if (error)
+        std::error_code pathError;
+        std::filesystem::path target = std::filesystem::absolute(step.file, pathError);
+        if (pathError)
             target = step.file;
-        std::string reason;
-        // The reason names the file.
-        if (!writePng(target.string(), image, reason))
-            fail(step, "the " + graph + " could not be written: " + reason);
+        const PictureFormat format = pictureFormatOf(step.file).value_or(PictureFormat::Png);
+        // The error names the file.
+        if (!writeGraphPicture(graphWindow, m_platform,
+                               {target.string(), {format, size->first, size->second, 1}}, error))
+            fail(step, "the " + graph + " could not be written: " + error);
     }
     // Closed as by its close box, so that the next graph step opens a window of its own.
     window->userClose();
@@ -584,9 +595,10 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 }
 
 int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool catchSignals)
+                   std::ostream& err, bool catchSignals, std::function<PictureMaker*()> pictures)
 {
     SessionOptions options;
+    options.pictures = std::move(pictures);
     std::optional<std::string_view> scriptName;
     auto usage = [&](const std::string& problem) {
         err << "orvane-batch session: " << problem << " (see orvane-batch session --help)\n";

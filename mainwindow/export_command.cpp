@@ -4,6 +4,7 @@
 // old self or the complete export, and only regular files the user may write are replaced.
 // The results file and the display are not touched.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/window_messages.h"
 #include "platform/file_replace.h"
+#include "platform/replace_question.h"
 
 namespace orvane {
 
@@ -33,22 +35,18 @@ void MainWindow::exportCommand()
         if (phase)
             targets.push_back(phaseTablePath(fs::path(*chosen)).string());
 
-        bool chooseAgain = false;
-        for (const std::string& target : targets)
-            if (!chooseAgain && refuseTarget(target, "Results not exported."))
-                chooseAgain = true;
+        if (std::any_of(targets.begin(), targets.end(), [this](const std::string& target) {
+                return refuseTarget(target, "Results not exported.");
+            }))
+            continue;
         // The phase file beside the chosen one is asked about too: it is replaced as well.
-        for (const std::string& target : targets) {
-            if (chooseAgain || !saveTargetExists(fs::path(target)))
-                continue;
-            const MessageAnswer answer =
-                m_window->messageBox(overwriteQuestion(build(), target), OverwriteCaption,
-                                     MessageStyle::YesNoCancelQuestion);
-            if (answer == MessageAnswer::Cancel)
-                return;
-            chooseAgain = answer != MessageAnswer::Yes;
-        }
-        if (chooseAgain)
+        const ReplaceAnswer answer = askToReplace(
+            *m_window, targets,
+            [this](const std::string& target) { return overwriteQuestion(build(), target); },
+            OverwriteCaption);
+        if (answer == ReplaceAnswer::Stop)
+            return;
+        if (answer == ReplaceAnswer::ChooseAgain)
             continue;
 
         std::string error;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-dejavu-core
     clang libclang-rt-14-dev clang-format
     poppler-utils cups printer-driver-cups-pdf libcups2-dev
     xvfb xauth openbox x11-utils xdotool

@@ -662,7 +662,7 @@ TEST_F(Printing, HelpCommandsShowTheirBoxesOnTheGraphWindow)
     EXPECT_EQ(findPrintDialog("PSCALE "), nullptr);
 
     GraphWindow& graph = *graphs.openWindows().front();
-    EXPECT_FALSE(printMenuCommand(graph, 604, platform, context));
+    EXPECT_FALSE(printMenuCommand(graph, 607, platform, context));
     EXPECT_TRUE(platform.messages().empty());
 }
 
