@@ -70,12 +70,13 @@ in double quotes (\" and \\ inside them stand for " and \):
   graph extinction|scattering|absorption|backscatter|phase FILE
                 the Graph menu's command for that graph (the four efficiencies
                 against size, or the phase function): its window opens and
-                paints, the window's picture is written to FILE as a PNG image
-                (replacing an existing file; FILE - writes it to standard
-                output), and the window is closed again. The picture is the
-                graph window's inside, 398 x 390 pixels in black and white,
-                with every character of text drawn as a solid box in the cell
-                of the system font
+                paints, its graph is drawn as a picture of the window's inside
+                (398 x 390 pixels) into FILE, replacing an existing file: an SVG
+                or PDF file (vectors) when FILE ends in .svg or .pdf, else a PNG
+                image (FILE - writes the PNG to standard output); then the
+                window is closed again. The text is real text in the program's
+                font, drawn with Qt on its offscreen platform, which needs no
+                display
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message

@@ -542,6 +542,8 @@ TEST(SessionRun, SavesWhatTheSameStepsThroughTheProgramSave)
 // ---- graphs ------------------------------------------------------------------------------
 
 // Pictures of graphs do not differ between the builds: one golden file per graph serves both.
+// Without a picture maker of its own the session draws on the scripted backend's raster, text
+// as solid boxes: pictures that are the same pixels with any fonts, so they can be golden files.
 TEST(SessionGraphs, ARangeRunWritesEveryGraphAsItsGoldenPicture)
 {
     const std::vector<std::string> graphs{"extinction", "scattering", "absorption", "backscatter",
