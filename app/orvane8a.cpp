@@ -1,3 +1,6 @@
+#include <iostream>
+
+#include "app/command_line.h"
 #include "mainwindow/program.h"
 #include "platform/process_start.h"
 #include "platform/qt/qt_platform.h"
@@ -5,6 +8,9 @@
 int main(int argc, char** argv)
 {
     orvane::startDesktopProcess();
+    if (const auto status = orvane::readDesktopCommandLine(orvane::Build::Current8a, argc, argv,
+                                                           std::cout, std::cerr))
+        return *status;
     orvane::QtPlatform platform(argc, argv);
     return orvane::runProgram(platform, orvane::Build::Current8a);
 }

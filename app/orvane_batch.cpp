@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "batch/engine_command.h"
 #include "batch/mie_command.h"
 #include "batch/session_runner.h"
@@ -17,7 +18,8 @@ namespace {
 
 // Exit statuses of the program itself; each command has its own as well.
 constexpr int ExitOk = 0;
-constexpr int ExitUsage = 2; // the command line itself is wrong
+constexpr int ExitNotWritten = 1; // the version could not be written
+constexpr int ExitUsage = 2;      // the command line itself is wrong
 
 const char* const ProgramName = "orvane-batch";
 
@@ -92,6 +94,7 @@ void printUsage(std::FILE* to)
     for (const Command& command : Commands)
         std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
     std::fprintf(to, "  %-12s %s\n", "--help", "show this text");
+    std::fprintf(to, "  %-12s %s\n", "--version", "show the version");
     std::fprintf(to,
                  "\n'%s COMMAND --help' describes a command: its input, options, output "
                  "and exit status.\n",
@@ -110,6 +113,15 @@ int main(int argc, char** argv)
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         printUsage(stdout);
+        return ExitOk;
+    }
+    if (name == "--version") {
+        orvane::printVersion(std::cout, ProgramName);
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << ProgramName << ": could not write to standard output\n";
+            return ExitNotWritten;
+        }
         return ExitOk;
     }
     for (const Command& command : Commands) {

@@ -1,5 +1,6 @@
 #include "batch/engine_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,15 +11,20 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "batch/line_reader.h"
+#include "batch/number_text.h"
+#include "batch/ordered_pipeline.h"
 #include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
 
 namespace orvane::batch {
 
-const std::string_view EngineHelp = R"(Usage: orvane-batch engine [--angles N] < CASES
+const std::string_view EngineHelp = R"(Usage: orvane-batch engine [--angles N] [--threads N] < CASES
 
 Computes the Mie efficiencies of homogeneous spheres, one sphere per input line, with the
 program's scattering engine.
@@ -31,6 +37,8 @@ non-blank character is '#' are skipped.
 Options:
   --angles N   also compute the phase function on N angles evenly spaced from 0 to 180
                degrees, both included (0 to 181; default 0, none; 1 is the single angle 0)
+  --threads N  compute on N threads (1 to 1024; default: one per core); the output is the
+               same, line for line and byte for byte, on any number
   --help       show this text
 
 Output (standard output): CSV with the header line
@@ -56,6 +64,8 @@ Example:
 namespace {
 
 const char* const ProgramName = "orvane-batch";
+// The most worker threads --threads accepts.
+constexpr int MaxThreads = 1024;
 
 // Splits a line at runs of blanks, tabs and commas.
 std::vector<std::string_view> splitFields(std::string_view line)
@@ -98,21 +108,21 @@ std::optional<int> parseCount(std::string_view text)
     return value;
 }
 
-void writeReal(std::string& out, float value)
-{
-    char buffer[32];
-    if (std::isnan(value))
-        std::snprintf(buffer, sizeof buffer, "nan");
-    else
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    out += buffer;
-}
-
 template <typename... Parts>
-void lineMessage(std::ostream& err, long lineNumber, const Parts&... parts)
+void lineMessage(std::string& err, long lineNumber, const Parts&... parts)
 {
-    err << ProgramName << ": line " << lineNumber << ": ";
-    (err << ... << parts) << '\n';
+    err += ProgramName;
+    err += ": line ";
+    err += std::to_string(lineNumber);
+    err += ": ";
+    const auto append = [&err](const auto& part) {
+        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(part)>>)
+            err += std::to_string(part);
+        else
+            err += part;
+    };
+    (append(parts), ...);
+    err += '\n';
 }
 
 // Input lines longer than this are refused unread: a case is three numbers.
@@ -172,29 +182,140 @@ std::string shownField(std::string_view field)
     return shown;
 }
 
-// The next line of in without its line feed; false at the end. A line longer than
-// MaxLineLength is not kept (tooLong; its bytes are skipped to its end), so no line can take
-// more memory than that.
-bool nextLine(std::istream& in, std::string& line, bool& tooLong)
+// Lines of input handed to a worker at once, and the most bytes of them: enough to keep
+// the threads' hand-over rare, few enough that the lines in flight take little memory.
+constexpr std::size_t LinesPerJob = 64;
+constexpr std::size_t BytesPerJob = 64 * 1024;
+
+// The angle grid every line is computed on.
+struct Grid
 {
-    line.clear();
-    tooLong = false;
-    std::streambuf* buffer = in.rdbuf();
-    bool any = false;
-    for (;;) {
-        const int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            return any;
-        }
-        any = true;
-        if (c == '\n')
-            return true;
-        if (line.size() < MaxLineLength)
-            line += static_cast<char>(c);
-        else
-            tooLong = true;
+    std::int16_t angles = 0;
+    AngleArray angleCosine{};
+    AngleArray phaseFunction{}; // as buildAngleGrid leaves it, each worker's starting copy
+};
+
+// What one worker thread keeps between lines.
+struct EngineWorker
+{
+    MieEngine engine;
+    AngleArray phaseFunction{};
+};
+
+// A run of input lines and, once worked, the messages and output lines they gave, with
+// where each line's part of them ends (so that they can be written line by line).
+struct LineJob
+{
+    struct Line
+    {
+        long number = 0;
+        bool tooLong = false;
+        std::string text;
+        std::size_t errEnd = 0;
+        std::size_t outEnd = 0;
+    };
+    std::vector<Line> lines = std::vector<Line>(LinesPerJob);
+    std::size_t count = 0;
+    std::string out;
+    std::string err;
+    bool allGood = true;
+};
+
+// Computes one input line: appends its messages to err and its output line to out. False
+// when the line was refused or the engine failed on it.
+bool runLine(const LineJob::Line& input, const Grid& grid, EngineWorker& worker, std::string& out,
+             std::string& err)
+{
+    if (input.tooLong) {
+        lineMessage(err, input.number, "longer than ", MaxLineLength, " bytes: not read");
+        return false;
     }
+    std::string_view line = input.text;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#')
+        return true;
+
+    const std::vector<std::string_view> fields = splitFields(line);
+    if (fields.size() != 3) {
+        lineMessage(err, input.number, "expected three numbers \"m k x\", found ", fields.size(),
+                    " fields");
+        return false;
+    }
+    float values[3] = {};
+    for (std::size_t f = 0; f < 3; ++f) {
+        const std::optional<float> value = parseReal(fields[f]);
+        if (!value) {
+            lineMessage(err, input.number, "'", shownField(fields[f]),
+                        "' is not a number a single can hold");
+            return false;
+        }
+        values[f] = *value;
+    }
+    const float m = values[0];
+    const float k = values[1];
+    const float x = values[2];
+    const char* rangeError = !(m > 0)    ? "m must be greater than 0"
+                             : !(k >= 0) ? "k must not be negative"
+                             : !(x > 0)  ? "x must be greater than 0"
+                                         : nullptr;
+    if (rangeError) {
+        lineMessage(err, input.number, rangeError);
+        return false;
+    }
+
+    float qExt = 0, qSca = 0, qBak = 0, qAbs = 0;
+    std::int16_t engineError = 0;
+    AngleArray& phaseFunction = worker.phaseFunction;
+    worker.engine.mieg8p(m, k, x, qExt, qSca, qBak, qAbs, phaseFunction, grid.angleCosine,
+                         grid.angles, engineError);
+    const bool failed = engineError != 0;
+    if (failed)
+        lineMessage(err, input.number, "the engine failed for this sphere (error ", engineError,
+                    ")");
+    else if (grid.angles > 0)
+        normalisePhaseFunction(qSca, x, grid.angles, phaseFunction);
+
+    const float nan = std::nanf("");
+    for (const float v : {m, k, x}) {
+        appendSingle(out, v);
+        out += ',';
+    }
+    for (const float v : {qExt, qSca, qAbs, qBak}) {
+        appendSingle(out, failed ? nan : v);
+        out += ',';
+    }
+    out += std::to_string(engineError);
+    for (int j = 1; j <= grid.angles; ++j) {
+        out += ',';
+        appendSingle(out, failed ? nan : phaseFunction[static_cast<std::size_t>(j)]);
+    }
+    out += '\n';
+    return !failed;
+}
+
+std::optional<int> parseOption(std::string_view name, std::span<const std::string_view> args,
+                               std::size_t& i, std::ostream& err, int low, int high)
+{
+    const std::string_view arg = args[i];
+    std::optional<std::string_view> value;
+    if (arg == name) {
+        if (i + 1 < args.size())
+            value = args[++i];
+    } else {
+        value = arg.substr(name.size() + 1);
+    }
+    const std::optional<int> count = value ? parseCount(*value) : std::nullopt;
+    if (!count || *count < low || *count > high) {
+        err << ProgramName << " engine: " << name << " needs a count from " << low << " to "
+            << high;
+        if (value)
+            err << ", not '" << *value << "'";
+        err << '\n';
+        return std::nullopt;
+    }
+    return count;
 }
 
 } // namespace
@@ -203,49 +324,49 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
                   std::ostream& err)
 {
     int angleCount = 0;
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        std::optional<std::string_view> value;
         if (arg == "--help" || arg == "-h") {
             out << EngineHelp;
             return EngineSucceeded;
         }
-        if (arg == "--angles") {
-            if (i + 1 == args.size()) {
-                err << ProgramName << " engine: --angles needs a count from 0 to 181\n";
-                return EngineUsageError;
-            }
-            value = args[++i];
-        } else if (arg.starts_with("--angles=")) {
-            value = arg.substr(std::strlen("--angles="));
+        const auto isOption = [&arg](std::string_view name) {
+            return arg == name ||
+                   (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+        };
+        int* target = nullptr;
+        std::optional<int> value;
+        if (isOption("--angles")) {
+            target = &angleCount;
+            value = parseOption("--angles", args, i, err, 0, MaxAngles);
+        } else if (isOption("--threads")) {
+            target = &threads;
+            value = parseOption("--threads", args, i, err, 1, MaxThreads);
         } else {
             err << ProgramName << " engine: unknown option '" << arg
                 << "' (see orvane-batch engine --help)\n";
             return EngineUsageError;
         }
-        const std::optional<int> count = parseCount(*value);
-        if (!count || *count < 0 || *count > MaxAngles) {
-            err << ProgramName << " engine: --angles needs a count from 0 to 181, not '" << *value
-                << "'\n";
+        if (!value)
             return EngineUsageError;
-        }
-        angleCount = *count;
+        *target = *value;
     }
 
-    const auto angles = static_cast<std::int16_t>(angleCount);
+    Grid grid;
+    grid.angles = static_cast<std::int16_t>(angleCount);
     float angleStep = 0;
     AngleArray angleDegrees{};
-    AngleArray angleCosine{};
-    AngleArray phaseFunction{};
-    buildAngleGrid(angles, degToRad(), angleStep, angleDegrees, angleCosine, phaseFunction);
+    buildAngleGrid(grid.angles, degToRad(), angleStep, angleDegrees, grid.angleCosine,
+                   grid.phaseFunction);
 
-    std::string text = "m,k,x,qext,qsca,qabs,qbak,error";
+    std::string header = "m,k,x,qext,qsca,qabs,qbak,error";
     for (int j = 1; j <= angleCount; ++j) {
-        text += ",p";
-        text += std::to_string(j);
+        header += ",p";
+        header += std::to_string(j);
     }
-    text += '\n';
-    out << text;
+    header += '\n';
+    out << header;
 
     // The first write that fails stops the run: nothing after it could be read.
     const auto writeFailed = [&err](int code) {
@@ -258,94 +379,70 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     if (!out)
         return writeFailed(errno);
 
-    MieEngine engine;
+    std::vector<EngineWorker> workers(static_cast<std::size_t>(threads));
+    for (EngineWorker& worker : workers)
+        worker.phaseFunction = grid.phaseFunction;
+    LineReader reader(in, MaxLineLength);
     bool allGood = true;
-    long lineNumber = 0;
-    std::string line;
-    bool tooLong = false;
-    while (nextLine(in, line, tooLong)) {
-        ++lineNumber;
-        if (tooLong) {
-            lineMessage(err, lineNumber, "longer than ", MaxLineLength, " bytes: not read");
-            allGood = false;
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
+    bool writeFailure = false;
+    int status = EngineSucceeded;
 
-        const std::vector<std::string_view> fields = splitFields(line);
-        if (fields.size() != 3) {
-            lineMessage(err, lineNumber, "expected three numbers \"m k x\", found ", fields.size(),
-                        " fields");
-            allGood = false;
-            continue;
+    const auto produce = [&](LineJob& job) {
+        job.count = 0;
+        std::size_t bytes = 0;
+        while (!writeFailure && job.count < LinesPerJob && bytes < BytesPerJob && reader.next()) {
+            LineJob::Line& line = job.lines[job.count++];
+            line.number = reader.lineNumber();
+            line.tooLong = reader.tooLong();
+            if (line.tooLong)
+                line.text.clear();
+            else
+                line.text = reader.line();
+            bytes += line.text.size();
         }
-        float values[3] = {};
-        bool parsed = true;
-        for (std::size_t f = 0; f < 3; ++f) {
-            const std::optional<float> value = parseReal(fields[f]);
-            if (!value) {
-                lineMessage(err, lineNumber, "'", shownField(fields[f]),
-                            "' is not a number a single can hold");
-                parsed = false;
-                break;
+        return job.count > 0;
+    };
+    const auto work = [&](LineJob& job, int worker) {
+        job.out.clear();
+        job.err.clear();
+        job.allGood = true;
+        for (std::size_t i = 0; i < job.count; ++i) {
+            LineJob::Line& line = job.lines[i];
+            if (!runLine(line, grid, workers[static_cast<std::size_t>(worker)], job.out, job.err))
+                job.allGood = false;
+            line.errEnd = job.err.size();
+            line.outEnd = job.out.size();
+        }
+    };
+    const auto consume = [&](LineJob& job) {
+        if (writeFailure)
+            return;
+        allGood = allGood && job.allGood;
+        std::size_t errStart = 0, outStart = 0;
+        for (std::size_t i = 0; i < job.count; ++i) {
+            const LineJob::Line& line = job.lines[i];
+            // Before the message: writing to err may flush out (when err is tied to it), and
+            // the reason of a write that fails there must not be lost.
+            errno = 0;
+            if (line.errEnd > errStart)
+                err.write(job.err.data() + errStart,
+                          static_cast<std::streamsize>(line.errEnd - errStart));
+            errStart = line.errEnd;
+            if (line.outEnd == outStart)
+                continue;
+            out.write(job.out.data() + outStart,
+                      static_cast<std::streamsize>(line.outEnd - outStart));
+            outStart = line.outEnd;
+            if (!out) {
+                status = writeFailed(errno);
+                writeFailure = true;
+                return;
             }
-            values[f] = *value;
         }
-        if (!parsed) {
-            allGood = false;
-            continue;
-        }
-        const float m = values[0];
-        const float k = values[1];
-        const float x = values[2];
-        const char* rangeError = !(m > 0)    ? "m must be greater than 0"
-                                 : !(k >= 0) ? "k must not be negative"
-                                 : !(x > 0)  ? "x must be greater than 0"
-                                             : nullptr;
-        if (rangeError) {
-            lineMessage(err, lineNumber, rangeError);
-            allGood = false;
-            continue;
-        }
-
-        float qExt = 0, qSca = 0, qBak = 0, qAbs = 0;
-        std::int16_t engineError = 0;
-        engine.mieg8p(m, k, x, qExt, qSca, qBak, qAbs, phaseFunction, angleCosine, angles,
-                      engineError);
-        const bool failed = engineError != 0;
-        if (failed) {
-            lineMessage(err, lineNumber, "the engine failed for this sphere (error ", engineError,
-                        ")");
-            allGood = false;
-        } else if (angleCount > 0) {
-            normalisePhaseFunction(qSca, x, angles, phaseFunction);
-        }
-
-        const float nan = std::nanf("");
-        text.clear();
-        for (const float v : {m, k, x}) {
-            writeReal(text, v);
-            text += ',';
-        }
-        for (const float v : {qExt, qSca, qAbs, qBak}) {
-            writeReal(text, failed ? nan : v);
-            text += ',';
-        }
-        text += std::to_string(engineError);
-        for (int j = 1; j <= angleCount; ++j) {
-            text += ',';
-            writeReal(text, failed ? nan : phaseFunction[static_cast<std::size_t>(j)]);
-        }
-        text += '\n';
-        errno = 0;
-        out << text;
-        if (!out)
-            return writeFailed(errno);
-    }
+    };
+    runOrdered<LineJob>(threads, produce, work, consume);
+    if (writeFailure)
+        return status;
     errno = 0;
     out.flush();
     if (!out)

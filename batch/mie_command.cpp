@@ -14,11 +14,14 @@
 #include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
 #include "batch/table_reader.h"
+#include "mie/distribution.h"
+#include "mie/distribution_parameters.h"
 #include "mie/mie.h"
 
 namespace orvane::batch {
 
 const std::string_view MieHelp = R"(Usage: orvane-batch mie [OPTIONS] [FILE]
+       orvane-batch mie --distribution KIND [NAME=VALUE...] [OPTIONS] [FILE]
 
 Computes the scattering of light by homogeneous spheres with the double-precision Mie
 library, on every core: efficiencies, asymmetry, albedo, radiation pressure and, on any list
@@ -52,6 +55,11 @@ Options:
   --long             one row per sphere and angle, with an angle column and one column per
                      quantity, in place of one column per quantity and angle
   --threads N        worker threads (default: every core)
+  --distribution KIND [NAME=VALUE...]
+                     average over a size distribution of spheres in place of single
+                     spheres (see below)
+  --tolerance T      with --distribution, the relative error sought on Cext, Csca and g
+                     (1e-12 to 0.1; default 1e-6)
   --help             show this text
 
 Output (standard output): a header line, then one row per input row in input order (in the
@@ -64,8 +72,33 @@ those of the index m - ik (the complex conjugates of those of m + ik).
 Exit status: 0 when every row was computed, 1 when some row was refused (or the output could
 not be written), 2 for a wrong command line or input without a usable header.
 
-Example:
+Size distributions: with --distribution each input row is one distribution, and its output
+row holds the mean over it. KIND and its parameters (radii in the unit of the wavelength):
+  lognormal rg sigma, lognormal-volume rg sigma   geometric mean radius of the number (or
+                                                  volume) distribution, geometric deviation
+  gamma reff veff, or gamma alpha b               by effective radius and variance, or classic
+  modified-gamma reff veff gamma, or alpha b gamma
+  power-law r1 r2 alpha                           n(r) ~ r^-alpha from r1 to r2
+Each of the distribution's parameters and each of wavelength (in vacuum), medium (the
+medium's real refractive index, default 1), m and k (the spheres' own refractive index m - ik,
+k default 0) is either fixed for every row as NAME=VALUE right after KIND, or read from the
+input column of that name; not both. The output row holds those values (the parameters,
+wavelength, medium, m, k), then by default every scalar: cext csca cabs cback cpr (mean
+cross-sections per particle, in the square of the radii's unit), area (the mean geometric
+cross-section), qext qsca qabs qback qpr (referred to it), g, albedo, reff_integrated and
+veff_integrated (of the range integrated), rmin rmax (that range), sizes and evaluations (the
+sphere computations used and made), relative_error (the estimated one) and converged (1 or
+0); --quantities picks among them and the per-angle s11 s12 s33 s34 pol phase (unnormalised
+Mueller elements: k^2 times the mean differential cross-sections, k = 2 pi medium /
+wavelength). --amplitudes has no meaning for a distribution. A distribution the library
+refuses (bad parameters, no mass) gives its row the error "refused: " and the reason.
+
+Examples:
   printf 'm,k,x\n1.33,0,10\n' | orvane-batch mie --angles 0:180:30 --mueller
+  printf 'wavelength\n0.55\n0.44\n' |
+      orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 --angles 0:180:30
+  printf 'rg,sigma\n0.5,1.5\n1,1.2\n' |
+      orvane-batch mie --distribution lognormal wavelength=0.55 m=1.333 --quantities qext,g
 )";
 
 namespace {
@@ -73,7 +106,7 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitRefused = 1;
 constexpr int ExitUsage = 2;
-constexpr int RowsPerJob = 32;
+constexpr std::size_t RowsPerJob = 32;
 constexpr std::size_t MaxAngles = 100000;
 
 enum class Format
@@ -125,13 +158,90 @@ struct Options
     bool longForm = false;
     int threads = 0;
     std::string_view file;
+
+    // A size distribution in place of single spheres: its kind (empty for spheres), the
+    // values fixed on the command line, the tolerance and the scalars (indices into
+    // distributionScalars).
+    std::string distribution;
+    mie::NamedParameters fixed;
+    double tolerance = mie::DefaultDistributionTolerance;
+    std::vector<std::size_t> distributionScalars;
 };
+
+// The values of a distribution's row other than its own parameters, fixed on the command
+// line or read from the input.
+constexpr std::array<std::string_view, 4> DistributionRowValues = {"wavelength", "medium", "m",
+                                                                   "k"};
+
+// The name of a distribution scalar as a column: the integrated effective radius and
+// variance and the estimated error are renamed so as not to clash with the gamma family's
+// parameters and with the column of refusals.
+std::string_view distributionColumnName(std::string_view name)
+{
+    return name == "reff"    ? "reff_integrated"
+           : name == "veff"  ? "veff_integrated"
+           : name == "error" ? "relative_error"
+                             : name;
+}
+
+std::vector<std::string_view> distributionColumnNames()
+{
+    std::vector<std::string_view> names;
+    for (const mie::NamedValue& v : mie::distributionScalars(mie::DistributionResult{}))
+        names.push_back(distributionColumnName(v.name));
+    return names;
+}
+
+bool isAmplitude(Angular a)
+{
+    return a == Angular::S1Re || a == Angular::S1Im || a == Angular::S2Re || a == Angular::S2Im;
+}
+
+// Reads "--distribution KIND NAME=VALUE..." from args[i] on, leaving i at the last one read;
+// false with the message in error for a mistake.
+bool parseDistribution(std::span<const std::string_view> args, std::size_t& i,
+                       std::string_view kind, Options& options, std::string& error)
+{
+    const std::vector<std::string_view> names = mie::distributionParameterNames(kind);
+    if (names.empty()) {
+        error = "--distribution: unknown kind '" + std::string(kind) + "'; the kinds are " +
+                mie::distributionKindNames();
+        return false;
+    }
+    options.distribution = std::string(kind);
+    options.fixed.clear();
+    while (i + 1 < args.size() && !args[i + 1].starts_with("-") &&
+           args[i + 1].find('=') != std::string_view::npos) {
+        const std::string_view item = args[++i];
+        const std::string_view name = item.substr(0, item.find('='));
+        double value = 0;
+        if (std::find(names.begin(), names.end(), name) == names.end() &&
+            std::find(DistributionRowValues.begin(), DistributionRowValues.end(), name) ==
+                DistributionRowValues.end()) {
+            error = "--distribution " + std::string(kind) + ": unknown parameter '" +
+                    std::string(name) + "'";
+            return false;
+        }
+        if (!parseNumber(item.substr(item.find('=') + 1), value)) {
+            error = "--distribution: the value of " + std::string(name) + " is not a number";
+            return false;
+        }
+        for (const auto& given : options.fixed)
+            if (given.first == name) {
+                error = "--distribution: " + std::string(name) + " is given twice";
+                return false;
+            }
+        options.fixed.emplace_back(std::string(name), value);
+    }
+    return true;
+}
 
 // Parses the arguments; on a mistake writes one message to err and returns false.
 bool parseOptions(std::span<const std::string_view> args, Options& options, std::ostream& err)
 {
     bool quantitiesGiven = false, anglesGiven = false;
     std::vector<Angular> angular;
+    std::vector<std::string_view> quantities;
     const auto fail = [&err](std::string_view message) {
         err << "orvane-batch mie: " << message << " (see orvane-batch mie --help)\n";
         return false;
@@ -168,17 +278,8 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue())
                 return fail("--quantities needs a value");
             quantitiesGiven = true;
-            for (const std::string_view name : splitList(value, ',')) {
-                if (const int s = indexOf(ScalarNames, name); s >= 0) {
-                    if (std::find(options.scalars.begin(), options.scalars.end(),
-                                  static_cast<Scalar>(s)) == options.scalars.end())
-                        options.scalars.push_back(static_cast<Scalar>(s));
-                } else if (const int a = indexOf(AngularNames, name); a >= 0) {
-                    addAngular(static_cast<Angular>(a));
-                } else {
-                    return fail("--quantities: unknown name '" + std::string(name) + "'");
-                }
-            }
+            for (const std::string_view name : splitList(value, ','))
+                quantities.push_back(name);
         } else if (arg == "--amplitudes" && !hasValue) {
             for (const Angular a : {Angular::S1Re, Angular::S1Im, Angular::S2Re, Angular::S2Im})
                 addAngular(a);
@@ -212,6 +313,17 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
                 options.format = Format::Jsonl;
             else
                 return fail("--format is csv, tsv or jsonl");
+        } else if (arg == "--distribution" && !hasValue) {
+            std::string error;
+            if (i + 1 >= args.size())
+                return fail("--distribution needs a kind: " + mie::distributionKindNames());
+            const std::string_view kind = args[++i];
+            if (!parseDistribution(args, i, kind, options, error))
+                return fail(error);
+        } else if (arg == "--tolerance") {
+            if (!needValue() || !parseNumber(value, options.tolerance) ||
+                !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
+                return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
         } else if (arg == "--long" && !hasValue) {
             options.longForm = true;
         } else if (arg == "--threads") {
@@ -228,9 +340,34 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             return fail("unknown option '" + std::string(args[i]) + "'");
         }
     }
-    if (!quantitiesGiven)
+    const bool distribution = !options.distribution.empty();
+    const std::vector<std::string_view> distributionNames = distributionColumnNames();
+    for (const std::string_view name : quantities) {
+        const auto d = std::find(distributionNames.begin(), distributionNames.end(), name);
+        if (const int s = indexOf(ScalarNames, name); s >= 0 && !distribution) {
+            if (std::find(options.scalars.begin(), options.scalars.end(), static_cast<Scalar>(s)) ==
+                options.scalars.end())
+                options.scalars.push_back(static_cast<Scalar>(s));
+        } else if (d != distributionNames.end() && distribution) {
+            const auto index = static_cast<std::size_t>(d - distributionNames.begin());
+            if (std::find(options.distributionScalars.begin(), options.distributionScalars.end(),
+                          index) == options.distributionScalars.end())
+                options.distributionScalars.push_back(index);
+        } else if (const int a = indexOf(AngularNames, name); a >= 0) {
+            addAngular(static_cast<Angular>(a));
+        } else {
+            return fail("--quantities: unknown name '" + std::string(name) + "'" +
+                        (distribution ? " for a distribution" : ""));
+        }
+    }
+    if (!quantitiesGiven && !distribution)
         for (std::size_t s = 0; s < ScalarNames.size(); ++s)
             options.scalars.push_back(static_cast<Scalar>(s));
+    if (!quantitiesGiven && distribution)
+        for (std::size_t s = 0; s < distributionNames.size(); ++s)
+            options.distributionScalars.push_back(s);
+    if (distribution && std::any_of(angular.begin(), angular.end(), isAmplitude))
+        return fail("the amplitudes S1 and S2 are those of one sphere, not of a distribution");
     if (anglesGiven && angular.empty())
         angular.push_back(Angular::Phase);
     if (!angular.empty() && options.angles.empty())
@@ -349,11 +486,9 @@ std::string angularColumn(Angular a, double angle)
 
 std::string momentColumn(int l) { return "moment_" + std::to_string(l); }
 
-std::string headerLine(const Options& options)
+// The header line: the leading columns, then the moments, the angular columns and error.
+std::string headerLine(const Options& options, std::vector<std::string> names)
 {
-    std::vector<std::string> names = {"m", "k", "x"};
-    for (const Scalar s : options.scalars)
-        names.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
     for (int l = 0; l < options.moments; ++l)
         names.push_back(momentColumn(l));
     if (options.longForm) {
@@ -403,17 +538,11 @@ double scalarValue(Scalar s, const mie::Result& r)
     return 0.0;
 }
 
-double angularValue(Angular a, const mie::Result& r, std::size_t i)
+// Quantity a at angle i of a sphere's or a distribution's result, which have the same
+// Mueller elements, polarisation and phase function (the amplitudes are a sphere's alone).
+template <class Result> double muellerValue(Angular a, const Result& r, std::size_t i)
 {
     switch (a) {
-    case Angular::S1Re:
-        return r.s1[i].real();
-    case Angular::S1Im:
-        return r.s1[i].imag();
-    case Angular::S2Re:
-        return r.s2[i].real();
-    case Angular::S2Im:
-        return r.s2[i].imag();
     case Angular::S11:
         return r.s11[i];
     case Angular::S12:
@@ -426,8 +555,210 @@ double angularValue(Angular a, const mie::Result& r, std::size_t i)
         return r.polarization[i];
     case Angular::Phase:
         return r.phase[i];
+    default:
+        return 0.0;
     }
-    return 0.0;
+}
+
+double angularValue(Angular a, const mie::Result& r, std::size_t i)
+{
+    switch (a) {
+    case Angular::S1Re:
+        return r.s1[i].real();
+    case Angular::S1Im:
+        return r.s1[i].imag();
+    case Angular::S2Re:
+        return r.s2[i].real();
+    case Angular::S2Im:
+        return r.s2[i].imag();
+    default:
+        return muellerValue(a, r, i);
+    }
+}
+
+// Writes the end of an output row: the moments, the angular columns (those of one angle in
+// the long form), the error column, the row's end. value(a, i) is quantity a at angle i.
+template <class AngularValue>
+void writeRowEnd(const Options& options, const Writer& w, bool ok, std::size_t row,
+                 const std::vector<double>& moments, AngularValue value, std::string_view error,
+                 std::string& out)
+{
+    for (int l = 0; l < options.moments; ++l) {
+        const std::string name = momentColumn(l);
+        if (ok)
+            w.number(out, name, moments[static_cast<std::size_t>(l)]);
+        else
+            w.empty(out, name);
+    }
+    if (options.longForm) {
+        if (!options.angles.empty()) {
+            w.key(out, "angle", false);
+            appendShortest(out, options.angles[row]);
+        }
+        for (const Angular a : options.angular) {
+            const std::string_view name = AngularNames[static_cast<std::size_t>(a)];
+            if (ok)
+                w.number(out, name, value(a, row));
+            else
+                w.empty(out, name);
+        }
+    } else {
+        for (const Angular a : options.angular)
+            for (std::size_t i = 0; i < options.angles.size(); ++i) {
+                const std::string name = options.format == Format::Jsonl
+                                             ? angularColumn(a, options.angles[i])
+                                             : std::string();
+                if (ok)
+                    w.number(out, name, value(a, i));
+                else
+                    w.empty(out, name);
+            }
+    }
+    w.text(out, "error", error);
+    w.endRow(out);
+}
+
+auto angularOf(const mie::Result& r)
+{
+    return [&r](Angular a, std::size_t i) { return angularValue(a, r, i); };
+}
+
+// Where a distribution's values come from: fixed on the command line, a column of the
+// input, or neither (absent).
+struct DistributionSource
+{
+    std::string name;
+    int column = -1;
+    bool fixed = false;
+    double value = 0.0;
+};
+
+struct DistributionColumns
+{
+    std::vector<DistributionSource> parameters; // the distribution's own, those given
+    std::array<DistributionSource, DistributionRowValues.size()> values; // wavelength ... k
+};
+
+// The sources of a distribution's values from the options and the input's header; false
+// with the message in error when a value is given twice or m or the wavelength is missing.
+bool distributionColumns(const Options& options, const TableReader& reader,
+                         DistributionColumns& columns, std::string& error)
+{
+    const auto source = [&](std::string_view name, DistributionSource& s) {
+        s.name = std::string(name);
+        s.column = reader.column(name);
+        for (const auto& [fixedName, value] : options.fixed)
+            if (fixedName == name) {
+                s.fixed = true;
+                s.value = value;
+            }
+        if (s.fixed && s.column >= 0)
+            error = "'" + s.name + "' is given both on the command line and as a column";
+        return s.fixed || s.column >= 0;
+    };
+    for (const std::string_view name : mie::distributionParameterNames(options.distribution)) {
+        DistributionSource s;
+        if (source(name, s))
+            columns.parameters.push_back(s);
+    }
+    for (std::size_t i = 0; i < DistributionRowValues.size(); ++i) {
+        DistributionSource& s = columns.values[i];
+        if (!source(DistributionRowValues[i], s) && (s.name == "m" || s.name == "wavelength") &&
+            error.empty())
+            error = "a distribution needs m and wavelength, as columns of the input or as " +
+                    s.name + "=VALUE after --distribution";
+    }
+    return error.empty();
+}
+
+std::vector<std::string> distributionLeadingColumns(const Options& options,
+                                                    const DistributionColumns& columns)
+{
+    std::vector<std::string> names;
+    for (const DistributionSource& s : columns.parameters)
+        names.push_back(s.name);
+    for (const DistributionSource& s : columns.values)
+        names.push_back(s.name);
+    const std::vector<std::string_view> scalarNames = distributionColumnNames();
+    for (const std::size_t s : options.distributionScalars)
+        names.emplace_back(scalarNames[s]);
+    return names;
+}
+
+// Writes the output rows of one input row of a distribution; false for a refused row.
+bool formatDistributionRow(const Options& options, const Writer& w,
+                           const std::vector<std::string>& fields,
+                           const DistributionColumns& columns, mie::DistributionResult& result,
+                           std::string& out)
+{
+    std::string error;
+    // The value of every source, NaN for one not given or not read.
+    const auto read = [&](const DistributionSource& s, double fallback) {
+        if (s.fixed)
+            return s.value;
+        if (s.column < 0)
+            return fallback;
+        double value = std::nan("");
+        const auto column = static_cast<std::size_t>(s.column);
+        if (column >= fields.size() || fields[column].empty()) {
+            if (error.empty())
+                error = "missing-field: the row has no value for '" + s.name + "'";
+        } else if (!parseNumber(fields[column], value) && error.empty()) {
+            error = "not-a-number: the value of '" + s.name + "' is not a number";
+        }
+        return value;
+    };
+    mie::NamedParameters parameters;
+    for (const DistributionSource& s : columns.parameters)
+        parameters.emplace_back(s.name, read(s, 0.0));
+    std::array<double, DistributionRowValues.size()> values{};
+    const std::array<double, DistributionRowValues.size()> defaults = {0.0, 1.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = read(columns.values[i], defaults[i]);
+
+    bool ok = error.empty();
+    if (ok) {
+        const mie::SizeDistribution distribution =
+            mie::distributionByName(options.distribution, parameters);
+        mie::DistributionInput input;
+        input.wavelength = values[0];
+        input.mediumIndex = values[1];
+        input.m = values[2];
+        input.k = values[3];
+        input.angles = options.angles;
+        input.normalization = options.normalization;
+        input.momentCount = options.moments;
+        input.tolerance = options.tolerance;
+        const mie::DistributionStatus status =
+            mie::computeDistribution(distribution, input, result);
+        if (!status.ok()) {
+            ok = false;
+            error = "refused: " + status.message;
+        }
+    }
+    const auto scalars = mie::distributionScalars(result);
+    const std::size_t rows = options.longForm ? std::max<std::size_t>(1, options.angles.size()) : 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        w.beginRow(out);
+        bool first = true;
+        const auto echo = [&](std::string_view name, double v) {
+            if (std::isfinite(v))
+                w.number(out, name, v, first);
+            else
+                w.empty(out, name, first);
+            first = false;
+        };
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            echo(parameters[i].first, parameters[i].second);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            echo(DistributionRowValues[i], values[i]);
+        for (const std::size_t s : options.distributionScalars)
+            echo(distributionColumnName(scalars[s].name), ok ? scalars[s].value : std::nan(""));
+        writeRowEnd(
+            options, w, ok, row, result.moments,
+            [&result](Angular a, std::size_t i) { return muellerValue(a, result, i); }, error, out);
+    }
+    return ok;
 }
 
 // The sphere of one input row, or why it is refused ("code: message").
@@ -521,39 +852,7 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
             else
                 w.empty(out, name);
         }
-        for (int l = 0; l < options.moments; ++l) {
-            const std::string name = momentColumn(l);
-            if (ok)
-                w.number(out, name, result.moments[static_cast<std::size_t>(l)]);
-            else
-                w.empty(out, name);
-        }
-        if (options.longForm) {
-            if (!options.angles.empty()) {
-                w.key(out, "angle", false);
-                appendShortest(out, options.angles[row]);
-            }
-            for (const Angular a : options.angular) {
-                const std::string_view name = AngularNames[static_cast<std::size_t>(a)];
-                if (ok)
-                    w.number(out, name, angularValue(a, result, row));
-                else
-                    w.empty(out, name);
-            }
-        } else {
-            for (const Angular a : options.angular)
-                for (std::size_t i = 0; i < options.angles.size(); ++i) {
-                    const std::string name = options.format == Format::Jsonl
-                                                 ? angularColumn(a, options.angles[i])
-                                                 : std::string();
-                    if (ok)
-                        w.number(out, name, angularValue(a, result, i));
-                    else
-                        w.empty(out, name);
-                }
-        }
-        w.text(out, "error", sphere.error);
-        w.endRow(out);
+        writeRowEnd(options, w, ok, row, result.moments, angularOf(result), sphere.error, out);
     }
     return ok;
 }
@@ -631,6 +930,14 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         err << "orvane-batch mie: the input has no header line naming its columns\n";
         return ExitUsage;
     }
+    const bool distribution = !options.distribution.empty();
+    DistributionColumns distributionSources;
+    std::string distributionError;
+    if (distribution &&
+        !distributionColumns(options, reader, distributionSources, distributionError)) {
+        err << "orvane-batch mie: " << distributionError << "\n";
+        return ExitUsage;
+    }
     InputColumns columns;
     columns.m = reader.column("m");
     columns.k = reader.column("k");
@@ -638,24 +945,33 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     columns.radius = reader.column("radius");
     columns.wavelength = reader.column("wavelength");
     columns.medium = reader.column("medium");
-    if (columns.m < 0 || columns.k < 0 ||
-        (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0))) {
+    if (!distribution && (columns.m < 0 || columns.k < 0 ||
+                          (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
         err << "orvane-batch mie: the header must name the columns m,k,x or "
                "m,k,radius,wavelength\n";
         return ExitUsage;
     }
 
     const Writer writer{options};
-    out << headerLine(options);
+    std::vector<std::string> leading = {"m", "k", "x"};
+    for (const Scalar s : options.scalars)
+        leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
+    if (distribution)
+        leading = distributionLeadingColumns(options, distributionSources);
+    out << headerLine(options, leading);
     std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(options.threads));
     std::vector<mie::Result> results(static_cast<std::size_t>(options.threads));
+    std::vector<mie::DistributionResult> distributionResults(
+        distribution ? static_cast<std::size_t>(options.threads) : 0);
+    // A distribution is thousands of spheres: one to a job keeps every thread busy.
+    const std::size_t rowsPerJob = distribution ? 1 : RowsPerJob;
     bool anyRefused = false;
     std::vector<std::string_view> fields;
 
     const auto produce = [&](RowJob& job) {
         job.count = 0;
-        job.rows.resize(RowsPerJob);
-        while (job.count < RowsPerJob && reader.next(fields)) {
+        job.rows.resize(rowsPerJob);
+        while (job.count < rowsPerJob && reader.next(fields)) {
             RowJob::Row& row = job.rows[job.count++];
             row.line = reader.lineNumber();
             row.fields.resize(fields.size());
@@ -667,10 +983,13 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     const auto work = [&](RowJob& job, int worker) {
         job.text.clear();
         job.refused = false;
+        const auto w = static_cast<std::size_t>(worker);
         for (std::size_t i = 0; i < job.count; ++i)
-            if (!formatRow(options, writer, job.rows[i].fields, columns,
-                           workspaces[static_cast<std::size_t>(worker)],
-                           results[static_cast<std::size_t>(worker)], job.text))
+            if (!(distribution
+                      ? formatDistributionRow(options, writer, job.rows[i].fields,
+                                              distributionSources, distributionResults[w], job.text)
+                      : formatRow(options, writer, job.rows[i].fields, columns, workspaces[w],
+                                  results[w], job.text)))
                 job.refused = true;
     };
     const auto consume = [&](RowJob& job) {

@@ -20,9 +20,8 @@ std::string_view trim(std::string_view s)
 
 bool TableReader::nextLine()
 {
-    while (std::getline(m_in, m_line)) {
-        ++m_lineNumber;
-        const std::string_view t = trim(m_line);
+    while (m_lines.next()) {
+        const std::string_view t = trim(m_lines.line());
         if (t.empty() || t.front() == '#')
             continue;
         return true;
@@ -64,11 +63,11 @@ bool TableReader::readHeader()
 {
     if (!nextLine())
         return false;
-    m_separator = m_line.find(',') != std::string::npos    ? ','
-                  : m_line.find('\t') != std::string::npos ? '\t'
-                                                           : ' ';
+    m_separator = m_lines.line().find(',') != std::string::npos    ? ','
+                  : m_lines.line().find('\t') != std::string::npos ? '\t'
+                                                                   : ' ';
     std::vector<std::string_view> fields;
-    split(m_line, fields);
+    split(m_lines.line(), fields);
     m_columns.assign(fields.begin(), fields.end());
     return !m_columns.empty();
 }
@@ -85,7 +84,7 @@ bool TableReader::next(std::vector<std::string_view>& fields)
 {
     if (!nextLine())
         return false;
-    split(m_line, fields);
+    split(m_lines.line(), fields);
     return true;
 }
 

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/line_reader.h"
+
 namespace orvane::batch {
 
 class TableReader
 {
 public:
-    explicit TableReader(std::istream& in) : m_in(in) {}
+    explicit TableReader(std::istream& in) : m_lines(in) {}
 
     // Reads the header; false at the end of the input or when it names no column.
     bool readHeader();
@@ -26,15 +28,13 @@ public:
     // Reads the next row into fields (views into the reader's line, valid until the next
     // call); false at the end of the input. lineNumber counts from 1 for the first line.
     bool next(std::vector<std::string_view>& fields);
-    long lineNumber() const { return m_lineNumber; }
+    long lineNumber() const { return m_lines.lineNumber(); }
 
 private:
     bool nextLine();
     void split(std::string_view line, std::vector<std::string_view>& fields) const;
 
-    std::istream& m_in;
-    std::string m_line;
-    long m_lineNumber = 0;
+    LineReader m_lines;
     char m_separator = ' ';
     std::vector<std::string> m_columns;
 };

@@ -1,24 +1,18 @@
 // orvane-batch mie on 100,000 spheres with x up to 400 and 181 angles: throughput by thread
 // count. Compare the figures of one run side by side (the machine is shared).
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/mie_command.h"
+#include "bench/null_stream.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// Counts what is written and keeps nothing.
-class NullBuffer : public std::streambuf
-{
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    int overflow(int c) override { return c; }
-};
+using orvane::bench::NullBuffer;
 
 const std::string& spheres()
 {

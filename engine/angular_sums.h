@@ -151,16 +151,18 @@ advanceAndAddLoop(int count, const OrderTerms& terms, const double* __restrict m
     }
 }
 
-// Advances pi and tau to order n >= 2 and adds the order to S1 and S2; afterwards the newest
-// order is the "old" row, ready for the next order (the shift is a swap of the rows' roles).
-ORVANE_ALWAYS_INLINE void advanceAndAdd(AngularAccumulator& acc, const OrderTerms& terms)
+// Advances pi and tau to order n >= 2 and adds the order to S1 and S2 with loop, which is
+// advanceAndAddLoop or a build of it; afterwards the newest order is the "old" row, ready for
+// the next order (the shift is a swap of the rows' roles).
+template <typename Loop>
+ORVANE_ALWAYS_INLINE void advanceAndAdd(AngularAccumulator& acc, const OrderTerms& terms, Loop loop)
 {
     if (acc.count == 0)
         return;
     const int old = 1 - acc.older;
-    advanceAndAddLoop(acc.count, terms, acc.mu.data(), acc.oneMinusMuSq.data(),
-                      acc.pi[acc.older].data(), acc.pi[old].data(), acc.tau[acc.older].data(),
-                      acc.s1Re.data(), acc.s1Im.data(), acc.s2Re.data(), acc.s2Im.data());
+    loop(acc.count, terms, acc.mu.data(), acc.oneMinusMuSq.data(), acc.pi[acc.older].data(),
+         acc.pi[old].data(), acc.tau[acc.older].data(), acc.s1Re.data(), acc.s1Im.data(),
+         acc.s2Re.data(), acc.s2Im.data());
     acc.older = old;
 }
 

@@ -24,16 +24,18 @@ namespace orvane::series {
 // Kernel names the build of the two hottest steps, kept out of line so that the chains from
 // order to order keep their values in registers:
 //   Kernel::addRun(sums, count, first, tolerance, run, used, lastOrder)  (EfficiencySums)
-//   Kernel::advanceAndAdd(angular, terms)                                (angular sums)
+//   Kernel::advanceAndAddLoop(count, terms, mu, ...)                     (angular sums)
 template <typename Kernel>
 ORVANE_ALWAYS_INLINE Outcome sumSeries(const Request& request, Workspace& work)
 {
     const double x = request.x;
+    const int angleCount = request.angleCount;
+    const float tolerance = request.tolerance;
     const int batchLength = batchLengthFor(request.m, request.k, x);
     const IndexTerms index(request.m, request.k, request.x);
-    const FractionElements elements(request.m, request.k, request.x, request.tolerance);
+    const FractionElements elements(request.m, request.k, request.x, tolerance);
     RealArgumentFunctions functions(x, index.xInv);
-    startAngles(work.angular, request.angleCount, request.angleCosine);
+    startAngles(work.angular, angleCount, request.angleCosine);
     work.store.clear();
     EfficiencySums sums;
     Outcome outcome;
@@ -55,16 +57,16 @@ ORVANE_ALWAYS_INLINE Outcome sumSeries(const Request& request, Workspace& work)
                          batch.psi.data() + slot, batch.chi.data() + slot, work.run);
 
         int used = 0;
-        const auto step = Kernel::addRun(sums, count, first, request.tolerance, work.run, used,
-                                         outcome.lastOrder);
+        const auto step =
+            Kernel::addRun(sums, count, first, tolerance, work.run, used, outcome.lastOrder);
         if (step == EfficiencySums::Step::Failed)
             return outcome;
-        for (int i = 0; request.angleCount > 0 && i < used; ++i) {
+        for (int i = 0; angleCount > 0 && i < used; ++i) {
             const OrderTerms terms = orderTerms(first + i, work.run, i);
             if (first + i == 1)
                 addFirstOrder(work.angular, terms);
             else
-                Kernel::advanceAndAdd(work.angular, terms);
+                advanceAndAdd(work.angular, terms, Kernel::advanceAndAddLoop);
         }
         if (step == EfficiencySums::Step::Ended)
             break;
@@ -75,7 +77,7 @@ ORVANE_ALWAYS_INLINE Outcome sumSeries(const Request& request, Workspace& work)
     finishAngles(work.angular, work.intensity.data());
     bool finite = std::isfinite(q.qExt) && std::isfinite(q.qSca) && std::isfinite(q.qAbs) &&
                   std::isfinite(q.qBak);
-    for (int j = 0; j < request.angleCount; ++j)
+    for (int j = 0; j < angleCount; ++j)
         finite = finite && std::isfinite(work.intensity[static_cast<std::size_t>(j)]);
     outcome.ok = finite;
     outcome.qExt = q.qExt;

@@ -56,10 +56,14 @@ namespace {
         {                                                                                          \
             return sums.addRun(count, first, tolerance, run, used, lastOrder);                     \
         }                                                                                          \
-        TARGET [[gnu::noinline]] static void advanceAndAdd(AngularAccumulator& acc,                \
-                                                           const OrderTerms& terms)                \
+        TARGET [[gnu::noinline]] static void                                                       \
+        advanceAndAddLoop(int count, const OrderTerms& terms, const double* mu,                    \
+                          const double* oneMinusMuSq, double* piOlder, const double* piOld,        \
+                          double* tauOlder, double* s1Re, double* s1Im, double* s2Re,              \
+                          double* s2Im)                                                            \
         {                                                                                          \
-            series::advanceAndAdd(acc, terms);                                                     \
+            series::advanceAndAddLoop(count, terms, mu, oneMinusMuSq, piOlder, piOld, tauOlder,    \
+                                      s1Re, s1Im, s2Re, s2Im);                                     \
         }                                                                                          \
         TARGET static Outcome evaluate(const Request& request, Workspace& work)                    \
         {                                                                                          \

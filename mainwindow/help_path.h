@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
-// The help file's name. It is looked for in the directory of the program file, never in the
-// current directory.
+// The help file's name. It is looked for in the directory of the program file, then in the
+// installed place beside it, never in the current directory.
 inline constexpr std::string_view HelpFileName = "orvane.hlp";
 
 // The longest help path the rule makes: a directory part of up to 115 characters followed by
@@ -28,5 +29,19 @@ inline constexpr std::size_t MaxHelpPathLength = 128;
 // directory can never lead to a help file in one of its parents. A name without any
 // separator has an empty directory part and gives "orvane.hlp".
 std::string helpFilePathFor(std::string_view programFile);
+
+// The help file's installed place relative to the program's directory: programs in bin/ and
+// the help file in share/orvane/ under one prefix.
+inline constexpr std::string_view InstalledHelpDirectory = "../share/orvane/";
+
+// The help file the program uses: helpFilePathFor(programFile) when isFile says it is there;
+// else the one in ../share/orvane/ beside the program's directory (the path made plain, so
+// "/usr/bin/../share/orvane/orvane.hlp" is "/usr/share/orvane/orvane.hlp") when that is there;
+// else helpFilePathFor(programFile) all the same, so that the help viewer names the first
+// place looked at. A "?" path, and a program name without a directory, are kept as they are.
+//   /usr/bin/orvane8a with /usr/share/orvane/orvane.hlp only -> "/usr/share/orvane/orvane.hlp"
+//   build/app/orvane8a with build/app/orvane.hlp             -> "build/app/orvane.hlp"
+std::string findHelpFile(std::string_view programFile,
+                         const std::function<bool(const std::string&)>& isFile);
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <system_error>
 
 #include "input/data_entry_dialogs.h"
 #include "input/options_dialog.h"
@@ -75,7 +76,10 @@ MainWindow::MainWindow(ProgramState& state, const fs::path& resultsDirectory)
     m_lineHeight = std::max(1, m_state.platform.fixedFontLineHeight());
     // A results file that cannot be made is reported by created(), once there is a window.
     m_results.open(resultsDirectory);
-    m_helpFilePath = helpFilePathFor(m_state.platform.programFilePath());
+    m_helpFilePath = findHelpFile(m_state.platform.programFilePath(), [](const std::string& path) {
+        std::error_code ec;
+        return fs::is_regular_file(path, ec);
+    });
 }
 
 MainWindow::~MainWindow()

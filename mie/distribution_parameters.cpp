@@ -68,6 +68,18 @@ bool sameNames(const ParameterSet& set, const NamedParameters& parameters)
 
 } // namespace
 
+std::vector<std::string_view> distributionParameterNames(std::string_view kind)
+{
+    std::vector<std::string_view> names;
+    for (const Kind& k : Kinds)
+        if (k.name == kind)
+            for (const ParameterSet& set : k.sets)
+                for (const std::string_view name : set.names)
+                    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                        names.push_back(name);
+    return names;
+}
+
 std::string distributionKindNames()
 {
     std::string names;

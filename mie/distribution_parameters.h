@@ -26,6 +26,10 @@ using NamedParameters = std::vector<std::pair<std::string, double>>;
 // error() names it.
 SizeDistribution distributionByName(std::string_view kind, const NamedParameters& parameters);
 
+// Every parameter name a kind takes, over all its sets, in the order above ("gamma" -> reff,
+// veff, alpha, b); empty for an unknown kind.
+std::vector<std::string_view> distributionParameterNames(std::string_view kind);
+
 // The kinds above, for messages and help: "lognormal, lognormal-volume, ...".
 std::string distributionKindNames();
 

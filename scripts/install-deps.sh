@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build, the programs and the tests need and is missing.
+# Installs, with apt-get, whatever one set of packages needs and is missing.
+#   scripts/install-deps.sh [run|dev]
+#     run   building and running the three programs (what scripts/run.sh needs)
+#     dev   the run set and everything the tests, benchmarks, fuzz targets, man pages and the
+#           Debian package need (the default; what scripts/test.sh and CI need)
 # Quick when everything is present: it only asks dpkg. Uses sudo when not run as root.
+# The package lists live here and nowhere else; add a package to the set that needs it.
 set -euo pipefail
 
-packages=(
-    g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev
+set_name=${1:-dev}
+
+run_packages=(
+    g++ cmake make ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-dejavu-core
+    libcups2-dev
+)
+
+dev_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    poppler-utils cups printer-driver-cups-pdf libcups2-dev
+    poppler-utils cups printer-driver-cups-pdf
     xvfb xauth openbox x11-utils xdotool
+    groff man-db desktop-file-utils appstream dpkg-dev
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
     python3-mpmath python3-gmpy2
 )
+
+case "$set_name" in
+    run) packages=("${run_packages[@]}") ;;
+    dev) packages=("${run_packages[@]}" "${dev_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$set_name' (run or dev)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,5 +50,8 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+# Another apt-get may hold the lock for a while: wait for it rather than fail.
+apt_options=(-o DPkg::Lock::Timeout=300)
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}" </dev/null

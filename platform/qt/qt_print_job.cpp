@@ -9,11 +9,6 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "platform/file_replace.h"
 #include "print_service.h"
 #include "qt_canvas.h"

@@ -7,19 +7,29 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(expected bin/orvane-batch bin/orvane.hlp share/icons/hicolor/scalable/apps/orvane.svg)
+set(expected bin/orvane-batch share/orvane/orvane.hlp share/icons/hicolor/scalable/apps/orvane.svg)
+if(UNIX)
+    list(APPEND expected share/man/man1/orvane-batch.1)
+endif()
 if(WITH_QT)
     list(APPEND expected bin/orvane8a bin/orvane7p share/applications/orvane8a.desktop
-         share/applications/orvane7p.desktop)
+         share/applications/orvane7p.desktop share/metainfo/org.orvane.orvane.metainfo.xml)
+    if(UNIX)
+        list(APPEND expected share/man/man1/orvane8a.1 share/man/man1/orvane7p.1)
+    endif()
 endif()
 foreach(path ${expected})
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()
 endforeach()
+# The help file is no longer put beside the programs.
+if(EXISTS ${PREFIX}/bin/orvane.hlp)
+    message(FATAL_ERROR "the help file was installed into bin/")
+endif()
 
-# The help file beside the programs is the one of the sources, whole.
-file(READ ${PREFIX}/bin/orvane.hlp installed HEX)
+# The installed help file is the one of the sources, whole.
+file(READ ${PREFIX}/share/orvane/orvane.hlp installed HEX)
 file(READ ${DOCS}/orvane.hlp source HEX)
 if(NOT installed STREQUAL source)
     message(FATAL_ERROR "the installed help file differs from docs/orvane.hlp")

@@ -4,6 +4,7 @@
 
 #include "batch/mie_command.h"
 #include "batch/number_text.h"
+#include "mie/distribution.h"
 #include "mie/mie.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,28 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
         {"no header", {}, ""},
         {"header without x", {}, "m,k,radius\n1,0,1\n"},
         {"missing file", {"/nonexistent/spheres.csv"}, ""},
+        {"distribution without kind", {"--distribution"}, "wavelength\n1\n"},
+        {"unknown distribution", {"--distribution", "normal", "m=1.3"}, "wavelength\n1\n"},
+        {"unknown parameter",
+         {"--distribution", "lognormal", "m=1.3", "reff=1"},
+         "wavelength\n1\n"},
+        {"parameter given twice",
+         {"--distribution", "lognormal", "m=1.3", "m=1.4"},
+         "wavelength\n1\n"},
+        {"parameter not a number", {"--distribution", "lognormal", "m=one"}, "wavelength\n1\n"},
+        {"fixed and a column",
+         {"--distribution", "lognormal", "m=1.3", "rg=1"},
+         "wavelength,rg\n1,1\n"},
+        {"no wavelength", {"--distribution", "lognormal", "m=1.3"}, "rg,sigma\n1,1.5\n"},
+        {"no m", {"--distribution", "lognormal", "wavelength=1"}, "rg,sigma\n1,1.5\n"},
+        {"amplitudes of a distribution",
+         {"--distribution", "lognormal", "--angles", "3", "--amplitudes"},
+         "m,wavelength\n1.3,1\n"},
+        {"sphere scalar of a distribution",
+         {"--distribution", "gamma", "--quantities", "terms"},
+         "m,wavelength\n1.3,1\n"},
+        {"distribution scalar of a sphere", {"--quantities", "cext"}, "m,k,x\n1,0,1\n"},
+        {"bad tolerance", {"--distribution", "gamma", "--tolerance", "0"}, "m,wavelength\n1.3,1\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -238,7 +261,87 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
     }
     const Outcome help = run({"--help"}, "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+    EXPECT_NE(help.out.find("--distribution lognormal rg=0.5 sigma=1.5"), std::string::npos);
+}
+
+// A size distribution per input row: its values fixed on the command line or read from
+// columns, the results the library's own, a refused row in its place, on any thread count.
+TEST(MieCommandDistribution, OneRowPerDistributionWithTheLibrarysValues)
+{
+    const std::string input = "rg,wavelength,k\n"
+                              "0.2,0.55,0\n"
+                              "0.3,0.44,0.01\n"
+                              "-1,0.55,0\n"
+                              "0.1,,0\n"
+                              "0.25,0.55,0\n";
+    const std::vector<std::string_view> args = {
+        "--distribution", "lognormal", "sigma=1.3",    "m=1.5",        "medium=1.33", "--angles",
+        "0,90",           "--mueller", "--quantities", "qext,g,sizes", "--threads"};
+    std::vector<std::string> first;
+    for (const std::string_view threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::string_view> withThreads = args;
+        withThreads.push_back(threads);
+        const Outcome result = run(withThreads, input);
+        EXPECT_EQ(result.status, 1) << result.err;
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_EQ(out.size(), 6u);
+        EXPECT_EQ(out[0], "rg,sigma,wavelength,medium,m,k,qext,g,sizes,s11_0,s11_90,s12_0,"
+                          "s12_90,s33_0,s33_90,s34_0,s34_90,pol_0,pol_90,error");
+        EXPECT_EQ(fieldsOf(out[3]).back(), "refused: the geometric mean radius rg must be above 0");
+        EXPECT_EQ(fieldsOf(out[3])[6], "");
+        EXPECT_EQ(fieldsOf(out[4]).back(), "missing-field: the row has no value for 'wavelength'");
+        if (first.empty())
+            first = out;
+        EXPECT_EQ(out, first);
+    }
+
+    // The second row against the library called directly.
+    const std::vector<double> angles = {0.0, 90.0};
+    mie::DistributionInput in;
+    in.wavelength = 0.44;
+    in.mediumIndex = 1.33;
+    in.m = 1.5;
+    in.k = 0.01;
+    in.angles = angles;
+    mie::DistributionResult r;
+    ASSERT_TRUE(mie::computeDistribution(mie::SizeDistribution::logNormal(0.3, 1.3), in, r).ok());
+    std::string expected = "0.29999999999999999,1.3,0.44,1.3300000000000001,1.5,0.01";
+    for (const double v :
+         {r.qExt, r.g, static_cast<double>(r.sizeCount), r.s11[0], r.s11[1], r.s12[0], r.s12[1],
+          r.s33[0], r.s33[1], r.s34[0], r.s34[1], r.polarization[0], r.polarization[1]}) {
+        expected += ',';
+        appendDouble(expected, v);
+    }
+    EXPECT_EQ(first[2], expected + ",");
+}
+
+// Every family by its names, parameters from columns, tolerance and the long JSON form.
+TEST(MieCommandDistribution, FamiliesColumnsAndLongForm)
+{
+    const Outcome gamma = run({"--distribution", "gamma", "m=1.33", "wavelength=0.55",
+                               "--quantities", "reff_integrated,converged"},
+                              "reff,veff\n0.5,0.1\n");
+    EXPECT_EQ(gamma.status, 0) << gamma.err;
+    const std::vector<std::string> row = fieldsOf(lines(gamma.out)[1]);
+    ASSERT_EQ(row.size(), 9u);
+    EXPECT_NEAR(std::stod(row[6]), 0.5, 1e-3); // reff actually integrated
+    EXPECT_EQ(row[7], "1");
+
+    const Outcome power =
+        run({"--distribution", "power-law", "r1=0.1", "r2=1", "--format", "jsonl", "--long",
+             "--angles", "0:180:90", "--quantities", "qsca,phase", "--tolerance", "1e-4"},
+            "alpha\tm\twavelength\n3\t1.4\t0.6\n");
+    EXPECT_EQ(power.status, 0) << power.err;
+    const std::vector<std::string> rows = lines(power.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[1].starts_with(
+        "{\"r1\":0.10000000000000001,\"r2\":1,\"alpha\":3,\"wavelength\":0.59999999999999998,"
+        "\"medium\":1,\"m\":1.3999999999999999,\"k\":0,\"qsca\":"))
+        << rows[1];
+    EXPECT_NE(rows[1].find("\"angle\":90,\"phase\":"), std::string::npos);
+    EXPECT_NE(rows[1].find("\"error\":null}"), std::string::npos);
 }
 
 } // namespace

@@ -47,7 +47,13 @@ for program in "$@"; do
     done
     printf 'results of a killed session\r\n' > "$dir/orvane.tmp"
     start "$dir" "$program"
-    recovered=("$dir"/orvane-recovered-*.txt)
+    # The leftover stood there before the program: wait until it has been moved aside.
+    for _ in $(seq 200); do
+        recovered=("$dir"/orvane-recovered-*.txt)
+        [ -e "${recovered[0]}" ] && break
+        sleep 0.05
+    done
+    sleep 0.3
     [ -e "${recovered[0]}" ] || { echo "$program did not keep the leftover results"; exit 1; }
     [ "$(cat "${recovered[0]}")" = $'results of a killed session\r' ] ||
         { echo "$program changed the leftover results"; exit 1; }

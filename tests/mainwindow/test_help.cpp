@@ -47,6 +47,46 @@ TEST(HelpPath, DirectoryOfTheProgramFile)
     EXPECT_EQ((dir115 + "orvane.hlp").size() + 3, MaxHelpPathLength);
 }
 
+TEST(HelpPath, BesideTheProgramFirstThenTheInstalledPlace)
+{
+    const std::string dir116 = std::string("/").append(114, 'd').append("/");
+    struct Row
+    {
+        const char* name;
+        std::string program;
+        std::set<std::string> files; // the paths that are there
+        std::string expected;
+    };
+    // clang-format off
+    const std::vector<Row> rows{
+        {"beside the program",       "/opt/o/bin/orvane8a", {"/opt/o/bin/orvane.hlp", "/opt/o/share/orvane/orvane.hlp"},
+                                     "/opt/o/bin/orvane.hlp"},
+        {"installed under a prefix", "/usr/bin/orvane8a",   {"/usr/share/orvane/orvane.hlp"},
+                                     "/usr/share/orvane/orvane.hlp"},
+        {"nowhere: the first place", "/usr/bin/orvane7p",   {},
+                                     "/usr/bin/orvane.hlp"},
+        {"only the parent folder",   "/usr/bin/orvane7p",   {"/usr/orvane.hlp", "/usr/share/orvane.hlp"},
+                                     "/usr/bin/orvane.hlp"},
+        {"program in the root",      "/orvane8a",           {"/share/orvane/orvane.hlp"},
+                                     "/share/orvane/orvane.hlp"},
+        {"no directory: never cwd",  "orvane8a",            {"../share/orvane/orvane.hlp", "share/orvane/orvane.hlp"},
+                                     "orvane.hlp"},
+        {"too long stays unopenable", dir116 + "orvane8a",  {dir116 + "../share/orvane/orvane.hlp", "/share/orvane/orvane.hlp"},
+                                     dir116 + "?"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        const auto isFile = [&](const std::string& path) {
+            asked.push_back(path);
+            return row.files.count(path) > 0;
+        };
+        EXPECT_EQ(findHelpFile(row.program, isFile), row.expected);
+        EXPECT_LE(asked.size(), 2U);
+    }
+}
+
 // The texts of the static controls of a template, top to bottom.
 std::vector<std::string> staticTexts(const DialogTemplate& dialog)
 {

@@ -90,6 +90,27 @@ TEST(MainWindowConstruction, AttributesOfBothBuilds)
     }
 }
 
+TEST(MainWindowConstruction, TheHelpFileOfAnInstalledProgramIsInShare)
+{
+    // bin/ and share/orvane/ side by side, as under an installation prefix.
+    const auto putHelp = [](const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "<html></html>";
+    };
+    ScriptedProgram installed(Build::Current8a, [&](const std::filesystem::path& work) {
+        putHelp(work.parent_path() / "share" / "orvane" / "orvane.hlp");
+    });
+    EXPECT_EQ(installed.mainWindow().helpFilePath(),
+              (installed.directory.path() / "share" / "orvane" / "orvane.hlp").string());
+
+    ScriptedProgram both(Build::Earlier7p, [&](const std::filesystem::path& work) {
+        putHelp(work.parent_path() / "share" / "orvane" / "orvane.hlp");
+        putHelp(work.parent_path() / "bin" / "orvane.hlp");
+    });
+    EXPECT_EQ(both.mainWindow().helpFilePath(),
+              (both.directory.path() / "bin" / "orvane.hlp").string());
+}
+
 TEST(MainWindowConstruction, DestroyingTheWindowDeletesTheResultsFile)
 {
     ScriptedProgram p(Build::Current8a);

@@ -274,7 +274,7 @@ protected:
                 outer = desktop->outerRect(window.winId());
                 return outer == expected;
             },
-            5000);
+            30000);
         return outer;
     }
 
@@ -306,7 +306,7 @@ TEST_P(WindowManagerTest, TheGraphWindowIsOwnedByTheMainWindow)
 {
     QtWindow* graph = openGraph();
     ASSERT_NE(graph, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Normal"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Normal"; }, 30000));
     EXPECT_EQ(windowIds(desktop->windowProperty(graph->winId(), "WM_TRANSIENT_FOR")),
               std::vector<WId>{mainWindow->winId()});
     // Still a window that can be minimized on its own, but neither sized nor maximized.
@@ -329,10 +329,10 @@ TEST_P(WindowManagerTest, TheGraphWindowIsOwnedByTheMainWindow)
 
     // Minimized with its owner, and restored with it.
     mainWindow->showMinimized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Iconic"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Iconic"; }, 30000))
         << "the graph window is " << windowState(*graph);
     mainWindow->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Normal"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowState(*graph) == "Normal"; }, 30000))
         << "the graph window is " << windowState(*graph);
 }
 

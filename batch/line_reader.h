@@ -1,0 +1,41 @@
+#pragma once
+
+// Reads a stream line by line, counting the lines, with a bound on what one line may take:
+// a line longer than the bound is skipped to its end and reported as too long, so no line
+// can take more memory than that however long it is.
+
+#include <cstddef>
+#include <istream>
+#include <limits>
+#include <string>
+
+namespace orvane::batch {
+
+class LineReader
+{
+public:
+    explicit LineReader(std::istream& in,
+                        std::size_t maxLength = std::numeric_limits<std::size_t>::max())
+        : m_in(in), m_maxLength(maxLength)
+    {}
+
+    // The next line without its line feed (a carriage return before it is kept); false at
+    // the end of the input. A last line without a line feed counts as a line.
+    bool next();
+    const std::string& line() const { return m_line; }
+    // Whether the line read was longer than the bound; line() then holds its first
+    // maxLength() bytes.
+    bool tooLong() const { return m_tooLong; }
+    // The number of the line read, from 1.
+    long lineNumber() const { return m_lineNumber; }
+    std::size_t maxLength() const { return m_maxLength; }
+
+private:
+    std::istream& m_in;
+    std::size_t m_maxLength;
+    std::string m_line;
+    bool m_tooLong = false;
+    long m_lineNumber = 0;
+};
+
+} // namespace orvane::batch

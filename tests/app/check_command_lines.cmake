@@ -1,0 +1,45 @@
+# The real programs on their command lines: --version and --help print and end without a
+# window (no display is reachable here, so a program that started Qt would fail), a wrong
+# option ends with one line on standard error and status 2, and a text that cannot be written
+# (onto /dev/full) ends with status 1 and says so.
+#   cmake -DBATCH=... [-DDESKTOP="orvane8a;orvane7p paths"] -DVERSION=0.21 -P check_command_lines.cmake
+set(ENV{QT_QPA_PLATFORM} xcb)
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+
+# run(program args... EXPECT status OUT regex ERR regex [OUTPUT_FILE file])
+function(run)
+    cmake_parse_arguments(R "" "EXPECT;OUT;ERR;OUTPUT_FILE" "" ${ARGN})
+    set(output OUTPUT_VARIABLE out)
+    if(R_OUTPUT_FILE)
+        set(output OUTPUT_FILE ${R_OUTPUT_FILE})
+    endif()
+    execute_process(COMMAND ${R_UNPARSED_ARGUMENTS} RESULT_VARIABLE status
+                    ${output} ERROR_VARIABLE err TIMEOUT 30)
+    if(NOT status STREQUAL R_EXPECT OR NOT "${out}" MATCHES "${R_OUT}"
+       OR NOT err MATCHES "${R_ERR}")
+        message(FATAL_ERROR "${R_UNPARSED_ARGUMENTS}: status ${status} (expected ${R_EXPECT})\n"
+                            "standard output:\n${out}\nstandard error:\n${err}")
+    endif()
+endfunction()
+
+string(REPLACE "." "\\." version "${VERSION}")
+foreach(program ${DESKTOP} ${BATCH})
+    get_filename_component(name ${program} NAME)
+    run(${program} --version EXPECT 0 OUT "^${name} \\(Orvane\\) ${version}\n$" ERR "^$")
+    run(${program} --help EXPECT 0 OUT "^Usage: ${name} .*--version" ERR "^$")
+    if(EXISTS /dev/full)
+        run(${program} --version OUTPUT_FILE /dev/full EXPECT 1 OUT "^$"
+            ERR "^${name}: could not write to standard output\n$")
+    endif()
+endforeach()
+foreach(program ${DESKTOP})
+    get_filename_component(name ${program} NAME)
+    run(${program} --no-such-option EXPECT 2 OUT "^$"
+        ERR "^${name}: unknown option '--no-such-option' \\(see ${name} --help\\)\n$")
+    if(EXISTS /dev/full)
+        run(${program} --help OUTPUT_FILE /dev/full EXPECT 1 OUT "^$"
+            ERR "^${name}: could not write to standard output\n$")
+    endif()
+endforeach()
+run(${BATCH} --no-such-option EXPECT 2 OUT "^$" ERR "^[^\n]*--no-such-option[^\n]*\n$")
