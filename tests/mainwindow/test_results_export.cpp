@@ -123,7 +123,7 @@ TEST(ResultsExport, SizeParametersRadiiAndCrossSectionsInOneTable)
 // cross-sections without angles, then a save (which empties the results file, not the export).
 struct ProgramWithTwoRuns
 {
-    ProgramWithTwoRuns()
+    explicit ProgramWithTwoRuns(Build build = Build::Current8a) : p(build)
     {
         p.chooseOptions("5");
         p.chooseSizeRange("1", "3", "1");
@@ -137,7 +137,7 @@ struct ProgramWithTwoRuns
     }
     fs::path work(const std::string& name) const { return p.workDirectory() / name; }
 
-    ScriptedProgram p{Build::Current8a};
+    ScriptedProgram p;
     OneBasedArray<SizeResult, MaxSizes> firstRun;
 };
 
@@ -232,20 +232,23 @@ TEST(ExportCommand, ExistingFilesAreReplacedOnlyAfterYes)
     struct Row
     {
         const char* name;
+        Build build;
         bool existing; // the chosen file exists, besides its phase file
         std::vector<MessageAnswer> answers;
         bool written;
         std::size_t fileDialogs; // the test cancels a second one
     };
+    const Build current = Build::Current8a;
     const Row rows[] = {
-        {"phase file Yes", false, {MessageAnswer::Yes}, true, 1},
-        {"both Yes", true, {MessageAnswer::Yes, MessageAnswer::Yes}, true, 1},
-        {"phase file No", false, {MessageAnswer::No}, false, 2},
-        {"Yes then Cancel", true, {MessageAnswer::Yes, MessageAnswer::Cancel}, false, 1},
+        {"phase file Yes", current, false, {MessageAnswer::Yes}, true, 1},
+        {"both Yes", current, true, {MessageAnswer::Yes, MessageAnswer::Yes}, true, 1},
+        {"phase file No", current, false, {MessageAnswer::No}, false, 2},
+        {"Yes then Cancel", current, true, {MessageAnswer::Yes, MessageAnswer::Cancel}, false, 1},
+        {"7p phase file Yes", Build::Earlier7p, false, {MessageAnswer::Yes}, true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramWithTwoRuns r;
+        ProgramWithTwoRuns r(row.build);
         if (row.existing)
             test::writeFileBytes(r.work("drops.csv"), "older");
         test::writeFileBytes(r.work("drops-phase.csv"), "older phase");
@@ -257,8 +260,9 @@ TEST(ExportCommand, ExistingFilesAreReplacedOnlyAfterYes)
 
         const std::vector<std::string> messages = r.p.messages();
         ASSERT_EQ(messages.size(), row.answers.size());
-        EXPECT_EQ(messages.back(), "* File Already Exists! *: Overwrite file: " +
-                                       r.work("drops-phase.csv").string() + " ?");
+        EXPECT_EQ(messages.back(), std::string("* File Already Exists! *: ") +
+                                       (row.build == current ? "Overwrite" : "Destroy") +
+                                       " file: " + r.work("drops-phase.csv").string() + " ?");
         EXPECT_EQ(r.p.platform.saveDialogs().size(), row.fileDialogs);
         EXPECT_EQ(test::readFileBytes(r.work("drops-phase.csv")) == "older phase", !row.written);
         if (row.existing) {
