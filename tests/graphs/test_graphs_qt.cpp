@@ -255,21 +255,8 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
                 ASSERT_NE(yes, nullptr) << box.text().toStdString();
                 QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
             })
-            .then<QFileDialog>([&](QFileDialog& dialog) {
-                QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                ASSERT_TRUE(test::activate(&dialog));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, pdf);
-                QTest::keyClick(name, Qt::Key_Return);
-            });
-        QAction* begin = nullptr;
-        for (QAction* top : graph->menuBar()->actions())
-            if (top->text() == "&Print" && top->menu())
-                for (QAction* action : top->menu()->actions())
-                    if (action->text() == "&Begin print")
-                        begin = action;
+            .then<QFileDialog>([&](QFileDialog& dialog) { test::chooseFileName(dialog, pdf); });
+        QAction* begin = test::menuItem(*graph, "&Print", "&Begin print");
         ASSERT_NE(begin, nullptr);
         begin->trigger();
         EXPECT_TRUE(script.finished());
@@ -289,21 +276,11 @@ void savePicture(QtWindow& window, const QString& path)
 {
     test::ModalScript script;
     script.then<QFileDialog>([&](QFileDialog& dialog) {
-        QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->text().toStdString(), "extinction.png");
-        ASSERT_TRUE(test::activate(&dialog));
-        name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                  "extinction.png");
+        test::chooseFileName(dialog, path);
     });
-    QAction* save = nullptr;
-    for (QAction* top : window.menuBar()->actions())
-        if (top->text() == "&Print" && top->menu())
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == "Save &picture as...")
-                    save = action;
+    QAction* save = test::menuItem(window, "&Print", "Save &picture as...");
     ASSERT_NE(save, nullptr);
     save->trigger();
     EXPECT_TRUE(script.finished());

@@ -13,7 +13,7 @@
 #include "platform/scripted/pixel_grid.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/menus.h"
-#include "tests/graphs/graph_fixture.h"
+#include "tests/graphs/scripted_graph_rig.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 
@@ -55,7 +55,7 @@ TEST(PictureNames, TheExtensionChoosesTheFormatAndThePngGetsALargeCompanion)
     EXPECT_EQ(pictureFiles("/a/q.pdf", PictureFormat::Pdf, 398, 390).size(), 1u);
 }
 
-class SavePicture : public ::testing::Test
+class SavePicture : public ::testing::Test, protected test::ScriptedGraphRig
 {
 protected:
     void SetUp() override
@@ -90,14 +90,6 @@ protected:
         return shown;
     }
 
-    ScriptedPlatform platform;
-    RunParameters run;
-    DialogEntries entries;
-    PrintSettings print;
-    test::TemporaryFolder directory;
-    PrintContext context{print, entries, directory.path() / "ORVANE.INI"};
-    GraphState graphs{platform, run, entries, platform.fixedFontLineHeight(), &GraphMenu};
-    test::GraphMainObject main{graphs};
     ScriptedWindow* graphWindow = nullptr;
 };
 
