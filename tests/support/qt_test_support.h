@@ -22,11 +22,12 @@ namespace orvane::test {
 // widget is of its type (and, when a name is given, has that object name), then acts on it.
 // Steps run in order; a step's action may open the next modal widget, which the next step
 // handles while the action still waits. Past the deadline every modal widget still open is
-// closed and the test fails, so a broken test ends instead of hanging.
+// closed and the test fails, so a broken test ends instead of hanging. The deadline is generous,
+// since only a broken test reaches it and a loaded machine under the sanitizers is slow.
 class ModalScript
 {
 public:
-    explicit ModalScript(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    explicit ModalScript(std::chrono::milliseconds deadline = std::chrono::seconds(60));
     ~ModalScript();
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
