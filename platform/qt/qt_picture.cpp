@@ -1,5 +1,7 @@
 #include "qt_picture.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
@@ -106,13 +108,29 @@ char platformOption[] = "-platform";
 char platformName[] = "offscreen";
 char* applicationArguments[] = {applicationName, platformOption, platformName, nullptr};
 
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's notice that it picked a runtime folder of its own is no news to a command-line program
+// that shows no window; everything else goes on to the handler before.
+void quietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message)
+{
+    if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 OffscreenPictureMaker::OffscreenPictureMaker()
 {
-    if (QCoreApplication::instance() == nullptr)
-        m_application =
-            std::make_unique<QApplication>(applicationArgumentCount, applicationArguments);
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    previousHandler = qInstallMessageHandler(quietAboutRuntimeFolder);
+    m_application = std::make_unique<QApplication>(applicationArgumentCount, applicationArguments);
 }
 
 OffscreenPictureMaker::~OffscreenPictureMaker() = default;
