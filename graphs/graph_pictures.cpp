@@ -131,8 +131,14 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
         for (const PictureFile& file : files) {
             std::string error;
             if (!writeGraphPicture(window, platform, file, error)) {
-                handle->messageBox("Picture not saved. " + error + ".", SavePictureCaption,
-                                   MessageStyle::OkExclamation);
+                // The small PNG may be saved already: the message says which file is missing.
+                const std::string saved = &file == &files.front()
+                                              ? ""
+                                              : "The picture is saved in " + files[0].path +
+                                                    ", but not in " + file.path + ". ";
+                handle->messageBox(saved.empty() ? "Picture not saved. " + error + "."
+                                                 : saved + error + ".",
+                                   SavePictureCaption, MessageStyle::OkExclamation);
                 return;
             }
         }
