@@ -10,6 +10,9 @@
 #include "batch/mie_command.h"
 #include "batch/session_runner.h"
 #include "platform/process_start.h"
+#ifdef ORVANE_BATCH_QT_PICTURES
+#include "platform/qt/qt_picture.h"
+#endif
 
 namespace {
 
@@ -41,10 +44,22 @@ int runEngine(std::span<char* const> args)
     return orvane::batch::engineCommand(texts(args), std::cin, std::cout, std::cerr);
 }
 
+// The graph steps' pictures: drawn with Qt on its offscreen platform, with real text, where the
+// program is built with Qt; else the session's own, text as solid boxes.
+orvane::PictureMaker* sessionPictures()
+{
+#ifdef ORVANE_BATCH_QT_PICTURES
+    static orvane::OffscreenPictureMaker maker;
+    return &maker;
+#else
+    return nullptr;
+#endif
+}
+
 int runSession(std::span<char* const> args)
 {
-    const int status =
-        orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr, true);
+    const int status = orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr,
+                                                     true, sessionPictures);
     // The session stopped for a signal and removed its private folder: end as it asked.
     if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
         std::cout.flush();
