@@ -328,8 +328,11 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            out << EngineHelp;
-            return EngineSucceeded;
+            out << EngineHelp << std::flush;
+            if (out)
+                return EngineSucceeded;
+            err << ProgramName << ": could not write to standard output\n";
+            return EngineLineFailed;
         }
         const auto isOption = [&arg](std::string_view name) {
             return arg == name ||

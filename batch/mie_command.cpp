@@ -908,8 +908,11 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
 {
     for (const std::string_view arg : args)
         if (arg == "--help" || arg == "-h") {
-            out << MieHelp;
-            return ExitOk;
+            out << MieHelp << std::flush;
+            if (out)
+                return ExitOk;
+            err << "orvane-batch mie: could not write to standard output\n";
+            return ExitRefused;
         }
     Options options;
     if (!parseOptions(args, options, err))
