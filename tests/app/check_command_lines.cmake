@@ -9,10 +9,13 @@ unset(ENV{WAYLAND_DISPLAY})
 
 # run(program args... EXPECT status OUT regex ERR regex [OUTPUT_FILE file])
 function(run)
-    cmake_parse_arguments(R "" "EXPECT;OUT;ERR;OUTPUT_FILE" "" ${ARGN})
+    cmake_parse_arguments(R "" "EXPECT;OUT;ERR;OUTPUT_FILE;INPUT_FILE" "" ${ARGN})
     set(output OUTPUT_VARIABLE out)
     if(R_OUTPUT_FILE)
         set(output OUTPUT_FILE ${R_OUTPUT_FILE})
+    endif()
+    if(R_INPUT_FILE)
+        list(APPEND output INPUT_FILE ${R_INPUT_FILE})
     endif()
     execute_process(COMMAND ${R_UNPARSED_ARGUMENTS} RESULT_VARIABLE status
                     ${output} ERROR_VARIABLE err TIMEOUT 30)
@@ -52,3 +55,9 @@ if(EXISTS /dev/full)
             ERR "^orvane-batch[^\n]*: could not write to standard output\n$")
     endforeach()
 endif()
+# Standard input that cannot be read (a folder) is not an empty input.
+get_filename_component(folder ${BATCH} DIRECTORY)
+run(${BATCH} engine INPUT_FILE ${folder} EXPECT 1 OUT "^m,k,x,qext,qsca,qabs,qbak,error\n$"
+    ERR "^orvane-batch: standard input could not be read: [^\n]+\n$")
+run(${BATCH} mie INPUT_FILE ${folder} EXPECT 2 OUT "^$"
+    ERR "^orvane-batch mie: standard input could not be read: [^\n]+\n$")
