@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <streambuf>
+#include <string_view>
 
 namespace orvane::batch {
 
@@ -35,6 +36,17 @@ int LineReader::nextByte()
 }
 
 bool LineReader::next()
+{
+    if (!readLine())
+        return false;
+    // A byte-order mark, which spreadsheets write at the start of a UTF-8 file, is no part of
+    // the first line.
+    if (m_lineNumber == 1 && std::string_view(m_line).starts_with("\xEF\xBB\xBF"))
+        m_line.erase(0, 3);
+    return true;
+}
+
+bool LineReader::readLine()
 {
     m_line.clear();
     m_tooLong = false;

@@ -22,7 +22,8 @@ public:
     {}
 
     // The next line without its line feed (a carriage return before it is kept); false at
-    // the end of the input. A last line without a line feed counts as a line.
+    // the end of the input. A last line without a line feed counts as a line. A UTF-8
+    // byte-order mark at the start of the input is dropped.
     bool next();
     const std::string& line() const { return m_line; }
     // Whether the line read was longer than the bound; line() then holds its first
@@ -46,6 +47,7 @@ private:
     int m_failure = 0;
 
     int nextByte();
+    bool readLine();
 };
 
 } // namespace orvane::batch

@@ -267,6 +267,17 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
     EXPECT_NE(help.out.find("--distribution lognormal rg=0.5 sigma=1.5"), std::string::npos);
 }
 
+// A table saved by a spreadsheet as UTF-8 starts with a byte-order mark: its header still
+// names the columns.
+TEST(MieCommand, AByteOrderMarkBeforeTheHeaderIsNoPartOfIt)
+{
+    const Outcome plain = run({"--quantities", "qext"}, "m,k,x\r\n1.33,0,10\r\n");
+    const Outcome marked = run({"--quantities", "qext"}, "\xEF\xBB\xBFm,k,x\r\n1.33,0,10\r\n");
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+    EXPECT_EQ(lines(marked.out).size(), 2u);
+}
+
 // Input that cannot be read is said to be so, not taken for its end: a folder named as the
 // file is refused with status 2 (not a crash), and a read that fails after some rows keeps
 // the rows computed and ends with status 1 and the reason.
