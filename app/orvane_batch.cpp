@@ -101,6 +101,18 @@ void printUsage(std::FILE* to)
                  ProgramName);
 }
 
+// The end of a text written to standard output: 0 when all of it was written, else 1 with a
+// line on standard error (a full disk or a closed pipe is not a success).
+int endOfWrittenText()
+{
+    std::cout.flush();
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout;
+    if (written)
+        return ExitOk;
+    std::cerr << ProgramName << ": could not write to standard output\n";
+    return ExitNotWritten;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,16 +125,11 @@ int main(int argc, char** argv)
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         printUsage(stdout);
-        return ExitOk;
+        return endOfWrittenText();
     }
     if (name == "--version") {
         orvane::printVersion(std::cout, ProgramName);
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << ProgramName << ": could not write to standard output\n";
-            return ExitNotWritten;
-        }
-        return ExitOk;
+        return endOfWrittenText();
     }
     for (const Command& command : Commands) {
         if (name != command.name)
@@ -131,7 +138,7 @@ int main(int argc, char** argv)
         if (!args.empty() &&
             (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
             std::fwrite(command.help.data(), 1, command.help.size(), stdout);
-            return ExitOk;
+            return endOfWrittenText();
         }
         return command.run(args);
     }
