@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -215,7 +216,9 @@ std::optional<std::string> readAll(std::istream& in)
 {
     try {
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad())
+        // Standard input reads through the C library, which tells a failed read (a folder)
+        // apart from the end only by its error flag.
+        if (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin) != 0))
             return std::nullopt;
         return text;
     } catch (const std::exception&) {
