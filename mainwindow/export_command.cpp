@@ -36,7 +36,7 @@ void MainWindow::exportCommand()
             targets.push_back(phaseTablePath(fs::path(*chosen)).string());
 
         if (std::any_of(targets.begin(), targets.end(), [this](const std::string& target) {
-                return refuseTarget(target, "Results not exported.");
+                return refuseTarget(target, "Results not exported.", ExportFailedCaption);
             }))
             continue;
         // The phase file beside the chosen one is asked about too: it is replaced as well.
@@ -62,7 +62,7 @@ void MainWindow::exportCommand()
         if (phaseReplacesResults()) {
             m_window->messageBox("Results not exported. " + sameFileText +
                                      ".\nChoose another name.",
-                                 SaveFailedCaption, MessageStyle::OkExclamation);
+                                 ExportFailedCaption, MessageStyle::OkExclamation);
             continue;
         }
 

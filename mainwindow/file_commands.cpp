@@ -151,26 +151,27 @@ bool MainWindow::resultsAvailable()
     return false;
 }
 
-bool MainWindow::refuseTarget(const std::string& chosenFile, std::string_view notDone)
+bool MainWindow::refuseTarget(const std::string& chosenFile, std::string_view notDone,
+                              std::string_view caption)
 {
     if (const std::string refusal = saveRefusal(fs::path(chosenFile)); !refusal.empty()) {
         m_window->messageBox(std::string(notDone) + " " + sentence(refusal) +
                                  ".\nChoose another name.",
-                             SaveFailedCaption, MessageStyle::OkExclamation);
+                             caption, MessageStyle::OkExclamation);
         return true;
     }
     if (m_results.isSameFile(fs::path(chosenFile))) {
         m_window->messageBox(chosenFile +
                                  " is the results file itself: saving onto it would destroy the "
                                  "results.\nChoose another name.",
-                             SaveFailedCaption, MessageStyle::OkExclamation);
+                             caption, MessageStyle::OkExclamation);
         return true;
     }
     if (ResultsFile::heldByAnotherProgram(fs::path(chosenFile))) {
         m_window->messageBox(chosenFile +
                                  " is the results file of another running Orvane: saving onto it "
                                  "would destroy its results.\nChoose another name.",
-                             SaveFailedCaption, MessageStyle::OkExclamation);
+                             caption, MessageStyle::OkExclamation);
         return true;
     }
     return false;

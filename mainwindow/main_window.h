@@ -10,6 +10,7 @@
 #include "mainwindow/program_state.h"
 #include "mainwindow/results_export.h"
 #include "mainwindow/results_file.h"
+#include "mainwindow/window_messages.h"
 #include "platform/window.h"
 #include "run/run_driver.h"
 #include "run/run_output.h"
@@ -127,9 +128,10 @@ private:
     // Whether what the results file holds can be saved; when not, says so and returns false.
     bool resultsAvailable();
     // Whether chosenFile must not be saved to (the results file itself or another program's, no
-    // regular file, write-protected); when so, says why and returns true.
+    // regular file, write-protected); when so, says why under caption and returns true.
     bool refuseTarget(const std::string& chosenFile,
-                      std::string_view notDone = "Results not saved.");
+                      std::string_view notDone = "Results not saved.",
+                      std::string_view caption = SaveFailedCaption);
     void reportResultsFileError(std::string_view consequence);
     // Writes the lines the results file collected; a failure is reported once.
     void flushResults();

@@ -271,28 +271,41 @@ TEST(ExportCommand, ExistingFilesAreReplacedOnlyAfterYes)
     }
 }
 
+// A target refused before anything is written is reported under the export's caption, not
+// the save's, in both builds.
 TEST(ExportCommand, RefusedTargetsAskAgainAndFailedWritesAreReported)
 {
-    ProgramWithTwoRuns r;
-    ASSERT_EQ(::mkfifo(r.work("pipe.csv").c_str(), 0600), 0);
-    r.p.platform.answerSaveDialog(r.work("pipe.csv").string());
-    r.p.platform.answerSaveDialog(r.p.mainWindow().resultsFile().path().string());
-    r.p.platform.answerSaveDialog(r.work("missing/drops.csv").string());
-    r.p.command(MainCommand::ExportCsv);
+    for (const Build build : {Build::Current8a, Build::Earlier7p}) {
+        SCOPED_TRACE(build == Build::Current8a ? "8a" : "7p");
+        ProgramWithTwoRuns r(build);
+        ASSERT_EQ(::mkfifo(r.work("pipe.csv").c_str(), 0600), 0);
+        fs::create_directory(r.work("folder.csv"));
+        r.p.platform.answerSaveDialog(r.work("pipe.csv").string());
+        r.p.platform.answerSaveDialog(r.work("folder.csv").string());
+        r.p.platform.answerSaveDialog(r.p.mainWindow().resultsFile().path().string());
+        r.p.platform.answerSaveDialog(r.work("missing/drops.csv").string());
+        r.p.command(MainCommand::ExportCsv);
 
-    const std::vector<std::string> messages = r.p.messages();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].rfind("Save Failed!: Results not exported. " +
-                                    r.work("pipe.csv").string() + " is a FIFO",
-                                0),
-              0u)
-        << messages[0];
-    EXPECT_NE(messages[1].find("is the results file itself"), std::string::npos) << messages[1];
-    // A folder that is not there fails the write; the user is told, and nothing is left behind.
-    EXPECT_EQ(messages[2].rfind("Export Failed!: Results not exported. ", 0), 0u) << messages[2];
-    EXPECT_NE(messages[2].find(r.work("missing/drops.csv").string()), std::string::npos);
-    EXPECT_EQ(r.p.platform.saveDialogs().size(), 3u);
-    EXPECT_FALSE(fs::exists(r.work("missing")));
+        const std::vector<std::string> messages = r.p.messages();
+        ASSERT_EQ(messages.size(), 4u);
+        EXPECT_EQ(messages[0].rfind("Export Failed!: Results not exported. " +
+                                        r.work("pipe.csv").string() + " is a FIFO",
+                                    0),
+                  0u)
+            << messages[0];
+        EXPECT_EQ(messages[1].rfind("Export Failed!: Results not exported. ", 0), 0u)
+            << messages[1];
+        EXPECT_EQ(messages[2].rfind("Export Failed!: ", 0), 0u) << messages[2];
+        EXPECT_NE(messages[2].find("is the results file itself"), std::string::npos)
+            << messages[2];
+        // A folder that is not there fails the write; the user is told, and nothing is left
+        // behind.
+        EXPECT_EQ(messages[3].rfind("Export Failed!: Results not exported. ", 0), 0u)
+            << messages[3];
+        EXPECT_NE(messages[3].find(r.work("missing/drops.csv").string()), std::string::npos);
+        EXPECT_EQ(r.p.platform.saveDialogs().size(), 4u);
+        EXPECT_FALSE(fs::exists(r.work("missing")));
+    }
 }
 
 // A phase file that is a link to the chosen file must not replace the results with the phase
@@ -319,6 +332,7 @@ TEST(ExportCommand, APhaseFileLinkedToTheChosenFileDoesNotReplaceTheResults)
                                  r.work("drops.csv").string() +
                                  ": the phase function would replace the results";
         EXPECT_NE(messages.back().find(same), std::string::npos) << messages.back();
+        EXPECT_EQ(messages.back().rfind("Export Failed!: ", 0), 0u) << messages.back();
         const std::string results = test::readFileBytes(r.work("drops.csv"));
         if (resultsExist) {
             EXPECT_EQ(results, "older") << "nothing is written";
