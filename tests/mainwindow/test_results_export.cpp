@@ -296,8 +296,7 @@ TEST(ExportCommand, RefusedTargetsAskAgainAndFailedWritesAreReported)
         EXPECT_EQ(messages[1].rfind("Export Failed!: Results not exported. ", 0), 0u)
             << messages[1];
         EXPECT_EQ(messages[2].rfind("Export Failed!: ", 0), 0u) << messages[2];
-        EXPECT_NE(messages[2].find("is the results file itself"), std::string::npos)
-            << messages[2];
+        EXPECT_NE(messages[2].find("is the results file itself"), std::string::npos) << messages[2];
         // A folder that is not there fails the write; the user is told, and nothing is left
         // behind.
         EXPECT_EQ(messages[3].rfind("Export Failed!: Results not exported. ", 0), 0u)
