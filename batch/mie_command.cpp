@@ -35,8 +35,8 @@ then one sphere per line, the fields separated by commas, tabs or blanks. The co
   m,k,radius,wavelength    the same with x formed from the radius and the wavelength (in one
                            unit), and an optional column medium: the medium's refractive
                            index n, by which the wavelength is divided
-Other columns are ignored, so the output is valid input. Blank lines and lines starting with
-'#' are skipped.
+Each column that is read is named once; other columns are ignored (and may repeat), so the
+output is valid input. Blank lines and lines starting with '#' are skipped.
 
 Options:
   --angles SPEC      scattering angles in degrees: a list 0,1,2.5, a range 0:180:0.5
@@ -673,6 +673,23 @@ bool distributionColumns(const Options& options, const TableReader& reader,
     return error.empty();
 }
 
+// A column the command reads that the header names more than once, or "": which of them
+// holds the value would be a guess. Columns it ignores may repeat.
+std::string_view repeatedColumn(const Options& options, const TableReader& reader)
+{
+    std::vector<std::string_view> read;
+    if (options.distribution.empty()) {
+        read = {"m", "k", "x", "radius", "wavelength", "medium"};
+    } else {
+        read = mie::distributionParameterNames(options.distribution);
+        read.insert(read.end(), DistributionRowValues.begin(), DistributionRowValues.end());
+    }
+    for (const std::string_view name : read)
+        if (std::count(reader.columns().begin(), reader.columns().end(), name) > 1)
+            return name;
+    return {};
+}
+
 std::vector<std::string> distributionLeadingColumns(const Options& options,
                                                     const DistributionColumns& columns)
 {
@@ -949,6 +966,10 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         return ExitUsage;
     }
     const bool distribution = !options.distribution.empty();
+    if (const std::string_view twice = repeatedColumn(options, reader); !twice.empty()) {
+        err << "orvane-batch mie: the header names the column '" << twice << "' more than once\n";
+        return ExitUsage;
+    }
     DistributionColumns distributionSources;
     std::string distributionError;
     if (distribution &&

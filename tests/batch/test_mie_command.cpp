@@ -253,6 +253,13 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
          "m,wavelength\n1.3,1\n"},
         {"distribution scalar of a sphere", {"--quantities", "cext"}, "m,k,x\n1,0,1\n"},
         {"bad tolerance", {"--distribution", "gamma", "--tolerance", "0"}, "m,wavelength\n1.3,1\n"},
+        {"m twice", {}, "m,m,k,x\n1,2,0,10\n"},
+        {"x twice, once quoted", {}, "m,k,x,\"x\"\n1,0,1,2\n"},
+        {"medium twice", {}, "m\tk\tradius\twavelength\tmedium\tmedium\n1\t0\t1\t1\t1\t2\n"},
+        {"distribution parameter twice",
+         {"--distribution", "lognormal", "sigma=1.5"},
+         "m,wavelength,rg,rg\n1.3,1,0.5,0.6\n"},
+        {"distribution value twice", {"--distribution", "gamma"}, "m,wavelength,k,k\n1.3,1,0,0\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,6 +268,14 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
         EXPECT_TRUE(result.out.empty());
         EXPECT_NE(result.err.find("orvane-batch mie: "), std::string::npos);
     }
+    const Outcome twice = run({}, "m,m,k,x\n1,2,0,10\n");
+    EXPECT_EQ(twice.err, "orvane-batch mie: the header names the column 'm' more than once\n");
+    // Columns the command does not read may repeat, as in a table of several runs side by side.
+    const Outcome ignored =
+        run({"--quantities", "qext"}, "m,k,x,qext,qext,note,note\n1.5,0,1,,,a,b\n");
+    EXPECT_EQ(ignored.status, 0) << ignored.err;
+    EXPECT_EQ(lines(ignored.out).size(), 2u);
+
     const Outcome help = run({"--help"}, "");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos);
