@@ -272,9 +272,11 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
         if (arg == "--angles") {
             if (!needValue())
                 return fail("--angles needs a value");
-            if (!parseAngles(value, options.angles))
-                return fail("--angles: give a list 0,1,2.5, a range 0:180:0.5 or a count, "
-                            "every angle in [0, 180]");
+            std::string tooMany;
+            if (!parseAngles(value, options.angles, &tooMany))
+                return fail(!tooMany.empty() ? "--angles: " + tooMany
+                                             : "--angles: give a list 0,1,2.5, a range "
+                                               "0:180:0.5 or a count, every angle in [0, 180]");
             anglesGiven = true;
         } else if (arg == "--quantities") {
             if (!needValue())
@@ -878,8 +880,16 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
 
 } // namespace
 
-bool parseAngles(std::string_view text, std::vector<double>& angles)
+bool parseAngles(std::string_view text, std::vector<double>& angles, std::string* tooMany)
 {
+    const auto refuse = [&](std::string why) {
+        if (tooMany != nullptr)
+            *tooMany = std::move(why);
+        return false;
+    };
+    if (tooMany != nullptr)
+        tooMany->clear();
+    const std::string most = std::to_string(MaxAngles);
     std::vector<double> parsed;
     const auto inRange = [](double a) { return std::isfinite(a) && a >= 0.0 && a <= 180.0; };
     if (text.find(':') != std::string_view::npos) {
@@ -891,7 +901,11 @@ bool parseAngles(std::string_view text, std::vector<double>& angles)
             return false;
         const double count = std::floor((stop - start) / step * (1.0 + 1e-12)) + 1.0;
         if (count > static_cast<double>(MaxAngles))
-            return false;
+            return refuse("the range " + std::string(text) + " gives " +
+                          (count < 1e15 ? std::to_string(static_cast<long long>(count)) +
+                                              " angles, at most " + most
+                                        : "more than " + most + " angles") +
+                          "; take a larger step");
         for (int i = 0; i < static_cast<int>(count); ++i) {
             // Through 12 significant digits, so that 0:180:0.1 gives 0.3, not 0.30000000000000004.
             char buffer[32];
@@ -909,13 +923,17 @@ bool parseAngles(std::string_view text, std::vector<double>& angles)
                 return false;
             parsed.push_back(angle);
         }
-        if (parsed.empty() || parsed.size() > MaxAngles)
+        if (parsed.size() > MaxAngles)
+            return refuse("the list holds " + std::to_string(parsed.size()) + " angles, at most " +
+                          most);
+        if (parsed.empty())
             return false;
     } else {
         double count = 0;
-        if (!parseNumber(text, count) || count < 1 || count > static_cast<double>(MaxAngles) ||
-            count != std::floor(count))
+        if (!parseNumber(text, count))
             return false;
+        if (count < 1 || count > static_cast<double>(MaxAngles) || count != std::floor(count))
+            return refuse("a count of angles is a whole number from 1 to " + most);
         parsed = mie::evenAngleGrid(static_cast<int>(count));
     }
     angles = std::move(parsed);

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,9 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
 // The angles of an --angles value, in degrees: a list "0,1,2.5", a range "0:180:0.5" (start,
 // stop and step; the stop is included when the steps reach it), or a count "37" of angles
 // evenly spaced from 0 to 180. False, with angles untouched, for anything else or an angle
-// outside [0, 180].
-bool parseAngles(std::string_view text, std::vector<double>& angles);
+// outside [0, 180]; when the text is refused for giving too many angles, tooMany (if given)
+// says so and how many are allowed, and is left empty otherwise.
+bool parseAngles(std::string_view text, std::vector<double>& angles,
+                 std::string* tooMany = nullptr);
 
 } // namespace orvane::batch

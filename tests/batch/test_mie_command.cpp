@@ -91,6 +91,34 @@ TEST(MieCommandAngles, ListsRangesAndCounts)
     }
 }
 
+// A list of angles refused for its length says so, and how many angles are allowed.
+TEST(MieCommandAngles, TooManyAnglesAreCalledSo)
+{
+    std::string longList = "0";
+    for (int i = 0; i < 100000; ++i)
+        longList += ",1";
+    const std::pair<std::string, std::string> rows[] = {
+        {"0:180:0.001", "--angles: the range 0:180:0.001 gives 180001 angles, at most 100000; "
+                        "take a larger step"},
+        {"0:180:1e-300", "--angles: the range 0:180:1e-300 gives more than 100000 angles; "
+                         "take a larger step"},
+        {"100001", "--angles: a count of angles is a whole number from 1 to 100000"},
+        {longList, "--angles: the list holds 100001 angles, at most 100000"},
+        {"0:200:1", "--angles: give a list 0,1,2.5, a range 0:180:0.5 or a count, every angle in "
+                    "[0, 180]"},
+    };
+    for (const auto& [text, message] : rows) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const Outcome result = run({"--angles", text}, "m,k,x\n1,0,1\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "orvane-batch mie: " + message + " (see orvane-batch mie --help)\n");
+    }
+    std::vector<double> angles;
+    ASSERT_TRUE(parseAngles("0:99.999:0.001", angles));
+    EXPECT_EQ(angles.size(), 100000u);
+    EXPECT_EQ(angles.back(), 99.999);
+}
+
 TEST(MieCommand, OneRowPerInputRowInOrderWithRefusalsInPlace)
 {
     std::string input = "m,k,x\n";
