@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
@@ -724,8 +726,13 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         if (column >= fields.size() || fields[column].empty()) {
             if (error.empty())
                 error = "missing-field: the row has no value for '" + s.name + "'";
-        } else if (!parseNumber(fields[column], value) && error.empty()) {
-            error = "not-a-number: the value of '" + s.name + "' is not a number";
+        } else if (const NumberRead read = readNumber(fields[column], value);
+                   read != NumberRead::Ok && error.empty()) {
+            error =
+                read == NumberRead::OutOfRange
+                    ? "out-of-range: the value of '" + s.name + "' is beyond the range of a double"
+                    : "not-a-number: the value of '" + s.name + "' is not a number";
+            value = std::nan("");
         }
         return value;
     };
@@ -788,36 +795,51 @@ struct Sphere
     double m = 0, k = 0, x = 0;
     bool mkRead = false;
     bool xKnown = false;
+    // m or k beyond the range of a double: not echoed, and refused as a value of its size is.
+    bool mBeyond = false, kBeyond = false;
     std::string error;
 };
 
 Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
 {
     Sphere s;
+    bool beyond = false;
     const auto field = [&](int column, const char* name, double& value) -> bool {
+        beyond = false;
         if (column < 0)
             return true;
         if (static_cast<std::size_t>(column) >= fields.size() || fields[column].empty()) {
             s.error = std::string("missing-field: the row has no value for '") + name + "'";
             return false;
         }
-        if (!parseNumber(fields[column], value)) {
+        const NumberRead read = readNumber(fields[column], value);
+        if (read == NumberRead::NotANumber) {
             s.error = std::string("not-a-number: the value of '") + name + "' is not a number";
             return false;
         }
+        beyond = read == NumberRead::OutOfRange;
         return true;
     };
-    if (!field(c.m, "m", s.m) || !field(c.k, "k", s.k))
+    if (!field(c.m, "m", s.m))
         return s;
+    s.mBeyond = beyond;
+    if (!field(c.k, "k", s.k))
+        return s;
+    s.kBeyond = beyond;
     s.mkRead = true;
     if (c.x >= 0) {
-        s.xKnown = field(c.x, "x", s.x);
+        s.xKnown = field(c.x, "x", s.x) && !beyond;
         return s;
     }
     double radius = 0, wavelength = 0, medium = 1.0;
-    if (!field(c.radius, "radius", radius) || !field(c.wavelength, "wavelength", wavelength) ||
-        !field(c.medium, "medium", medium))
-        return s;
+    bool anyBeyond = false;
+    for (const auto& [column, name, value] : {std::tuple{c.radius, "radius", &radius},
+                                              std::tuple{c.wavelength, "wavelength", &wavelength},
+                                              std::tuple{c.medium, "medium", &medium}}) {
+        if (!field(column, name, *value))
+            return s;
+        anyBeyond = anyBeyond || beyond;
+    }
     if (!(std::isfinite(radius) && radius > 0.0)) {
         s.error = "bad-radius: the radius must be a finite number above 0";
     } else if (!(std::isfinite(wavelength) && wavelength > 0.0)) {
@@ -825,8 +847,13 @@ Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
     } else if (!(std::isfinite(medium) && medium > 0.0)) {
         s.error = "bad-medium: the medium's refractive index must be a finite number above 0";
     } else {
+        // An x beyond the range of a double is refused as the nearest one would be.
         s.x = 2.0 * std::numbers::pi * radius * medium / wavelength;
-        s.xKnown = true;
+        s.xKnown = !anyBeyond && std::isfinite(s.x) && s.x > 0.0;
+        if (!std::isfinite(s.x))
+            s.x = std::numeric_limits<double>::max();
+        else if (s.x == 0.0)
+            s.x = std::numeric_limits<double>::denorm_min();
     }
     return s;
 }
@@ -856,8 +883,14 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
     for (std::size_t row = 0; row < rows; ++row) {
         w.beginRow(out);
         if (sphere.mkRead) {
-            w.number(out, "m", sphere.m, true);
-            w.number(out, "k", sphere.k);
+            if (sphere.mBeyond)
+                w.empty(out, "m", true);
+            else
+                w.number(out, "m", sphere.m, true);
+            if (sphere.kBeyond)
+                w.empty(out, "k");
+            else
+                w.number(out, "k", sphere.k);
         } else {
             w.empty(out, "m", true);
             w.empty(out, "k");

@@ -1,6 +1,8 @@
 #include "batch/table_reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace orvane::batch {
 namespace {
@@ -88,15 +90,61 @@ bool TableReader::next(std::vector<std::string_view>& fields)
     return true;
 }
 
-bool parseNumber(std::string_view field, double& value)
+namespace {
+
+// Whether a decimal (without its sign) that from_chars found beyond the range of a double is
+// beyond its largest value rather than below its smallest: the place of its first digit that
+// is not 0, with the exponent added, is far above or far below 0.
+bool beyondLargest(std::string_view decimal)
+{
+    const std::size_t e = decimal.find_first_of("eE");
+    const std::string_view mantissa = decimal.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view text = decimal.substr(e + 1);
+        const bool negative = !text.empty() && text.front() == '-';
+        if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+            text.remove_prefix(1);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), exponent);
+        if (error != std::errc())
+            return !negative; // an exponent of more than 18 digits decides alone
+        if (negative)
+            exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    const long long place = first < point ? static_cast<long long>(point - first)
+                                          : -static_cast<long long>(first - point - 1);
+    return place + exponent > 0;
+}
+
+} // namespace
+
+NumberRead readNumber(std::string_view field, double& value)
 {
     field = trim(field);
     if (!field.empty() && field.front() == '+')
         field.remove_prefix(1);
     if (field.empty())
-        return false;
+        return NumberRead::NotANumber;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc() && end == field.data() + field.size();
+    if (end != field.data() + field.size())
+        return NumberRead::NotANumber;
+    if (error == std::errc())
+        return NumberRead::Ok;
+    if (error != std::errc::result_out_of_range)
+        return NumberRead::NotANumber;
+    const bool negative = field.front() == '-';
+    const double nearest = beyondLargest(field.substr(negative ? 1 : 0))
+                               ? std::numeric_limits<double>::max()
+                               : std::numeric_limits<double>::denorm_min();
+    value = negative ? -nearest : nearest;
+    return NumberRead::OutOfRange;
+}
+
+bool parseNumber(std::string_view field, double& value)
+{
+    return readNumber(field, value) == NumberRead::Ok;
 }
 
 } // namespace orvane::batch

@@ -45,4 +45,15 @@ private:
 // Parses a whole field as a double ("1.5", "-2e3", " 7 "); false for anything else.
 bool parseNumber(std::string_view field, double& value);
 
+enum class NumberRead
+{
+    Ok,
+    NotANumber,
+    OutOfRange, // a finite decimal too large or too small (but not 0) for a double
+};
+
+// As parseNumber, and tells a decimal beyond the range of a double from no number; value is
+// then the nearest finite double of its sign that is not 0 (the largest, or the smallest).
+NumberRead readNumber(std::string_view field, double& value);
+
 } // namespace orvane::batch

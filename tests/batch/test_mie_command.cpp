@@ -211,6 +211,49 @@ TEST(MieCommand, RadiusWavelengthAndMedium)
               "bad-wavelength: the wavelength must be a finite number above 0");
 }
 
+// A finite decimal beyond the range of a double is out of range, not "not a number": it is
+// refused as a value of that size would be, and not echoed as a value it is not.
+TEST(MieCommand, DecimalsBeyondTheRangeOfADoubleAreOutOfRange)
+{
+    const std::string huge = "1" + std::string(100000, '0');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    struct Row
+    {
+        std::string line, echo, error;
+    };
+    const Row rows[] = {
+        {"1.5,0," + huge, "1.5,0,", "x-too-large: the size parameter x must be at most 1e6"},
+        {"1.5,0,-" + huge + ".5", "1.5,0,", "x-not-positive: the size parameter x must be above 0"},
+        {"1.5,0," + tiny, "1.5,0,", "x-too-small: the size parameter x must be at least 1e-8"},
+        {"1.5,0,1e99999", "1.5,0,", "x-too-large: the size parameter x must be at most 1e6"},
+        {"1.5,0,1e-99999999999999999999", "1.5,0,",
+         "x-too-small: the size parameter x must be at least 1e-8"},
+        {"1.5," + huge + ",1", "1.5,,1",
+         "index-too-large: the refractive index |m - ik| must be at most 1e6"},
+        {huge + ",0,1", ",0,1",
+         "index-too-large: the refractive index |m - ik| must be at most 1e6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line.substr(0, 30));
+        const Outcome result = run({"--quantities", "qext"}, "m,k,x\n" + row.line + "\n");
+        EXPECT_EQ(result.status, 1);
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_EQ(out.size(), 2u);
+        const std::vector<std::string> f = fieldsOf(out[1]);
+        ASSERT_EQ(f.size(), 5u);
+        EXPECT_EQ(f[0] + "," + f[1] + "," + f[2], row.echo);
+        EXPECT_EQ(f[4], row.error);
+    }
+    const Outcome radius =
+        run({"--quantities", "qext"}, "m,k,radius,wavelength\n1.5,0," + huge + ",1\n1.5,0,1," +
+                                          huge + "\n1.5,0,1e300,1e-300\n");
+    const std::vector<std::string> out = lines(radius.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1], "1.5,0,,,x-too-large: the size parameter x must be at most 1e6");
+    EXPECT_EQ(out[2], "1.5,0,,,x-too-small: the size parameter x must be at least 1e-8");
+    EXPECT_EQ(out[3], "1.5,0,,,x-too-large: the size parameter x must be at most 1e6");
+}
+
 TEST(MieCommand, LongFormAndJsonLines)
 {
     const Outcome longForm =
