@@ -22,8 +22,33 @@ from ._result import Result
 __all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
 
 
+def _given(value, name):
+    """value as an array of its own type of reals, not yet rounded to single precision."""
+    given = real_array(value, name, None)
+    if given.dtype.kind not in "fiub":
+        given = real_array(given, name)
+    return given
+
+
+def _narrow(given, name, shape=None):
+    """given rounded to single precision; ValueError naming the first element (of shape, the
+    shape given is broadcast to) that is finite but beyond the largest single."""
+    with _np.errstate(over="ignore"):
+        singles = real_array(given, name, _np.float32)
+    if given.dtype.kind == "f" and given.dtype.itemsize > 4:
+        beyond = _np.isinf(singles) & _np.isfinite(given)
+        if beyond.any():
+            shape = given.shape if shape is None else shape
+            first = int(_np.argmax(_np.broadcast_to(beyond, shape).ravel()))
+            index = ", ".join(str(int(i)) for i in _np.unravel_index(first, shape))
+            value = float(_np.broadcast_to(given, shape).flat[first])
+            raise ValueError(f"element [{index}]: {name} = {value!r} is beyond single "
+                             f"precision (at most {float(_np.finfo(_np.float32).max)!r})")
+    return singles
+
+
 def _singles(value, name):
-    return real_array(value, name, _np.float32)
+    return _narrow(_given(value, name), name)
 
 
 def _single(value, name):
@@ -48,13 +73,18 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
     sphere's values are NaN, as the program reports "Unknown fatal error in mieg8p" for it).
 
     Raises ValueError naming the first element whose m, k or x the program's dialogs would
-    refuse (m <= 0, k < 0, x <= 0, NaN or infinite).
+    refuse (m <= 0, k < 0, x <= 0, NaN or infinite), or that is beyond single precision.
 
     >>> r = mie([1.33, 1.5], 5.0, k=0.01, angle_count=37)
     >>> r.qext.shape, r.phase.shape, r.angles[1]
     ((2,), (2, 37), 5.0)
     """
-    m, k, x = _np.broadcast_arrays(_singles(m, "m"), _singles(k, "k"), _singles(x, "x"))
+    given = [_given(m, "m"), _given(k, "k"), _given(x, "x")]
+    try:
+        shape = _np.broadcast_shapes(*(a.shape for a in given))
+    except ValueError:
+        shape = None  # broadcast_arrays below says why
+    m, k, x = _np.broadcast_arrays(*(_narrow(a, n, shape) for a, n in zip(given, "mkx")))
     shape = m.shape
     values = _core.classic_spheres(
         flat(m),
