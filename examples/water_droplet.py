@@ -26,7 +26,7 @@ WIDTH, HEIGHT, DPI = 1000, 400, 100
 
 def main(output="water_droplet.png"):
     sizes = np.geomspace(0.1, 200, 2000)
-    efficiencies = orvane.mie(M, sizes, K, quantities=["qext", "qsca"])
+    efficiencies = orvane.mie(M, sizes, K, quantities=["qext"])
 
     angles = np.linspace(0, 180, 721)
     droplet = orvane.mie(M, 30.0, K, angles=angles, quantities=["phase", "g"])

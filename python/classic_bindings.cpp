@@ -110,14 +110,12 @@ FloatArray classicNormalise(const FloatArray& phase, float qSca, float x)
 py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArray& x,
                         const Shape& shape, long long angleCount, const py::object& threads)
 {
-    const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
-    if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
-        throw py::value_error("m, k and x must hold one value for every sphere");
+    const std::size_t count = elementCount(shape);
+    const Column<float> mIn(m, count);
+    const Column<float> kIn(k, count);
+    const Column<float> xIn(x, count);
     const std::int16_t angles = checkedAngleCount(angleCount);
     const int requested = threadCount(threads);
-    const float* mIn = m.data();
-    const float* kIn = k.data();
-    const float* xIn = x.data();
     for (std::size_t i = 0; i < count; ++i)
         checkSphere(i, shape, mIn[i], kIn[i], xIn[i]);
 
@@ -134,33 +132,44 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
     float* bak = qBak.mutable_data();
     std::int16_t* err = error.mutable_data();
     float* pfn = phase.mutable_data();
+    SignalPoll signals;
     {
         py::gil_scoped_release release;
-        const int workers = workerCount(count, requested, 16);
+        // The single-precision series runs to about x terms, at some 25 ns each and 3 ns more
+        // per angle.
+        double terms = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            terms += static_cast<double>(xIn[i]) * (mIn[i] + kIn[i]) + 9;
+        const WorkPlan plan = planWork(count, terms * (25.0 + 3.0 * angles), requested, 16);
+        const int workers = plan.workers;
         std::vector<std::unique_ptr<MieEngine>> engines(static_cast<std::size_t>(workers));
-        parallelFor(count, workers, 16, [&](std::size_t begin, std::size_t end, int worker) {
-            auto& engine = engines[static_cast<std::size_t>(worker)];
-            if (!engine)
-                engine = std::make_unique<MieEngine>();
-            AngleArray intensity{};
-            for (std::size_t i = begin; i < end; ++i) {
-                std::int16_t engineError = 0;
-                engine->mieg8p(mIn[i], kIn[i], xIn[i], ext[i], sca[i], bak[i], abs[i], intensity,
-                               grid.cosines, angles, engineError);
-                err[i] = engineError;
-                float* row = pfn + i * static_cast<std::size_t>(angles);
-                if (engineError != 0) {
-                    const float nan = std::numeric_limits<float>::quiet_NaN();
-                    ext[i] = sca[i] = bak[i] = abs[i] = nan;
-                    std::fill(row, row + angles, nan);
-                    continue;
+        parallelFor(
+            count, workers, 16,
+            [&](std::size_t begin, std::size_t end, int worker) {
+                auto& engine = engines[static_cast<std::size_t>(worker)];
+                if (!engine)
+                    engine = std::make_unique<MieEngine>();
+                AngleArray intensity{};
+                for (std::size_t i = begin; i < end; ++i) {
+                    std::int16_t engineError = 0;
+                    engine->mieg8p(mIn[i], kIn[i], xIn[i], ext[i], sca[i], bak[i], abs[i],
+                                   intensity, grid.cosines, angles, engineError);
+                    err[i] = engineError;
+                    float* row = pfn + i * static_cast<std::size_t>(angles);
+                    if (engineError != 0) {
+                        const float nan = std::numeric_limits<float>::quiet_NaN();
+                        ext[i] = sca[i] = bak[i] = abs[i] = nan;
+                        std::fill(row, row + angles, nan);
+                        continue;
+                    }
+                    if (angles > 0)
+                        normalisePhaseFunction(sca[i], xIn[i], angles, intensity);
+                    std::copy(intensity.data(), intensity.data() + angles, row);
                 }
-                if (angles > 0)
-                    normalisePhaseFunction(sca[i], xIn[i], angles, intensity);
-                std::copy(intensity.data(), intensity.data() + angles, row);
-            }
-        });
+            },
+            [&] { return signals.keepGoing(); });
     }
+    signals.throwIfRaised();
     py::dict out;
     out["qext"] = qExt;
     out["qsca"] = qSca;

@@ -30,49 +30,52 @@ enum class Kind
     Moments, // one double per Legendre moment
 };
 
+// A quantity and the member of the library's result that holds it (the one for its kind).
 struct Quantity
 {
     const char* name;
     Kind kind;
+    double mie::Result::*scalar = nullptr;
+    int mie::Result::*count = nullptr;
+    std::vector<double> mie::Result::*real = nullptr;
+    std::vector<std::complex<double>> mie::Result::*complex = nullptr;
 };
 
-// The quantities in the order a result lists them.
-// clang-format off
+constexpr Quantity scalar(const char* name, double mie::Result::*member)
+{
+    return {name, Kind::Scalar, member};
+}
+constexpr Quantity angular(const char* name, std::vector<double> mie::Result::*member)
+{
+    return {name, Kind::Angular, nullptr, nullptr, member};
+}
+constexpr Quantity amplitude(const char* name,
+                             std::vector<std::complex<double>> mie::Result::*member)
+{
+    return {name, Kind::Complex, nullptr, nullptr, nullptr, member};
+}
+
+// The quantities in the order a result lists them by default.
 constexpr Quantity Quantities[] = {
-    {"qext", Kind::Scalar},  {"qsca", Kind::Scalar},  {"qabs", Kind::Scalar},
-    {"qback", Kind::Scalar}, {"qpr", Kind::Scalar},   {"g", Kind::Scalar},
-    {"albedo", Kind::Scalar}, {"terms", Kind::Count},
-    {"s1", Kind::Complex},   {"s2", Kind::Complex},
-    {"s11", Kind::Angular},  {"s12", Kind::Angular},  {"s33", Kind::Angular},
-    {"s34", Kind::Angular},  {"pol", Kind::Angular},  {"phase", Kind::Angular},
-    {"moments", Kind::Moments},
+    scalar("qext", &mie::Result::qExt),
+    scalar("qsca", &mie::Result::qSca),
+    scalar("qabs", &mie::Result::qAbs),
+    scalar("qback", &mie::Result::qBack),
+    scalar("qpr", &mie::Result::qPr),
+    scalar("g", &mie::Result::g),
+    scalar("albedo", &mie::Result::albedo),
+    {"terms", Kind::Count, nullptr, &mie::Result::termCount},
+    amplitude("s1", &mie::Result::s1),
+    amplitude("s2", &mie::Result::s2),
+    angular("s11", &mie::Result::s11),
+    angular("s12", &mie::Result::s12),
+    angular("s33", &mie::Result::s33),
+    angular("s34", &mie::Result::s34),
+    angular("pol", &mie::Result::polarization),
+    angular("phase", &mie::Result::phase),
+    {"moments", Kind::Moments, nullptr, nullptr, &mie::Result::moments},
 };
-// clang-format on
 constexpr std::size_t QuantityCount = std::size(Quantities);
-
-// The value of quantity q of one sphere's result: a scalar, or the list to copy.
-double scalarOf(std::size_t q, const mie::Result& r)
-{
-    const double values[] = {r.qExt, r.qSca, r.qAbs, r.qBack, r.qPr, r.g, r.albedo};
-    return values[q];
-}
-
-const std::vector<double>& listOf(std::string_view name, const mie::Result& r)
-{
-    if (name == "s11")
-        return r.s11;
-    if (name == "s12")
-        return r.s12;
-    if (name == "s33")
-        return r.s33;
-    if (name == "s34")
-        return r.s34;
-    if (name == "pol")
-        return r.polarization;
-    if (name == "phase")
-        return r.phase;
-    return r.moments;
-}
 
 std::string knownNames()
 {
@@ -95,7 +98,7 @@ struct Output
 };
 
 std::vector<Output> makeOutputs(const std::vector<std::string>& names, const Shape& shape,
-                                py::ssize_t angleCount, int momentCount)
+                                py::ssize_t angleCount, long long momentCount)
 {
     std::vector<Output> outputs;
     for (const std::string& name : names) {
@@ -131,7 +134,7 @@ std::vector<Output> makeOutputs(const std::vector<std::string>& names, const Sha
             if (momentCount <= 0)
                 throw py::value_error("quantity 'moments' needs moments > 0");
             out.width = static_cast<std::size_t>(momentCount);
-            out.array = newArray<double>(shape, {momentCount});
+            out.array = newArray<double>(shape, {static_cast<py::ssize_t>(momentCount)});
             break;
         }
         out.data = out.array.mutable_data();
@@ -156,17 +159,17 @@ void store(const Output& out, std::size_t i, const mie::Result& r)
     const Quantity& q = Quantities[out.quantity];
     switch (q.kind) {
     case Kind::Scalar:
-        static_cast<double*>(out.data)[i] = scalarOf(out.quantity, r);
+        static_cast<double*>(out.data)[i] = r.*q.scalar;
         break;
     case Kind::Count:
-        static_cast<std::int32_t*>(out.data)[i] = r.termCount;
+        static_cast<std::int32_t*>(out.data)[i] = r.*q.count;
         break;
     case Kind::Complex:
-        copyList(std::string_view(q.name) == "s1" ? r.s1 : r.s2, out, i);
+        copyList(r.*q.complex, out, i);
         break;
     case Kind::Angular:
     case Kind::Moments:
-        copyList(listOf(q.name, r), out, i);
+        copyList(r.*q.real, out, i);
         break;
     }
 }
@@ -188,6 +191,22 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
     }
 }
 
+// About how long the library takes for these spheres, from a sample of at most 1024 of them:
+// a series term costs some 19 ns, and 0.33 ns more for each angle.
+double estimatedNanoseconds(const Column<double>& x, std::size_t count, py::ssize_t angleCount)
+{
+    if (count == 0)
+        return 0;
+    const std::size_t step = std::max<std::size_t>(1, count / 1024);
+    double terms = 0;
+    std::size_t sampled = 0;
+    for (std::size_t i = 0; i < count; i += step, ++sampled)
+        if (std::isfinite(x[i]))
+            terms += mie::termCountFor(std::clamp(x[i], 1e-6, mie::MaxSizeParameter));
+    const double perTerm = 19.0 + 0.33 * static_cast<double>(std::max<py::ssize_t>(angleCount, 0));
+    return terms * perTerm * static_cast<double>(count) / static_cast<double>(sampled);
+}
+
 [[noreturn]] void refuseSphere(std::size_t flat, const Shape& shape, double m, double k, double x,
                                mie::Status status)
 {
@@ -198,18 +217,21 @@ void checkAngles(const DoubleArray& angles, mie::AngleUnit unit)
                           "): " + std::string(status.message()));
 }
 
-// Computes every sphere of the flat inputs m, k, x (the elements of `shape`). angles (None for
+// Computes every sphere of the flat inputs m, k, x (the elements of `shape`; each holds one
+// value per sphere or one for all). angles (None for
 // no angles at all) is one list for all spheres, or one list per sphere along its last axis;
-// a refused angle is named by its index in it. The names choose the quantities returned, in the
-// order of Quantities.
+// a refused angle is named by its index in it. The names choose the quantities returned, in
+// the order given.
 py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArray& x,
                     const Shape& shape, const py::object& anglesArgument,
-                    const std::string& angleUnit, const std::string& normalization, int momentCount,
-                    const std::vector<std::string>& names, const py::object& threads)
+                    const std::string& angleUnit, const std::string& normalization,
+                    long long momentCount, const std::vector<std::string>& names,
+                    const py::object& threads)
 {
-    const std::size_t count = elementCount(shape, static_cast<std::size_t>(m.size()));
-    if (static_cast<std::size_t>(k.size()) != count || static_cast<std::size_t>(x.size()) != count)
-        throw py::value_error("m, k and x must hold one value for every sphere");
+    const std::size_t count = elementCount(shape);
+    const Column<double> mIn(m, count);
+    const Column<double> kIn(k, count);
+    const Column<double> xIn(x, count);
     const int requested = threadCount(threads);
 
     mie::Input base;
@@ -231,7 +253,7 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     if (momentCount < 0 || momentCount > mie::MaxMomentCount)
         throw py::value_error("moments must be from 0 to " + std::to_string(mie::MaxMomentCount) +
                               ", not " + std::to_string(momentCount));
-    base.momentCount = momentCount;
+    base.momentCount = static_cast<int>(momentCount);
 
     DoubleArray angles;
     py::ssize_t angleCount = -1;
@@ -250,49 +272,52 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     }
 
     std::vector<Output> outputs = makeOutputs(names, shape, angleCount, momentCount);
-    const double* mIn = m.data();
-    const double* kIn = k.data();
-    const double* xIn = x.data();
     const double* anglesIn = angleCount >= 0 ? angles.data() : nullptr;
 
     constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
     std::atomic<std::size_t> firstRefused{None};
     mie::Status refusal;
     std::mutex refusalLock;
+    SignalPoll signals;
     {
         py::gil_scoped_release release;
-        constexpr std::size_t Block = 256;
-        const int workers = workerCount(count, requested, Block);
+        const WorkPlan plan =
+            planWork(count, estimatedNanoseconds(xIn, count, angleCount), requested, 256);
+        const int workers = plan.workers;
         std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(workers));
         std::vector<mie::Result> results(static_cast<std::size_t>(workers));
-        parallelFor(count, workers, Block, [&](std::size_t begin, std::size_t end, int worker) {
-            mie::Workspace& workspace = workspaces[static_cast<std::size_t>(worker)];
-            mie::Result& result = results[static_cast<std::size_t>(worker)];
-            mie::Input input = base;
-            for (std::size_t i = begin; i < end; ++i) {
-                // Past a refused sphere nothing is needed: only the first one is reported.
-                if (i > firstRefused.load(std::memory_order_relaxed))
-                    return;
-                input.m = mIn[i];
-                input.k = kIn[i];
-                input.x = xIn[i];
-                if (anglesIn)
-                    input.angles = std::span<const double>(anglesIn + i * angleStride,
-                                                           static_cast<std::size_t>(angleCount));
-                const mie::Status status = mie::compute(input, workspace, result);
-                if (!status.ok()) {
-                    const std::lock_guard<std::mutex> lock(refusalLock);
-                    if (i < firstRefused.load()) {
-                        firstRefused = i;
-                        refusal = status;
+        parallelFor(
+            count, workers, plan.block,
+            [&](std::size_t begin, std::size_t end, int worker) {
+                mie::Workspace& workspace = workspaces[static_cast<std::size_t>(worker)];
+                mie::Result& result = results[static_cast<std::size_t>(worker)];
+                mie::Input input = base;
+                for (std::size_t i = begin; i < end; ++i) {
+                    // Past a refused sphere nothing is needed: only the first one is reported.
+                    if (i > firstRefused.load(std::memory_order_relaxed))
+                        return;
+                    input.m = mIn[i];
+                    input.k = kIn[i];
+                    input.x = xIn[i];
+                    if (anglesIn)
+                        input.angles = std::span<const double>(
+                            anglesIn + i * angleStride, static_cast<std::size_t>(angleCount));
+                    const mie::Status status = mie::compute(input, workspace, result);
+                    if (!status.ok()) {
+                        const std::lock_guard<std::mutex> lock(refusalLock);
+                        if (i < firstRefused.load()) {
+                            firstRefused = i;
+                            refusal = status;
+                        }
+                        return;
                     }
-                    return;
+                    for (const Output& out : outputs)
+                        store(out, i, result);
                 }
-                for (const Output& out : outputs)
-                    store(out, i, result);
-            }
-        });
+            },
+            [&] { return signals.keepGoing(); });
     }
+    signals.throwIfRaised();
     const std::size_t refused = firstRefused.load();
     if (refused != None)
         refuseSphere(refused, shape, mIn[refused], kIn[refused], xIn[refused], refusal);
@@ -303,11 +328,16 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     return out;
 }
 
-py::list quantityNames()
+// Every quantity with its kind: ("qext", "scalar"), ("s1", "angular"), ("moments", "moments").
+py::list quantityKinds()
 {
     py::list names;
-    for (const Quantity& q : Quantities)
-        names.append(q.name);
+    for (const Quantity& q : Quantities) {
+        const char* kind = q.kind == Kind::Scalar || q.kind == Kind::Count ? "scalar"
+                           : q.kind == Kind::Moments                       ? "moments"
+                                                                           : "angular";
+        names.append(py::make_tuple(q.name, kind));
+    }
     return names;
 }
 
@@ -334,7 +364,7 @@ void bindMie(py::module_& module)
     module.def("mie_spheres", &mieSpheres, py::arg("m"), py::arg("k"), py::arg("x"),
                py::arg("shape"), py::arg("angles"), py::arg("angle_unit"), py::arg("normalization"),
                py::arg("moments"), py::arg("quantities"), py::arg("threads"));
-    module.def("mie_quantities", &quantityNames);
+    module.def("mie_quantities", &quantityKinds);
     module.def("mie_normalizations", &normalizationNames);
     module.def("even_angle_grid", &evenGrid, py::arg("count"));
 }

@@ -36,7 +36,7 @@ void refuseElement(const char* what, std::size_t flat, const Shape& shape, const
                           " = " + numberText(value) + ' ' + rule);
 }
 
-std::size_t elementCount(const Shape& shape, std::size_t flatLength)
+std::size_t elementCount(const Shape& shape)
 {
     std::size_t count = 1;
     for (const py::ssize_t extent : shape) {
@@ -44,8 +44,6 @@ std::size_t elementCount(const Shape& shape, std::size_t flatLength)
             throw py::value_error("a shape cannot have a negative extent");
         count *= static_cast<std::size_t>(extent);
     }
-    if (count != flatLength)
-        throw py::value_error("the inputs do not hold as many elements as their shape");
     return count;
 }
 
@@ -53,11 +51,45 @@ int threadCount(const py::object& threads)
 {
     if (threads.is_none())
         return 0;
-    const auto count = threads.cast<long long>();
-    if (count < 1 || count > 4096)
+    const std::string text = py::str(threads);
+    // Whole numbers only (numpy's too); 2.5 threads is a mistake, not 2.
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(threads.ptr()));
+    if (!index) {
+        PyErr_Clear();
+        throw py::value_error("threads must be None (every core) or a whole number, not " + text);
+    }
+    int overflow = 0;
+    const long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0 || count < 1 || count > 4096)
         throw py::value_error("threads must be None (every core) or a count from 1 to 4096, not " +
-                              std::to_string(count));
+                              text);
     return static_cast<int>(count);
+}
+
+SignalPoll::SignalPoll() : m_last(std::chrono::steady_clock::now())
+{
+    // Python runs signal handlers on its main thread only.
+    const py::module_ threading = py::module_::import("threading");
+    m_mainThread = threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+bool SignalPoll::keepGoing()
+{
+    if (!m_mainThread || m_raised)
+        return !m_raised;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(100))
+        return true;
+    m_last = now;
+    const py::gil_scoped_acquire lock;
+    m_raised = PyErr_CheckSignals() != 0;
+    return !m_raised;
+}
+
+void SignalPoll::throwIfRaised() const
+{
+    if (m_raised)
+        throw py::error_already_set();
 }
 
 } // namespace orvane::python

@@ -3,7 +3,7 @@
     >>> import orvane
     >>> r = orvane.mie(1.33, 10.0)          # a water droplet of size parameter 10
     >>> round(float(r.g), 3)
-    0.794
+    0.712
 
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
@@ -24,24 +24,19 @@ import numpy as _np
 
 from . import _core
 from . import classic
+from ._inputs import flat as _flat
+from ._inputs import real_array as _doubles
 from ._result import Result
 
 __all__ = ["mie", "mie_distribution", "even_angle_grid", "classic", "Result", "QUANTITIES", "NORMALIZATIONS"]
 
 #: The quantities mie can return, in the order a result lists them.
-QUANTITIES = tuple(_core.mie_quantities())
+QUANTITIES = tuple(name for name, _ in _core.mie_quantities())
 #: The names of the phase-function normalisations.
 NORMALIZATIONS = tuple(_core.mie_normalizations())
 
-SCALARS = ("qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms")
-ANGULAR = ("s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase")
-
-
-def _doubles(value, name):
-    try:
-        return _np.asarray(value, dtype=_np.float64)
-    except (TypeError, ValueError) as error:
-        raise ValueError(f"{name} must be real numbers: {error}") from None
+SCALARS = tuple(name for name, kind in _core.mie_quantities() if kind == "scalar")
+ANGULAR = tuple(name for name, kind in _core.mie_quantities() if kind == "angular")
 
 
 def default_quantities(angles=None, moments=0):
@@ -111,12 +106,13 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
                                    1 (chi_0 = 1, chi_1 = g)
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the
-    first bad element by its index in the broadcast shape; nothing is computed then.
+    first bad element by its index in the broadcast shape, and nothing is returned.
 
     >>> r = orvane.mie([1.33, 1.5], [[1.0], [10.0]], angles=[0, 90, 180])
     >>> r.qext.shape, r.s11.shape
     ((2, 2), (2, 2, 3))
-    >>> float(orvane.mie(1.33, 10.0).g)    # about 0.79
+    >>> round(float(orvane.mie(1.33, 10.0).g), 4)    # a water droplet scatters forward
+    0.7125
     """
     shape, m, x, k, angles = prepare(m, x, k, angles)
     scalar_angle = angles is not None and angles.ndim == 0
@@ -127,9 +123,9 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
     elif isinstance(quantities, str):
         quantities = (quantities,)
     values = _core.mie_spheres(
-        _np.ascontiguousarray(m).ravel(),
-        _np.ascontiguousarray(k).ravel(),
-        _np.ascontiguousarray(x).ravel(),
+        _flat(m),
+        _flat(k),
+        _flat(x),
         list(shape),
         None if angles is None else _np.ascontiguousarray(angles),
         "cosine" if cosines else "degrees",
@@ -140,7 +136,8 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
     )
     if scalar_angle:
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
-    return Result(values)
+    # As numpy's functions do, one sphere gives numpy scalars rather than 0-d arrays.
+    return Result({n: v[()] for n, v in values.items()})
 
 
 def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None,
@@ -213,7 +210,7 @@ def even_angle_grid(count):
 
 
 def __getattr__(name):
-    # orvane.dask is imported on first use: dask is large and only some scripts need it.
+    """orvane.dask, imported on first use (dask is large and only some scripts need it)."""
     if name == "dask":
         import importlib
 

@@ -10,19 +10,27 @@ Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 
 >>> import orvane.classic as classic
 >>> r = classic.mie(1.42, 10.0, k=0.002, angle_count=37)
 >>> float(r.qext), float(r.phase[0])
-(1.9976058006286621, 4.325036525726318)
+(1.997605800628662, 4.325036525726318)
 """
 
 import numpy as _np
 
 from . import _core
+from ._inputs import flat, real_array
 from ._result import Result
 
 __all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
 
 
-def _singles(value):
-    return _np.asarray(value, dtype=_np.float32)
+def _singles(value, name):
+    return real_array(value, name, _np.float32)
+
+
+def _single(value, name):
+    value = _singles(value, name)
+    if value.ndim != 0:
+        raise ValueError(f"{name} must be one number")
+    return float(value)
 
 
 def mie(m, x, k=0.0, angle_count=0, threads=None):
@@ -46,17 +54,17 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
     >>> r.qext.shape, r.phase.shape, r.angles[1]
     ((2,), (2, 37), 5.0)
     """
-    m, k, x = _np.broadcast_arrays(_singles(m), _singles(k), _singles(x))
+    m, k, x = _np.broadcast_arrays(_singles(m, "m"), _singles(k, "k"), _singles(x, "x"))
     shape = m.shape
     values = _core.classic_spheres(
-        _np.ascontiguousarray(m).ravel(),
-        _np.ascontiguousarray(k).ravel(),
-        _np.ascontiguousarray(x).ravel(),
+        flat(m),
+        flat(k),
+        flat(x),
         list(shape),
         int(angle_count),
         threads,
     )
-    return Result(values)
+    return Result({n: v[()] for n, v in values.items()})
 
 
 def mieg8p(m, k, x, angle_cosine=()):
@@ -72,7 +80,8 @@ def mieg8p(m, k, x, angle_cosine=()):
     >>> r = mieg8p(1.42, 0.002, 10.0, cosines)
     >>> p = normalise_phase_function(r["phase"], r["qsca"], 10.0)
     """
-    return _core.classic_mieg8p(float(m), float(k), float(x), _singles(angle_cosine).ravel())
+    return _core.classic_mieg8p(_single(m, "m"), _single(k, "k"), _single(x, "x"),
+                                _singles(angle_cosine, "angle_cosine").ravel())
 
 
 def angle_grid(count):
@@ -98,4 +107,5 @@ def normalise_phase_function(phase, qsca, x):
     >>> r = mieg8p(1.33, 0.0, 3.0, angle_grid(181)[2])
     >>> p = normalise_phase_function(r["phase"], r["qsca"], 3.0)
     """
-    return _core.classic_normalise_phase_function(_singles(phase).ravel(), float(qsca), float(x))
+    return _core.classic_normalise_phase_function(
+        _singles(phase, "phase").ravel(), _single(qsca, "qsca"), _single(x, "x"))

@@ -23,21 +23,13 @@ import dask.array as _da
 import numpy as _np
 
 import orvane as _orvane
+from orvane._inputs import real_array
 
 __all__ = ["mie"]
 
 # Spheres per block when the inputs are numpy arrays: large enough that a task costs far more
 # than the scheduler spends on it, small enough to share out among many workers.
 DEFAULT_BLOCK_SPHERES = 65536
-
-
-def _field_dtype(name, angle_count, moments):
-    base = {"terms": _np.int32, "s1": _np.complex128, "s2": _np.complex128}.get(name, _np.float64)
-    if name in _orvane.ANGULAR and angle_count is not None:
-        return (name, base, (angle_count,))
-    if name == "moments":
-        return (name, base, (moments,))
-    return (name, base)
 
 
 def _in_whole_array(error, block_info):
@@ -86,20 +78,15 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
     ((2, 3), (2, 3))
     """
     if angles is not None:
-        angles = _np.asarray(angles, dtype=_np.float64)
+        angles = real_array(angles, "angles")
         if angles.ndim > 1:
             raise ValueError("orvane.dask.mie takes one list of angles for all spheres")
-    if quantities is None:
-        quantities = _orvane.default_quantities(angles, moments)
-    elif isinstance(quantities, str):
-        quantities = (quantities,)
-    unknown = [q for q in quantities if q not in _orvane.QUANTITIES]
-    if unknown:
-        raise ValueError(f"unknown quantity {unknown[0]!r}; the quantities are "
-                         f"{', '.join(_orvane.QUANTITIES)}")
-    if normalization not in _orvane.NORMALIZATIONS:
-        raise ValueError(f"unknown normalization {normalization!r}; the normalizations are "
-                         f"{', '.join(_orvane.NORMALIZATIONS)}")
+    options = dict(angles=angles, normalization=normalization, cosines=cosines, moments=moments,
+                   threads=threads)
+    # One sphere computed here checks every argument at once, with orvane.mie's own messages,
+    # and gives the type and the per-sphere shape of every quantity.
+    probe = _orvane.mie(1.5, 1.0, 0.0, quantities=quantities, **options)
+    dtype = _np.dtype([(name, value.dtype, _np.shape(value)) for name, value in probe.items()])
 
     all_numpy = not any(isinstance(v, _da.Array) for v in (m, x, k))
     m, x, k = (_da.asarray(v, dtype=_np.float64) for v in (m, x, k))
@@ -110,10 +97,7 @@ def mie(m, x, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
         limit = DEFAULT_BLOCK_SPHERES * 8
         m, x, k = (v.rechunk("auto", block_size_limit=limit) for v in (m, x, k))
 
-    angle_count = None if angles is None or angles.ndim == 0 else angles.shape[0]
-    dtype = _np.dtype([_field_dtype(q, angle_count, moments) for q in quantities])
-    records = _da.map_blocks(
-        _block, m, x, k, dtype=dtype, meta=_np.empty((0,) * m.ndim, dtype=dtype),
-        record_dtype=dtype, angles=angles, normalization=normalization, cosines=cosines,
-        moments=moments, threads=threads)
-    return _orvane.Result({name: records[name] for name in quantities})
+    records = _da.map_blocks(_block, m, x, k, dtype=dtype,
+                             meta=_np.empty((0,) * m.ndim, dtype=dtype), record_dtype=dtype,
+                             **options)
+    return _orvane.Result({name: records[name] for name in dtype.names})

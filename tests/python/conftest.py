@@ -18,22 +18,6 @@ def batch_program():
     return program
 
 
-def _library_computes_angles():
-    import orvane
-
-    try:
-        orvane.mie(1.5, 1.0, angles=[0.0, 90.0], moments=2)
-        return True
-    except RuntimeError:
-        return False
-
-
-# Marks the tests of per-angle quantities and moments, which need the library to compute them.
-needs_angles = pytest.mark.skipif(
-    not _library_computes_angles(),
-    reason="the mie library does not compute per-angle quantities and moments yet")
-
-
 def same_bits(a, b):
     """True when two arrays have the same shape, type and every bit (NaN and -0 included)."""
     a, b = np.asarray(a), np.asarray(b)

@@ -122,12 +122,15 @@ def test_broadcasting_and_threads_give_the_same_bits():
         (lambda: classic.mie(1.33, 1.0, angle_count=-1), "angle_count must be from 0 to 181"),
         (lambda: classic.mie(1.33, 1.0, threads=0), "threads must be"),
         (lambda: classic.mie([1.33, 1.5], [1.0, 2.0, 3.0]), "broadcast"),
+        (lambda: classic.mie(np.array([1.5 - 0.1j]), 1.0), "m must be real numbers"),
         (lambda: classic.mieg8p(1.33, 0.0, -1.0), "x = -1"),
+        (lambda: classic.mieg8p(1.33, 0.0, [1.0, 2.0]), "x must be one number"),
         (lambda: classic.mieg8p(1.33, 0.0, 1.0, np.zeros(182)), "at most 181"),
         (lambda: classic.normalise_phase_function(np.zeros(200), 1.0, 1.0), "at most 181"),
     ],
     ids=["m", "x two axes", "k nan", "x inf scalar", "182 angles", "negative angles",
-         "no threads", "shapes", "mieg8p x", "mieg8p cosines", "normalise length"],
+         "no threads", "shapes", "complex index", "mieg8p x", "mieg8p list", "mieg8p cosines",
+         "normalise length"],
 )
 def test_bad_input_raises_value_error_naming_the_element(call, message):
     with pytest.raises(ValueError, match=message):

@@ -7,7 +7,7 @@ import pytest
 
 import orvane
 import orvane.dask
-from conftest import needs_angles, same_bits
+from conftest import same_bits
 
 
 def lookup_grid(m_count=200, x_count=200):
@@ -20,8 +20,7 @@ def executed_tasks(dask_worker):
     return state.executed_count
 
 
-@needs_angles
-def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit():
+def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit(tmp_path):
     distributed = pytest.importorskip("distributed")
     m, x = lookup_grid()
     angles = orvane.even_angle_grid(37)
@@ -30,7 +29,8 @@ def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit():
     assert table.qext.numblocks == (4, 2)
 
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  dashboard_address=None, timeout=60) as cluster, \
+                                  dashboard_address=None, local_directory=str(tmp_path),
+                                  timeout=60) as cluster, \
             distributed.Client(cluster, timeout=60) as client:
         futures = client.compute(list(table.values()))
         distributed.wait(futures, timeout=240)
@@ -63,7 +63,6 @@ def test_numpy_inputs_are_cut_into_blocks():
     assert max(table.qext.chunks[0]) <= orvane.dask.DEFAULT_BLOCK_SPHERES
 
 
-@needs_angles
 def test_a_single_angle_and_moments():
     table = orvane.dask.mie([1.33, 1.5], 10.0, angles=90.0, moments=3,
                             quantities=["s11", "moments"])
@@ -80,8 +79,11 @@ def test_a_single_angle_and_moments():
         (dict(angles=[[0.0, 90.0], [10.0, 20.0]]), "one list of angles for all spheres"),
         (dict(quantities=["qext", "bogus"]), "unknown quantity 'bogus'"),
         (dict(normalization="two"), "unknown normalization 'two'"),
+        (dict(quantities=["moments"]), "'moments' needs moments > 0"),
+        (dict(angles=[0.0, 200.0]), r"angles \[1\]: angle = 200"),
+        (dict(threads=0), "threads must be"),
     ],
-    ids=["angles per sphere", "quantity", "normalization"],
+    ids=["angles per sphere", "quantity", "normalization", "moments", "angle", "threads"],
 )
 def test_bad_arguments_are_refused_at_once(arguments, message):
     with pytest.raises(ValueError, match=message):

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import orvane
-from conftest import needs_angles
+
 
 WAVELENGTH = 2 * np.pi  # makes the size parameter equal the radius
 
@@ -76,7 +76,6 @@ def test_refusals_raise_value_error_with_the_reason(call, message):
         call()
 
 
-@needs_angles
 def test_mean_phase_function_integrates_to_its_normalisation_and_moments_follow_g():
     angles = orvane.even_angle_grid(3601)
     r = orvane.mie_distribution("lognormal", WAVELENGTH, 1.5, k=0.01, rg=1.0, sigma=1.5,

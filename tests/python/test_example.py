@@ -5,10 +5,9 @@ import struct
 import subprocess
 import sys
 
-from conftest import SOURCE_DIR, needs_angles
+from conftest import SOURCE_DIR
 
 
-@needs_angles
 def test_water_droplet_example_writes_a_png_of_its_size(tmp_path):
     output = tmp_path / "droplet.png"
     environment = dict(os.environ, MPLBACKEND="Agg", MPLCONFIGDIR=str(tmp_path / "mpl"))

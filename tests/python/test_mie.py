@@ -1,12 +1,15 @@
 """orvane.mie: broadcasting, threads, the quantities asked for, and refused input."""
 
+import os
+import signal
 import threading
+import time
 
 import numpy as np
 import pytest
 
 import orvane
-from conftest import needs_angles, same_bits
+from conftest import same_bits
 
 SCALARS = ["qext", "qsca", "qabs", "qback", "qpr", "g", "albedo", "terms"]
 ANGULAR = ["s1", "s2", "s11", "s12", "s33", "s34", "pol", "phase"]
@@ -41,7 +44,6 @@ def test_broadcast_inputs_give_each_spheres_own_values(m, x, k, shape):
         assert same_bits(r[name], expected[name]), name
 
 
-@needs_angles
 def test_angles_add_an_axis_or_broadcast_per_sphere():
     angles = [0.0, 30.0, 90.0, 180.0]
     r = orvane.mie([1.33, 1.5], 3.0, angles=angles, moments=4)
@@ -125,13 +127,19 @@ def test_water_droplet_of_size_ten():
         (dict(m=1.33, x=1.0, quantities=["s11"]), "'s11' needs angles"),
         (dict(m=1.33, x=1.0, quantities=["moments"]), "'moments' needs moments > 0"),
         (dict(m=1.33, x=1.0, moments=-1), "moments must be from 0"),
-        (dict(m=1.33, x=1.0, threads=0), "threads must be"),
+        (dict(m=1.33, x=1.0, threads=0), "threads must be .* from 1 to 4096, not 0"),
+        (dict(m=1.33, x=1.0, threads=2.5), "threads must be .* a whole number, not 2.5"),
+        (dict(m=1.33, x=1.0, threads=10**30), r"from 1 to 4096, not 10{30}$"),
+        (dict(m=1.33, x=1.0, moments=10**12), "moments must be from 0 to 100000"),
         (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), "broadcast"),
         (dict(m="glass", x=1.0), "m must be real numbers"),
+        (dict(m=np.array([1.33 - 0.01j]), x=1.0), "m must be real numbers; give a complex"),
     ],
     ids=["x", "m", "k", "x nan", "m inf", "x too large", "angle", "angle nan", "cosine",
          "normalization", "quantity", "quantity twice", "angular without angles",
-         "moments without count", "moments negative", "threads", "shapes", "not numbers"],
+         "moments without count", "moments negative", "threads", "threads not whole",
+         "threads huge", "moments huge", "shapes", "not numbers",
+         "complex index"],
 )
 def test_bad_input_raises_value_error_naming_the_first_bad_element(arguments, message):
     with pytest.raises(ValueError, match=message):
@@ -163,3 +171,18 @@ def test_every_public_function_has_a_docstring_with_an_example():
             value = getattr(module, name)
             if callable(value):
                 assert value.__doc__ and ">>>" in value.__doc__, f"{module.__name__}.{name}"
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_a_long_computation(threads):
+    # Several seconds of work on every thread, interrupted after a fifth of a second.
+    x = np.full(2_000_000 * threads, 100.0)
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            orvane.mie(1.33, x, quantities=["qext"], threads=threads)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - start < 3.0
