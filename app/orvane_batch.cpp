@@ -10,6 +10,9 @@
 #include "batch/mie_command.h"
 #include "batch/session_runner.h"
 #include "platform/process_start.h"
+#ifdef ORVANE_BATCH_QT_PICTURES
+#include "platform/qt/qt_picture.h"
+#endif
 
 namespace {
 
@@ -41,10 +44,22 @@ int runEngine(std::span<char* const> args)
     return orvane::batch::engineCommand(texts(args), std::cin, std::cout, std::cerr);
 }
 
+// The graph steps' pictures: drawn with Qt on its offscreen platform, with real text, where the
+// program is built with Qt; else the session's own, text as solid boxes.
+orvane::PictureMaker* sessionPictures()
+{
+#ifdef ORVANE_BATCH_QT_PICTURES
+    static orvane::OffscreenPictureMaker maker;
+    return &maker;
+#else
+    return nullptr;
+#endif
+}
+
 int runSession(std::span<char* const> args)
 {
-    const int status =
-        orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr, true);
+    const int status = orvane::batch::sessionCommand(texts(args), std::cin, std::cout, std::cerr,
+                                                     true, sessionPictures);
     // The session stopped for a signal and removed its private folder: end as it asked.
     if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
         std::cout.flush();
@@ -86,6 +101,18 @@ void printUsage(std::FILE* to)
                  ProgramName);
 }
 
+// The end of a text written to standard output: 0 when all of it was written, else 1 with a
+// line on standard error (a full disk or a closed pipe is not a success).
+int endOfWrittenText()
+{
+    std::cout.flush();
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout;
+    if (written)
+        return ExitOk;
+    std::cerr << ProgramName << ": could not write to standard output\n";
+    return ExitNotWritten;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,16 +125,11 @@ int main(int argc, char** argv)
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         printUsage(stdout);
-        return ExitOk;
+        return endOfWrittenText();
     }
     if (name == "--version") {
         orvane::printVersion(std::cout, ProgramName);
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << ProgramName << ": could not write to standard output\n";
-            return ExitNotWritten;
-        }
-        return ExitOk;
+        return endOfWrittenText();
     }
     for (const Command& command : Commands) {
         if (name != command.name)
@@ -116,7 +138,7 @@ int main(int argc, char** argv)
         if (!args.empty() &&
             (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
             std::fwrite(command.help.data(), 1, command.help.size(), stdout);
-            return ExitOk;
+            return endOfWrittenText();
         }
         return command.run(args);
     }

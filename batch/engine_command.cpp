@@ -54,8 +54,9 @@ A malformed line, a line longer than 65536 bytes, or a value outside the ranges 
 a message on standard error naming its line number and no output line; the other lines still
 run. So does a case the
 engine fails on, which still gets its output line. The exit status is 0 when every line
-was computed, 1 when any line was refused or failed or standard output could not be written
-(the run stops at the first write that fails), and 2 for a wrong command line.
+was computed, 1 when any line was refused or failed, standard input could not be read to its
+end, or standard output could not be written (the run stops at the first write that fails),
+and 2 for a wrong command line.
 
 Example:
   printf '1.42 0.002 10\n' | orvane-batch engine --angles 37
@@ -328,8 +329,11 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            out << EngineHelp;
-            return EngineSucceeded;
+            out << EngineHelp << std::flush;
+            if (out)
+                return EngineSucceeded;
+            err << ProgramName << ": could not write to standard output\n";
+            return EngineLineFailed;
         }
         const auto isOption = [&arg](std::string_view name) {
             return arg == name ||
@@ -447,6 +451,15 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
     out.flush();
     if (!out)
         return writeFailed(errno);
+    if (reader.failed()) {
+        err << ProgramName << ": standard input could not be read";
+        if (reader.lineNumber() > 0)
+            err << " past line " << reader.lineNumber();
+        if (reader.failure() != 0)
+            err << ": " << std::strerror(reader.failure());
+        err << '\n';
+        return EngineLineFailed;
+    }
     return allGood ? EngineSucceeded : EngineLineFailed;
 }
 

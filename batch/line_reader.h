@@ -2,7 +2,9 @@
 
 // Reads a stream line by line, counting the lines, with a bound on what one line may take:
 // a line longer than the bound is skipped to its end and reported as too long, so no line
-// can take more memory than that however long it is.
+// can take more memory than that however long it is. A read that fails (a folder given as
+// the input, an I/O error) ends the input and is remembered, so that it is not taken for its
+// end.
 
 #include <cstddef>
 #include <istream>
@@ -20,7 +22,8 @@ public:
     {}
 
     // The next line without its line feed (a carriage return before it is kept); false at
-    // the end of the input. A last line without a line feed counts as a line.
+    // the end of the input. A last line without a line feed counts as a line. A UTF-8
+    // byte-order mark at the start of the input is dropped.
     bool next();
     const std::string& line() const { return m_line; }
     // Whether the line read was longer than the bound; line() then holds its first
@@ -29,6 +32,10 @@ public:
     // The number of the line read, from 1.
     long lineNumber() const { return m_lineNumber; }
     std::size_t maxLength() const { return m_maxLength; }
+    // Whether the input ended because a read failed, and the reason (an errno value, or 0
+    // when none is known).
+    bool failed() const { return m_failed; }
+    int failure() const { return m_failure; }
 
 private:
     std::istream& m_in;
@@ -36,6 +43,11 @@ private:
     std::string m_line;
     bool m_tooLong = false;
     long m_lineNumber = 0;
+    bool m_failed = false;
+    int m_failure = 0;
+
+    int nextByte();
+    bool readLine();
 };
 
 } // namespace orvane::batch

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <numbers>
@@ -69,8 +70,9 @@ is empty for a computed row and holds a short code and a message for a refused o
 other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
 those of the index m - ik (the complex conjugates of those of m + ik).
 
-Exit status: 0 when every row was computed, 1 when some row was refused (or the output could
-not be written), 2 for a wrong command line or input without a usable header.
+Exit status: 0 when every row was computed, 1 when some row was refused (or the input could
+not be read to its end, or the output could not be written), 2 for a wrong command line, or
+input that cannot be read or has no usable header.
 
 Size distributions: with --distribution each input row is one distribution, and its output
 row holds the mean over it. KIND and its parameters (radii in the unit of the wavelength):
@@ -908,8 +910,11 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
 {
     for (const std::string_view arg : args)
         if (arg == "--help" || arg == "-h") {
-            out << MieHelp;
-            return ExitOk;
+            out << MieHelp << std::flush;
+            if (out)
+                return ExitOk;
+            err << "orvane-batch mie: could not write to standard output\n";
+            return ExitRefused;
         }
     Options options;
     if (!parseOptions(args, options, err))
@@ -926,8 +931,21 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         source = &file;
     }
     TableReader reader(*source);
+    const std::string inputName =
+        source == &in ? std::string("standard input") : "'" + std::string(options.file) + "'";
+    const auto readFailed = [&] {
+        err << "orvane-batch mie: " << inputName << " could not be read";
+        if (reader.lineNumber() > 0)
+            err << " past line " << reader.lineNumber();
+        if (reader.failure() != 0)
+            err << ": " << std::strerror(reader.failure());
+        err << "\n";
+    };
     if (!reader.readHeader()) {
-        err << "orvane-batch mie: the input has no header line naming its columns\n";
+        if (reader.failed())
+            readFailed();
+        else
+            err << "orvane-batch mie: the input has no header line naming its columns\n";
         return ExitUsage;
     }
     const bool distribution = !options.distribution.empty();
@@ -1000,6 +1018,10 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     out.flush();
     if (!out) {
         err << "orvane-batch mie: could not write the results\n";
+        return ExitRefused;
+    }
+    if (reader.failed()) {
+        readFailed();
         return ExitRefused;
     }
     return anyRefused ? ExitRefused : ExitOk;

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "graphs/graph_pictures.h"
 #include "graphs/graph_state.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
@@ -62,15 +63,20 @@ in double quotes (\" and \\ inside them stand for " and \):
   save FILE     File, Save as... with the name FILE (relative to the current
                 directory), replacing an existing file; FILE - writes the saved
                 results to standard output
+  export FILE   File, Export CSV... with the name FILE: the results of every
+                run since the last reset or new as comma-separated values, and,
+                when there is a phase function, the file NAME-phase.csv beside
+                it (NAME: FILE without its extension), replacing existing files
   graph extinction|scattering|absorption|backscatter|phase FILE
                 the Graph menu's command for that graph (the four efficiencies
                 against size, or the phase function): its window opens and
-                paints, the window's picture is written to FILE as a PNG image
-                (replacing an existing file; FILE - writes it to standard
-                output), and the window is closed again. The picture is the
-                graph window's inside, 398 x 390 pixels in black and white,
-                with every character of text drawn as a solid box in the cell
-                of the system font
+                paints, its graph is drawn as a picture of the window's inside
+                (398 x 390 pixels) into FILE, replacing an existing file: an SVG
+                or PDF file (vectors) when FILE ends in .svg or .pdf, else a PNG
+                image (FILE - writes the PNG to standard output); then the
+                window is closed again. The text is real text in the program's
+                font, drawn with Qt on its offscreen platform, which needs no
+                display
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
@@ -234,6 +240,12 @@ private:
     void runCommandStep(const SessionStep& step, int command);
     void runSaveStep(const SessionStep& step);
     void runGraphStep(const SessionStep& step);
+    void runExportStep(const SessionStep& step);
+    // Chooses the File menu's command with target as the file dialog's answer, Yes to every
+    // question whether to replace a file. False, with the step failed, when no file dialog
+    // came or any other message was shown.
+    bool saveThroughDialog(const SessionStep& step, int command,
+                           const std::filesystem::path& target, std::string_view menuItem);
     // Writes bytes to standard output; when they cannot be written, the step fails.
     void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
@@ -255,6 +267,7 @@ private:
     std::size_t m_settingsFailures = 0; // of them, reports that the settings were not saved
     bool m_failed = false;
     bool m_stopped = false;
+    bool m_picturesChosen = false; // the options' picture maker was asked for
 };
 
 int SessionRunner::run()
@@ -368,6 +381,9 @@ void SessionRunner::runStep(const SessionStep& step)
     case StepKind::Graph:
         runGraphStep(step);
         break;
+    case StepKind::Export:
+        runExportStep(step);
+        break;
     }
     m_platform.forgetRecords();
 }
@@ -458,22 +474,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         }
     }
 
-    const std::size_t dialogs = m_platform.saveDialogs().size();
-    const std::size_t boxes = m_boxes;
-    const std::size_t replaces = m_replaces;
-    m_platform.answerSaveDialog(target.string());
-    m_window->sendCommand(MainCommand::SaveAs);
-    if (m_platform.saveDialogs().size() == dialogs) {
-        // The program said why (the results file is not usable); the answer meant for this
-        // save must not go to the next one.
-        m_window->saveFileDialog({});
-        fail(step, "File, Save as... showed no file dialog: nothing was saved");
+    if (!saveThroughDialog(step, MainCommand::SaveAs, target, "Save as..."))
         return;
-    }
-    if (m_boxes - boxes != m_replaces - replaces) {
-        fail(step, "the results were not saved to " + target.string());
-        return;
-    }
     if (toOutput) {
         std::optional<std::string> bytes;
         {
@@ -490,6 +492,41 @@ void SessionRunner::runSaveStep(const SessionStep& step)
     }
 }
 
+bool SessionRunner::saveThroughDialog(const SessionStep& step, int command,
+                                      const std::filesystem::path& target,
+                                      std::string_view menuItem)
+{
+    const std::size_t dialogs = m_platform.saveDialogs().size();
+    const std::size_t boxes = m_boxes;
+    const std::size_t replaces = m_replaces;
+    m_platform.answerSaveDialog(target.string());
+    m_window->sendCommand(command);
+    if (m_platform.saveDialogs().size() == dialogs) {
+        // The program said why (no results, or the results file is not usable); the answer
+        // meant for this step must not go to the next one.
+        m_window->saveFileDialog({});
+        fail(step, "File, " + std::string(menuItem) + " showed no file dialog: nothing was saved");
+        return false;
+    }
+    if (m_boxes - boxes != m_replaces - replaces) {
+        fail(step, "the results were not saved to " + target.string());
+        return false;
+    }
+    return true;
+}
+
+void SessionRunner::runExportStep(const SessionStep& step)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::absolute(step.file, error);
+    if (error) {
+        fail(step,
+             "the file name " + step.file + " cannot be made a full path: " + error.message());
+        return;
+    }
+    saveThroughDialog(step, MainCommand::ExportCsv, target, "Export CSV...");
+}
+
 void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,
                                   std::string_view what)
 {
@@ -502,34 +539,43 @@ void SessionRunner::writeToOutput(const SessionStep& step, std::string_view byte
 void SessionRunner::runGraphStep(const SessionStep& step)
 {
     const std::string graph = std::string(graphWord(step.graph)) + " graph";
+    if (!m_picturesChosen) {
+        m_picturesChosen = true;
+        if (m_options.pictures)
+            m_platform.setPictureMaker(m_options.pictures());
+    }
     // Each graph step closes its window, so none is open here and the command opens one.
     const std::size_t boxes = m_boxes;
-    m_platform.setRasterEnabled(true);
     m_window->sendCommand(graphCommandOf(step.graph));
-    m_platform.setRasterEnabled(false);
     const std::vector<GraphWindow*> open = m_graphs->openWindows();
     ScriptedWindow* window = open.empty() ? nullptr : m_platform.windowOf(*open.back());
-    if (m_boxes != boxes || !window || window->paints().empty() || !window->lastPaint().raster) {
+    const std::optional<std::pair<int, int>> size =
+        window ? graphPictureSize(*open.back()) : std::nullopt;
+    if (m_boxes != boxes || !window || window->paints().empty() || !size) {
         if (window)
             window->userClose();
         fail(step, "the " + graph + " was not drawn");
         return;
     }
-    // The window's client area as its paint left it.
-    const PixelGrid& image = *window->lastPaint().raster;
+    GraphWindow& graphWindow = *open.back();
+    std::string error;
     if (step.file == "-") {
-        const std::vector<std::uint8_t> png = encodePng(image);
-        writeToOutput(step, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                      "the " + graph);
+        const std::optional<std::string> png = makeGraphPicture(
+            graphWindow, m_platform, {PictureFormat::Png, size->first, size->second, 1}, error);
+        if (png)
+            writeToOutput(step, *png, "the " + graph);
+        else
+            fail(step, "the " + graph + " could not be made: " + error);
     } else {
-        std::error_code error;
-        std::filesystem::path target = std::filesystem::absolute(step.file, error);
-        if (error)
+        std::error_code pathError;
+        std::filesystem::path target = std::filesystem::absolute(step.file, pathError);
+        if (pathError)
             target = step.file;
-        std::string reason;
-        // The reason names the file.
-        if (!writePng(target.string(), image, reason))
-            fail(step, "the " + graph + " could not be written: " + reason);
+        const PictureFormat format = pictureFormatOf(step.file).value_or(PictureFormat::Png);
+        // The error names the file.
+        if (!writeGraphPicture(graphWindow, m_platform,
+                               {target.string(), {format, size->first, size->second, 1}}, error))
+            fail(step, "the " + graph + " could not be written: " + error);
     }
     // Closed as by its close box, so that the next graph step opens a window of its own.
     window->userClose();
@@ -550,9 +596,10 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 }
 
 int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool catchSignals)
+                   std::ostream& err, bool catchSignals, std::function<PictureMaker*()> pictures)
 {
     SessionOptions options;
+    options.pictures = std::move(pictures);
     std::optional<std::string_view> scriptName;
     auto usage = [&](const std::string& problem) {
         err << "orvane-batch session: " << problem << " (see orvane-batch session --help)\n";

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string_view>
 
 #include "batch/session_script.h"
+#include "platform/picture.h"
 #include "run/build_variant.h"
 
 namespace orvane::batch {
@@ -20,6 +22,10 @@ struct SessionOptions
     bool saveSettings = false;
     // Where the settings file is read and written; empty: the programs' settings directory.
     std::filesystem::path settingsDirectory;
+    // What makes the graph steps' pictures, asked for at the first graph step (it must live
+    // to the session's end). Without it, or when it gives null, the scripted backend's own:
+    // PNG only, every character of text a solid box, pixel for pixel the same everywhere.
+    std::function<PictureMaker*()> pictures;
 };
 
 // Exit statuses of the session command.
@@ -39,10 +45,12 @@ inline constexpr int SessionUsageError = 2; // bad arguments or mistakes in the 
 //   - save chooses File, Save as... with FILE as the chosen name (relative names from the
 //     current directory; "-" copies the saved bytes to out), answering Yes when asked whether
 //     to replace it; any other message during the save fails it;
-//   - graph chooses that graph's command of the Graph menu; its window paints with the
-//     backend's pixels on, the client area of that paint is written to FILE as a PNG ("-":
-//     to out), and the window is closed as by its close box. A message instead of a window
-//     fails the step, and so does a PNG that cannot be written.
+//   - export chooses File, Export CSV... as save chooses Save as...;
+//   - graph chooses that graph's command of the Graph menu; once its window has painted, its
+//     graph is drawn anew by its own drawing code as a picture of the window's size, written
+//     to FILE (an SVG or PDF file by the extension .svg or .pdf, else a PNG; "-": a PNG to out),
+//     and the window is closed as by its close box. A message instead of a window fails the
+//     step, and so does a picture that cannot be made or written.
 // Every message box is written to err as "caption: text" as it appears; the runner's own
 // reports are written as "orvane-batch: line N: ...". The results file lives in a private
 // temporary directory for the session's length. Returns SessionSucceeded or SessionStepFailed.
@@ -55,9 +63,11 @@ int runSession(const SessionScript& script, const SessionOptions& options, std::
 // status. With catchSignals, termination signals are caught once the script is read (before,
 // they end the process at once: nothing needs cleaning up then); a caught one stops the session
 // after the step it came in, its private folder is removed, and caughtTerminationSignal() tells
-// the caller which signal to end by.
+// the caller which signal to end by. pictures makes the graph steps' pictures (see
+// SessionOptions).
 int sessionCommand(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool catchSignals = false);
+                   std::ostream& err, bool catchSignals = false,
+                   std::function<PictureMaker*()> pictures = {});
 
 // The text of "orvane-batch session --help".
 extern const std::string_view SessionHelp;

@@ -31,13 +31,14 @@ constexpr std::array OptionsFields{
     FieldSpec{"cross-sections", 101, true},
 };
 
-constexpr std::array<std::pair<std::string_view, StepKind>, 12> StepWords{{
+constexpr std::array<std::pair<std::string_view, StepKind>, 13> StepWords{{
     {"single-size", StepKind::SingleSize},   {"single-radius", StepKind::SingleRadius},
     {"size-range", StepKind::SizeRange},     {"radius-range", StepKind::RadiusRange},
     {"options", StepKind::Options},          {"retry", StepKind::Retry},
     {"cancel", StepKind::Cancel},            {"run", StepKind::Run},
     {"reset", StepKind::Reset},              {"new", StepKind::New},
     {"save", StepKind::Save},                {"graph", StepKind::Graph},
+    {"export", StepKind::Export},
 }};
 constexpr std::array<std::pair<std::string_view, SessionGraph>, 5> GraphWords{{
     {"extinction", SessionGraph::Extinction}, {"scattering", SessionGraph::Scattering},
@@ -314,6 +315,13 @@ SessionScript parseSessionScript(std::string_view text)
         case StepKind::Save:
             if (arguments.size() != 1)
                 mistake = "save takes one file name (- for standard output)";
+            else if (!(mistake = fileNameProblem(arguments.front().text)))
+                step.file = arguments.front().text;
+            break;
+        case StepKind::Export:
+            if (arguments.size() != 1 || arguments.front().text == "-")
+                mistake = "export takes one file name (its phase function goes to a second file "
+                          "beside it)";
             else if (!(mistake = fileNameProblem(arguments.front().text)))
                 step.file = arguments.front().text;
             break;

@@ -22,6 +22,7 @@ namespace orvane::batch {
 //   save FILE                        FILE "-" is standard output
 //   graph GRAPH FILE                 GRAPH: extinction, scattering, absorption, backscatter
 //                                    or phase; FILE "-" is standard output
+//   export FILE                      FILE and FILE's name without extension + "-phase.csv"
 //
 // Words are separated by blanks or tabs. A double quote starts a quoted part that runs to the
 // next double quote and may hold blanks, '#' and '='; inside it \" stands for a double quote
@@ -46,6 +47,7 @@ enum class StepKind
     New,
     Save,
     Graph,
+    Export,
 };
 
 // The graphs a graph step can open: the four efficiencies against size and the phase function.
@@ -91,7 +93,7 @@ struct SessionStep
     // Dialog steps: itself. Retry and cancel: the dialog step they act on.
     StepKind dialog = StepKind::Run;
     std::vector<FieldEntry> fields; // in the order given
-    std::string file;               // save and graph: the file it writes, "-" standard output
+    std::string file; // save, graph and export: the file it writes, "-" standard output
     SessionGraph graph = SessionGraph::Extinction; // graph
 };
 

@@ -29,6 +29,9 @@ public:
     // call); false at the end of the input. lineNumber counts from 1 for the first line.
     bool next(std::vector<std::string_view>& fields);
     long lineNumber() const { return m_lines.lineNumber(); }
+    // Whether the input ended because a read failed, and the reason (errno, or 0).
+    bool failed() const { return m_lines.failed(); }
+    int failure() const { return m_lines.failure(); }
 
 private:
     bool nextLine();

@@ -33,6 +33,28 @@ void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
     }
 }
 
+// One sphere whose angle list changes from call to call (two lists of 181 angles in turn), so
+// that nothing the workspace keeps for a list serves the next call: the cost of a lone sphere.
+void sphereNewAngles(benchmark::State& state, double x)
+{
+    const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
+    std::vector<double> other = grid;
+    for (double& angle : other)
+        angle = angle < 180.0 ? angle + 0.25 : angle;
+    Workspace workspace;
+    Result result;
+    Input input;
+    input.m = 1.33;
+    input.x = x;
+    bool first = true;
+    for (auto _ : state) {
+        input.angles = first ? grid : other;
+        first = !first;
+        benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        benchmark::DoNotOptimize(result.qExt);
+    }
+}
+
 // 101 sizes x = 4 ... 400 with 181 angles, per run of all 101.
 void sizeRange(benchmark::State& state)
 {
@@ -74,6 +96,7 @@ BENCHMARK_CAPTURE(sphere, x400_none,         400.0,   0,   orvane::mie::bestSimd
 BENCHMARK_CAPTURE(sphere, x1000_181_best,    1000.0,  181, orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x10000_none,       10000.0, 0,   orvane::mie::bestSimdPath());
 // clang-format on
+BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

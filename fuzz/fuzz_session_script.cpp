@@ -43,7 +43,8 @@ std::string writeScript(const SessionScript& script)
             text += ' ';
             text += graphWord(step.graph);
         }
-        if (step.kind == StepKind::Save || step.kind == StepKind::Graph)
+        if (step.kind == StepKind::Save || step.kind == StepKind::Graph ||
+            step.kind == StepKind::Export)
             text += ' ' + quotedText(step.file);
         text += "\r\n";
     }
@@ -103,7 +104,8 @@ void checkRules(const SessionScript& script, std::size_t lineCount, std::string_
             if (entry.field->checkBox)
                 ORVANE_FUZZ_CHECK(entry.text == "on" || entry.text == "off", printable(entry.text));
         }
-        if (step.kind == StepKind::Save || step.kind == StepKind::Graph)
+        if (step.kind == StepKind::Save || step.kind == StepKind::Graph ||
+            step.kind == StepKind::Export)
             ORVANE_FUZZ_CHECK(!step.file.empty() && step.file.size() <= MaxFileName &&
                                   !hasControl(step.file),
                               printable(step.file));

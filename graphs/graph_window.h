@@ -34,6 +34,7 @@ public:
     GraphWindow(GraphState& state, GraphKind kind);
 
     GraphKind kind() const { return m_kind; }
+    GraphState& state() { return m_state; }
     // The canvas of this window's kind, which outlives the window.
     GraphCanvas& canvas();
     // The window's handle: null before created() and after destroyed().

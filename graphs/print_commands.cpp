@@ -1,5 +1,6 @@
 #include "print_commands.h"
 
+#include "graph_pictures.h"
 #include "graph_printing.h"
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
@@ -29,6 +30,9 @@ bool printMenuCommand(GraphWindow& window, int id, Platform& platform, PrintCont
         return true;
     case GraphCommand::BeginPrint:
         printGraphCommand(window, platform, context.print);
+        return true;
+    case GraphCommand::SavePicture:
+        savePictureCommand(window, platform);
         return true;
     case GraphCommand::ScalingInfo:
         showHelpDialog(window, ScalHlpDialog);

@@ -12,6 +12,18 @@ std::string_view DisplayLine::visibleText() const
                                       : std::string_view();
 }
 
+std::string DisplayLineStore::text() const
+{
+    std::string all;
+    for (const DisplayLine& line : m_lines) {
+        for (const char c : line.visibleText())
+            if (c != '\r' && c != '\n' && c != '\0')
+                all += c;
+        all += '\n';
+    }
+    return all;
+}
+
 void DisplayLineStore::AddLine(std::int64_t number, std::string_view text)
 {
     assert(m_lines.empty() || m_lines.back().number <= number);

@@ -46,6 +46,11 @@ public:
     const DisplayLine& operator[](std::size_t index) const { return m_lines[index]; }
     std::span<const DisplayLine> lines() const { return m_lines; }
 
+    // The whole display as text: the drawn part of every line in store order, each followed by
+    // a line feed; line ends and zero characters within a line's drawn part are left out.
+    //   lines "  Mie Size\r\n\0" and " 1.000E+00\r\n\0" -> "  Mie Size\n 1.000E+00\n"
+    std::string text() const;
+
     // The lines numbered first to last, both included, in store order.
     std::span<const DisplayLine> band(std::int64_t first, std::int64_t last) const;
 

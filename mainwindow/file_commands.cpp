@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 void MainWindow::resetCommand()
 {
     m_lineStore.clear();
+    m_export.clear();
     m_state.counters.reset();
     m_dataChanged = false;
     if (m_window != nullptr) {
@@ -150,10 +151,11 @@ bool MainWindow::resultsAvailable()
     return false;
 }
 
-bool MainWindow::refuseTarget(const std::string& chosenFile)
+bool MainWindow::refuseTarget(const std::string& chosenFile, std::string_view notDone)
 {
     if (const std::string refusal = saveRefusal(fs::path(chosenFile)); !refusal.empty()) {
-        m_window->messageBox("Results not saved. " + sentence(refusal) + ".\nChoose another name.",
+        m_window->messageBox(std::string(notDone) + " " + sentence(refusal) +
+                                 ".\nChoose another name.",
                              SaveFailedCaption, MessageStyle::OkExclamation);
         return true;
     }

@@ -205,6 +205,12 @@ void MainWindow::key(Key key)
     if (m_window == nullptr)
         return;
     WindowHandle& w = *m_window;
+    // The earlier build's edit control copies its own selection.
+    if (key == Key::Copy) {
+        if (current() && !m_lineStore.empty())
+            w.copyToClipboard(m_lineStore.text());
+        return;
+    }
     if (!current()) {
         switch (key) {
         case Key::Left:
@@ -249,6 +255,8 @@ void MainWindow::key(Key key)
         break;
     case Key::Down:
         w.scrollBy(0, 1);
+        break;
+    case Key::Copy:
         break;
     }
 }
@@ -306,6 +314,9 @@ void MainWindow::command(int id)
     case MainCommand::Save:
     case MainCommand::SaveAs:
         saveCommand();
+        break;
+    case MainCommand::ExportCsv:
+        exportCommand();
         break;
     case MainCommand::Exit:
         exitCommand();
@@ -438,6 +449,11 @@ void MainWindow::showMessage(std::string_view text, std::string_view caption)
 }
 
 void MainWindow::setDataChanged() { m_dataChanged = true; }
+
+void MainWindow::sizeWritten(const RunParameters& run, std::int64_t runNumber)
+{
+    m_export.add(run, runNumber);
+}
 
 void MainWindow::reportResultsFileError(std::string_view consequence)
 {

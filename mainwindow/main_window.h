@@ -8,6 +8,7 @@
 
 #include "mainwindow/display_line_store.h"
 #include "mainwindow/program_state.h"
+#include "mainwindow/results_export.h"
 #include "mainwindow/results_file.h"
 #include "platform/window.h"
 #include "run/run_driver.h"
@@ -77,6 +78,7 @@ public:
     void scrollToNewestLines(std::int64_t lineCount) override;
     void showMessage(std::string_view text, std::string_view caption) override;
     void setDataChanged() override;
+    void sizeWritten(const RunParameters& run, std::int64_t runNumber) override;
 
     // Writes what the results file collected and closes it in place, for a program that ends
     // without a chance to save (the next start recovers it).
@@ -87,6 +89,9 @@ public:
     void saveCommand();
     void exitCommand();
     void resetCommand();
+    // File, Export CSV...: the kept results (and their phase function beside them) as
+    // comma-separated values in a file the user chooses.
+    void exportCommand();
 
     // Whether the chosen file must not be written: it exists and the user did not answer Yes to
     // the overwrite question.
@@ -99,6 +104,8 @@ public:
     int lineHeight() const { return m_lineHeight; }
     const DisplayLineStore& lineStore() const { return m_lineStore; }
     const ResultsFile& resultsFile() const { return m_results; }
+    // The results of every size since start-up or the last Reset or New.
+    const ResultsExport& resultsExport() const { return m_export; }
     const std::string& fileName() const { return m_fileName; }
     const std::string& helpFilePath() const { return m_helpFilePath; }
     bool dataChanged() const { return m_dataChanged; }
@@ -121,7 +128,8 @@ private:
     bool resultsAvailable();
     // Whether chosenFile must not be saved to (the results file itself or another program's, no
     // regular file, write-protected); when so, says why and returns true.
-    bool refuseTarget(const std::string& chosenFile);
+    bool refuseTarget(const std::string& chosenFile,
+                      std::string_view notDone = "Results not saved.");
     void reportResultsFileError(std::string_view consequence);
     // Writes the lines the results file collected; a failure is reported once.
     void flushResults();
@@ -131,6 +139,7 @@ private:
     RunDriver m_driver;
     DisplayLineStore m_lineStore;
     ResultsFile m_results;
+    ResultsExport m_export;
     std::string m_helpFilePath;
     std::string m_fileName;
     bool m_dataChanged = false;

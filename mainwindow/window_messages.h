@@ -10,6 +10,10 @@ namespace orvane {
 // Captions of the main window's own messages about its files.
 inline constexpr std::string_view ResultsFileCaption = "Results File Error";
 inline constexpr std::string_view SaveFailedCaption = "Save Failed!";
+inline constexpr std::string_view ExportCaption = "Export CSV";
+inline constexpr std::string_view ExportFailedCaption = "Export Failed!";
+inline constexpr std::string_view NothingToExportText =
+    "There are no results to export: make a run first.";
 inline constexpr std::string_view RecoveredResultsCaption = "Results Recovered";
 
 // What the user is told at start when a results file left by a session that did not end was

@@ -7,9 +7,7 @@
 
 namespace orvane::mie::angular {
 
-// Forms the sums for count cosines (each in [0, 1], count a multiple of BlockSize) on path,
-// or on the baseline when this CPU cannot run it.
-void mirrorSums(SimdPath path, bool mirror, const WeightedCoefficients& coefficients,
-                const double* mu, int count, const MirrorSums& sums) noexcept;
+// The entry points of path, or of the baseline when this CPU cannot run it.
+const PathFunctions& functionsOf(SimdPath path) noexcept;
 
 } // namespace orvane::mie::angular

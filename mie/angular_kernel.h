@@ -8,6 +8,8 @@
 // This header is included by one source file per instruction set, each compiled for its own
 // set; everything in it has internal linkage.
 
+#include <cstddef>
+
 #include "mie/angular_types.h"
 
 namespace orvane::mie::angular {
@@ -28,6 +30,50 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
     // (Bohren and Huffman's upward recurrences, stable at every angle). In this form pi_n and
     // tau_n come out exact at mu = +-1, where they are integers, and to a few units in the last
     // place elsewhere; the form with (2n + 1) / n rounded drifts by n units at mu = +-1.
+    // The broadcast coefficients of one order.
+    struct Order
+    {
+        V aRe, aIm, bRe, bIm;
+        bool odd;
+    };
+    [[gnu::always_inline]] static inline Order orderOf(const WeightedCoefficients& c, int n)
+    {
+        return {Ops::set1(c.aRe[n - 1]), Ops::set1(c.aIm[n - 1]), Ops::set1(c.bRe[n - 1]),
+                Ops::set1(c.bIm[n - 1]), (n & 1) != 0};
+    }
+
+    // Adds the terms of one order, with pi_n = p and tau_n = tau, to the sums of one vector.
+    [[gnu::always_inline]] static inline void add(const Order& o, V p, V tau, V& u1Re, V& u1Im,
+                                                  V& w1Re, V& w1Im, V& u2Re, V& u2Im, V& w2Re,
+                                                  V& w2Im)
+    {
+        if (!Mirror) {
+            u1Re = Ops::fma(o.bRe, tau, Ops::fma(o.aRe, p, u1Re));
+            u1Im = Ops::fma(o.bIm, tau, Ops::fma(o.aIm, p, u1Im));
+            u2Re = Ops::fma(o.bRe, p, Ops::fma(o.aRe, tau, u2Re));
+            u2Im = Ops::fma(o.bIm, p, Ops::fma(o.aIm, tau, u2Im));
+        } else if (o.odd) {
+            split(o, p, tau, u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im);
+        } else {
+            split(o, p, tau, w1Re, w1Im, u1Re, u1Im, w2Re, w2Im, u2Re, u2Im);
+        }
+    }
+
+    // S1 adds a_n pi_n to x1 and b_n tau_n to y1, S2 adds b_n pi_n to x2 and a_n tau_n to y2.
+    [[gnu::always_inline]] static inline void split(const Order& o, V p, V tau, V& x1Re, V& x1Im,
+                                                    V& y1Re, V& y1Im, V& x2Re, V& x2Im, V& y2Re,
+                                                    V& y2Im)
+    {
+        x1Re = Ops::fma(o.aRe, p, x1Re);
+        x1Im = Ops::fma(o.aIm, p, x1Im);
+        y1Re = Ops::fma(o.bRe, tau, y1Re);
+        y1Im = Ops::fma(o.bIm, tau, y1Im);
+        x2Re = Ops::fma(o.bRe, p, x2Re);
+        x2Im = Ops::fma(o.bIm, p, x2Im);
+        y2Re = Ops::fma(o.aRe, tau, y2Re);
+        y2Im = Ops::fma(o.aIm, tau, y2Im);
+    }
+
     [[gnu::always_inline]] static inline void run(const WeightedCoefficients& c, const double* mu,
                                                   const MirrorSums& s, int offset)
     {
@@ -47,45 +93,27 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
             const double fn = n;
             const V nV = Ops::set1(fn);
             const V tV = Ops::set1((fn + 1.0) / fn);
-            const V aRe = Ops::set1(c.aRe[n - 1]);
-            const V aIm = Ops::set1(c.aIm[n - 1]);
-            const V bRe = Ops::set1(c.bRe[n - 1]);
-            const V bIm = Ops::set1(c.bIm[n - 1]);
-            const bool odd = (n & 1) != 0;
+            const Order order = orderOf(c, n);
             for (int b = 0; b < Blocks; ++b) {
                 const V p = pi[b];
                 const V u = Ops::mul(m[b], p);
                 const V d = Ops::sub(u, piOld[b]);
                 const V tau = Ops::fma(nV, d, Ops::neg(piOld[b]));
                 const V next = Ops::fma(tV, d, u);
-                if (!Mirror) {
-                    u1Re[b] = Ops::fma(bRe, tau, Ops::fma(aRe, p, u1Re[b]));
-                    u1Im[b] = Ops::fma(bIm, tau, Ops::fma(aIm, p, u1Im[b]));
-                    u2Re[b] = Ops::fma(bRe, p, Ops::fma(aRe, tau, u2Re[b]));
-                    u2Im[b] = Ops::fma(bIm, p, Ops::fma(aIm, tau, u2Im[b]));
-                } else if (odd) {
-                    u1Re[b] = Ops::fma(aRe, p, u1Re[b]);
-                    u1Im[b] = Ops::fma(aIm, p, u1Im[b]);
-                    w1Re[b] = Ops::fma(bRe, tau, w1Re[b]);
-                    w1Im[b] = Ops::fma(bIm, tau, w1Im[b]);
-                    u2Re[b] = Ops::fma(bRe, p, u2Re[b]);
-                    u2Im[b] = Ops::fma(bIm, p, u2Im[b]);
-                    w2Re[b] = Ops::fma(aRe, tau, w2Re[b]);
-                    w2Im[b] = Ops::fma(aIm, tau, w2Im[b]);
-                } else {
-                    w1Re[b] = Ops::fma(aRe, p, w1Re[b]);
-                    w1Im[b] = Ops::fma(aIm, p, w1Im[b]);
-                    u1Re[b] = Ops::fma(bRe, tau, u1Re[b]);
-                    u1Im[b] = Ops::fma(bIm, tau, u1Im[b]);
-                    w2Re[b] = Ops::fma(bRe, p, w2Re[b]);
-                    w2Im[b] = Ops::fma(bIm, p, w2Im[b]);
-                    u2Re[b] = Ops::fma(aRe, tau, u2Re[b]);
-                    u2Im[b] = Ops::fma(aIm, tau, u2Im[b]);
-                }
+                add(order, p, tau, u1Re[b], u1Im[b], w1Re[b], w1Im[b], u2Re[b], u2Im[b], w2Re[b],
+                    w2Im[b]);
                 piOld[b] = p;
                 pi[b] = next;
             }
         }
+        store(s, offset, u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im);
+    }
+
+    [[gnu::always_inline]] static inline void store(const MirrorSums& s, int offset, const V* u1Re,
+                                                    const V* u1Im, const V* w1Re, const V* w1Im,
+                                                    const V* u2Re, const V* u2Im, const V* w2Re,
+                                                    const V* w2Im)
+    {
         for (int b = 0; b < Blocks; ++b) {
             const int at = offset + b * Ops::Width;
             Ops::store(s.u1Re + at, u1Re[b]);
@@ -105,9 +133,61 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
         for (int offset = 0; offset < count; offset += Lanes)
             run(c, mu, s, offset);
     }
+
+    // The sums of run() from a table of pi_n and tau_n (see AngularTable).
+    [[gnu::always_inline]] static inline void fromTable(const WeightedCoefficients& c,
+                                                        const AngularTable& t, const MirrorSums& s)
+    {
+        for (int offset = 0; offset < t.count; offset += Lanes) {
+            V u1Re[Blocks], u1Im[Blocks], w1Re[Blocks], w1Im[Blocks];
+            V u2Re[Blocks], u2Im[Blocks], w2Re[Blocks], w2Im[Blocks];
+            for (int b = 0; b < Blocks; ++b)
+                u1Re[b] = u1Im[b] = w1Re[b] = w1Im[b] = u2Re[b] = u2Im[b] = w2Re[b] = w2Im[b] =
+                    Ops::set1(0.0);
+            for (int n = 1; n <= c.termCount; ++n) {
+                const Order order = orderOf(c, n);
+                const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(n) * t.stride + offset;
+                for (int b = 0; b < Blocks; ++b)
+                    add(order, Ops::load(t.pi + row + b * Ops::Width),
+                        Ops::load(t.tau + row + b * Ops::Width), u1Re[b], u1Im[b], w1Re[b], w1Im[b],
+                        u2Re[b], u2Im[b], w2Re[b], w2Im[b]);
+            }
+            store(s, offset, u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im);
+        }
+    }
 };
 
-template <class Ops, int Blocks> struct AngularKernel
+// The rows of an AngularTable, by the recurrences of MirrorKernel::run in the same operations.
+template <class Ops> struct TableRows
+{
+    using V = typename Ops::V;
+
+    // Writes tau_n and pi_(n+1) for n = first .. last; the rows of pi up to first are there.
+    [[gnu::always_inline]] static inline void rows(const double* mu, const AngularTable& t,
+                                                   int first, int last)
+    {
+        for (int n = first; n <= last; ++n) {
+            const double fn = n;
+            const V nV = Ops::set1(fn);
+            const V tV = Ops::set1((fn + 1.0) / fn);
+            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(n) * t.stride;
+            const double* pi = t.pi + row;
+            const double* piOld = pi - t.stride;
+            for (int o = 0; o < t.count; o += Ops::Width) {
+                const V p = Ops::load(pi + o);
+                const V old = Ops::load(piOld + o);
+                const V u = Ops::mul(Ops::load(mu + o), p);
+                const V d = Ops::sub(u, old);
+                Ops::store(t.tau + row + o, Ops::fma(nV, d, Ops::neg(old)));
+                Ops::store(t.pi + row + t.stride + o, Ops::fma(tV, d, u));
+            }
+        }
+    }
+};
+
+// Blocks vectors side by side in the sums of run(), TableBlocks in those from a table (which
+// have no recurrence to wait on and fewer registers to spare).
+template <class Ops, int Blocks, int TableBlocks> struct AngularKernel
 {
     [[gnu::always_inline]] static inline void all(bool mirror, const WeightedCoefficients& c,
                                                   const double* mu, int count, const MirrorSums& s)
@@ -117,6 +197,36 @@ template <class Ops, int Blocks> struct AngularKernel
         else
             MirrorKernel<Ops, Blocks, false>::all(c, mu, count, s);
     }
+
+    [[gnu::always_inline]] static inline void fromTable(bool mirror, const WeightedCoefficients& c,
+                                                        const AngularTable& t, const MirrorSums& s)
+    {
+        if (mirror)
+            MirrorKernel<Ops, TableBlocks, true>::fromTable(c, t, s);
+        else
+            MirrorKernel<Ops, TableBlocks, false>::fromTable(c, t, s);
+    }
+};
+
+// The entry points of one instruction set (see PathFunctions).
+template <class Ops, int Blocks, int TableBlocks> struct PathEntries
+{
+    using Kernel = AngularKernel<Ops, Blocks, TableBlocks>;
+    static void sums(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+                     const MirrorSums& s) noexcept
+    {
+        Kernel::all(mirror, c, mu, count, s);
+    }
+    static void rows(const double* mu, const AngularTable& t, int first, int last) noexcept
+    {
+        TableRows<Ops>::rows(mu, t, first, last);
+    }
+    static void tableSums(bool mirror, const WeightedCoefficients& c, const AngularTable& t,
+                          const MirrorSums& s) noexcept
+    {
+        Kernel::fromTable(mirror, c, t, s);
+    }
+    static constexpr PathFunctions functions{sums, rows, tableSums};
 };
 
 } // namespace

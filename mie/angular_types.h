@@ -35,12 +35,34 @@ struct WeightedCoefficients
 // The cosines are padded to a multiple of this count.
 inline constexpr int BlockSize = 16;
 
-// One entry point per instruction set; count is a multiple of BlockSize.
-void mirrorSumsBaseline(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                        const MirrorSums& s) noexcept;
-void mirrorSumsAvx2(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
-                    const MirrorSums& s) noexcept;
-void mirrorSumsAvx512(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+// A table of pi_n and tau_n at count cosines (count a multiple of BlockSize): pi_n at
+// pi[n * stride + j] for n = 0 .. orders + 1 (pi_0 = 0, pi_1 = 1) and tau_n at tau[n * stride + j]
+// for n = 1 .. orders. Many spheres with one list of angles share it.
+struct AngularTable
+{
+    double* pi;
+    double* tau;
+    int stride;
+    int count;
+};
+
+// The entry points of one instruction set; count is a multiple of BlockSize.
+struct PathFunctions
+{
+    // The sums at count cosines mu.
+    void (*sums)(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
+                 const MirrorSums& s) noexcept;
+    // Rows first .. last of a table at the cosines mu (see TableRows).
+    void (*rows)(const double* mu, const AngularTable& t, int first, int last) noexcept;
+    // The same sums as sums() from a table with at least c.termCount orders, to the same bits.
+    void (*tableSums)(bool mirror, const WeightedCoefficients& c, const AngularTable& t,
                       const MirrorSums& s) noexcept;
+};
+
+// The entry points of the baseline, and of the sets when this build has them (the baseline's
+// otherwise).
+const PathFunctions& baselineFunctions() noexcept;
+const PathFunctions& avx2Functions() noexcept;
+const PathFunctions& avx512Functions() noexcept;
 
 } // namespace orvane::mie::angular

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numbers>
 
@@ -132,11 +133,24 @@ template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
         v.resize(size);
 }
 
+// Whether the first keptCount values of kept are the count values at values, bit for bit.
+bool sameBits(const std::vector<double>& kept, std::size_t keptCount, const double* values,
+              std::size_t count)
+{
+    return keptCount == count &&
+           (count == 0 || std::memcmp(kept.data(), values, count * sizeof(double)) == 0);
+}
+
 // Up to this size parameter a cosine and its negative share one evaluation of the angular sums.
 // S(-mu) then comes out as the difference of two sums of the size of the forward amplitude,
 // which costs about log10(x) of the digits of a weak backward amplitude; above it each sign is
 // summed on its own, so that ten digits hold at every angle.
 constexpr double MirrorSizeLimit = 1000.0;
+
+// The largest table of pi_n (or of tau_n) a workspace keeps, in values: 512 kB, so that both
+// stay in a core's second-level cache (from further away they cost more than they save);
+// enough for 181 angles up to x = 650.
+constexpr std::size_t TableLimit = std::size_t{1} << 16;
 
 // S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
@@ -144,39 +158,77 @@ constexpr double MirrorSizeLimit = 1000.0;
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
                 Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
 {
-    const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
-    resizeAtLeast(b.cosineOrder, count);
-    resizeAtLeast(b.mirrorIndex, count);
-    for (std::size_t i = 0; i < count; ++i)
-        b.cosineOrder[i] = static_cast<int>(i);
-    std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
-              [&key](int l, int r) { return key(l) < key(r); });
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
-    resizeAtLeast(b.mirrorCosines, padded);
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int at = b.cosineOrder[i];
-        const double value = key(at);
-        if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
-            b.mirrorCosines[distinct++] = value;
-        b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+    if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
+        b.planCount = Workspace::Buffers::NotKept;
+        b.tableOrders = 0;
+        b.planCalls = 0;
+        const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
+        resizeAtLeast(b.cosineOrder, count);
+        resizeAtLeast(b.mirrorIndex, count);
+        resizeAtLeast(b.mirrorCosines, padded);
+        resizeAtLeast(b.planCosines, count);
+        for (std::size_t i = 0; i < count; ++i)
+            b.cosineOrder[i] = static_cast<int>(i);
+        std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
+                  [&key](int l, int r) { return key(l) < key(r); });
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int at = b.cosineOrder[i];
+            const double value = key(at);
+            if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
+                b.mirrorCosines[distinct++] = value;
+            b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+        }
+        const std::size_t distinctPadded =
+            (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
+        std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
+                  b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
+        std::copy(mu, mu + count, b.planCosines.begin());
+        b.planDistinctPadded = distinctPadded;
+        b.planMirror = mirror;
+        b.planCount = count;
     }
-    const std::size_t distinctPadded =
-        (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
-    std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
-              b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
+    const std::size_t distinctPadded = b.planDistinctPadded;
 
-    const angular::WeightedCoefficients coefficients{b.weightedARe.data(), b.weightedAIm.data(),
-                                                     b.weightedBRe.data(), b.weightedBIm.data(),
+    const series::SeriesBuffers& w = b.series;
+    const angular::WeightedCoefficients coefficients{w.weightedARe.data(), w.weightedAIm.data(),
+                                                     w.weightedBRe.data(), w.weightedBIm.data(),
                                                      termCount};
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
                                    b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
-    angular::mirrorSums(path, mirror, coefficients, b.mirrorCosines.data(),
-                        static_cast<int>(distinctPadded), sums);
+    const angular::PathFunctions& functions = angular::functionsOf(path);
+    const auto stride = static_cast<int>(distinctPadded);
+    // The recurrences of pi_n and tau_n depend on the angles alone: kept in a table, they serve
+    // every further sphere of a run with these angles. The table grows with the largest sphere and
+    // angle list seen (up to its limit), whether or not they use it, so that no smaller call
+    // allocates.
+    const std::size_t rows = static_cast<std::size_t>(termCount) + 2;
+    const std::size_t room = std::min(TableLimit, rows * padded);
+    resizeAtLeast(b.tablePi, room);
+    resizeAtLeast(b.tableTau, room);
+    // A list of angles seen once may be a lone sphere's: the table waits for the second call.
+    if (b.planCalls < 2)
+        ++b.planCalls;
+    if (b.planCalls >= 2 && rows * distinctPadded <= TableLimit) {
+        if (b.tableOrders < termCount) {
+            if (b.tableOrders == 0) {
+                std::fill(b.tablePi.begin(), b.tablePi.begin() + stride, 0.0);
+                std::fill(b.tablePi.begin() + stride, b.tablePi.begin() + 2 * stride, 1.0);
+            }
+            const angular::AngularTable table{b.tablePi.data(), b.tableTau.data(), stride, stride};
+            functions.rows(b.mirrorCosines.data(), table, b.tableOrders + 1, termCount);
+            b.tableOrders = termCount;
+        }
+        functions.tableSums(mirror, coefficients,
+                            {b.tablePi.data(), b.tableTau.data(), stride, stride}, sums);
+    } else {
+        functions.sums(mirror, coefficients, b.mirrorCosines.data(), stride, sums);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const auto j = static_cast<std::size_t>(b.mirrorIndex[i]);
         const double sign = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
@@ -375,7 +427,8 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         const int nStop = termCountFor(x);
         Workspace::Buffers& b = workspace.buffers();
         b.series.reserveFor(nStop);
-        series::SeriesSums sums = series::computeCoefficients(m, x, nStop, b.series);
+        series::SeriesSums sums =
+            series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
         if (input.k == 0.0)
             sums.qAbs = 0.0;
 
@@ -395,25 +448,23 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             return {};
         const bool mirror = x <= MirrorSizeLimit;
 
-        const auto terms = static_cast<std::size_t>(nStop);
-        for (std::vector<double>* v :
-             {&b.weightedARe, &b.weightedAIm, &b.weightedBRe, &b.weightedBIm})
-            resizeAtLeast(*v, terms);
-        for (int n = 1; n <= nStop; ++n) {
-            const auto i = static_cast<std::size_t>(n - 1);
-            const double c = (2.0 * n + 1.0) / (n * (n + 1.0));
-            b.weightedARe[i] = c * b.series.aRe[i];
-            b.weightedAIm[i] = c * b.series.aIm[i];
-            b.weightedBRe[i] = c * b.series.bRe[i];
-            b.weightedBIm[i] = c * b.series.bIm[i];
-        }
-
         if (count > 0) {
-            result.cosines.resize(count);
-            for (std::size_t i = 0; i < count; ++i)
-                result.cosines[i] = input.angleUnit == AngleUnit::Degrees
-                                        ? cosDegrees(input.angles[i])
-                                        : input.angles[i];
+            // The cosines of the last call's angles serve again when the angles are the same.
+            if (b.anglesUnit != input.angleUnit ||
+                !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
+                b.anglesCount = Workspace::Buffers::NotKept;
+                resizeAtLeast(b.angles, count);
+                resizeAtLeast(b.anglesCosines, count);
+                for (std::size_t i = 0; i < count; ++i)
+                    b.anglesCosines[i] = input.angleUnit == AngleUnit::Degrees
+                                             ? cosDegrees(input.angles[i])
+                                             : input.angles[i];
+                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
+                b.anglesUnit = input.angleUnit;
+                b.anglesCount = count;
+            }
+            result.cosines.assign(b.anglesCosines.begin(),
+                                  b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count));
             result.s1.resize(count);
             result.s2.resize(count);
             amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b,

@@ -1,7 +1,11 @@
 #include "mie/series.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+
+#include "mie/series_types.h"
 
 namespace orvane::mie::series {
 namespace {
@@ -73,8 +77,12 @@ std::complex<double> cotangent(std::complex<double> z)
 
 void SeriesBuffers::reserveFor(int termCount)
 {
-    const auto size = static_cast<std::size_t>(termCount) + 1;
-    for (std::vector<double>* v : {&rhoRe, &rhoIm, &psiRatio, &aRe, &aIm, &bRe, &bIm, &absA, &absB})
+    // Room for the orders up to whole groups, one more for the ratios and one before the
+    // coefficients.
+    const auto size = static_cast<std::size_t>(paddedCount(termCount)) + 1;
+    for (std::vector<double>* v :
+         {&rhoRe, &rhoIm, &psiRatio, &psi, &chi, &aRe, &aIm, &bRe, &bIm, &absA, &absB, &weightedARe,
+          &weightedAIm, &weightedBRe, &weightedBIm})
         if (v->size() < size + 1)
             v->resize(size + 1);
 }
@@ -96,7 +104,7 @@ bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount)
     return n * n * z.imag() / (2.0 * size * size) <= 1.0;
 }
 
-SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
+SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, SimdPath path,
                                SeriesBuffers& buffers)
 {
     const int nStop = termCount;
@@ -113,6 +121,18 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     // hides that of the other.
     const double invX = 1.0 / x;
     double* psiRatio = buffers.psiRatio.data();
+    // chi_n(x) upward from chi_(-1) = -sin x, chi_0 = cos x, in the same loop: it depends on
+    // nothing else and fills the wait on the two recurrences.
+    double* chi = buffers.chi.data();
+    double chiOlder = -std::sin(x);
+    double chiOld = std::cos(x);
+    chi[0] = chiOld;
+    const auto chiStep = [&](int n) {
+        const double next = (2.0 * n - 1.0) * invX * chiOld - chiOlder;
+        chi[n] = next;
+        chiOlder = chiOld;
+        chiOld = next;
+    };
     double dX = logDerivativeByContinuedFraction(nStop + 1, x);
     const auto realStep = [&](int n) {
         // Divided, not multiplied by 1/x: the rounding of n * (1/x) shifts D_n(x) by units in
@@ -126,6 +146,8 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
         std::complex<double> d = cotangent(z);
         for (int n = 1; n <= nStop + 1; ++n) {
             realStep(nStop + 2 - n);
+            if (n <= nStop)
+                chiStep(n);
             const std::complex<double> rho = static_cast<double>(n) * invZ - d;
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
@@ -135,6 +157,8 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
         std::complex<double> d = logDerivativeByContinuedFraction(nStop + 1, z);
         for (int n = nStop + 1; n >= 1; --n) {
             realStep(n);
+            if (n <= nStop)
+                chiStep(nStop + 1 - n);
             const std::complex<double> nOverZ = static_cast<double>(n) * invZ;
             const std::complex<double> rho = reciprocal(d + nOverZ);
             rhoRe[n - 1] = rho.real();
@@ -151,68 +175,61 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
     // in which the terms of order 1/x that cancel for a small sphere are gone. Then
     // Re(a_n) - |a_n|^2 = (Re P Im Q - Im P Re Q) / |P - iQ|^2, the absorption of the order
     // without the cancellation of Re(a_n) - |a_n|^2, exactly 0 for a real index.
+    // psi_n follows upward from psi_0 = sin x by the ratios; the orders are then independent
+    // and are formed side by side on the instruction-set path.
+    double* psi = buffers.psi.data();
+    double psiOld = std::sin(x);
+    for (int n = 1; n <= nStop; ++n) {
+        psiOld *= psiRatio[n - 1];
+        psi[n - 1] = psiOld;
+    }
     const std::complex<double> invM = reciprocal(m);
     // (1 - m^2) / m^2 with 1 - m formed exactly near m = 1.
     const std::complex<double> contrast = (1.0 - m) * (1.0 + m) * invM * invM;
-    double psiOld = std::sin(x);
-    double chiOlder = -std::sin(x);
-    double chiOld = std::cos(x);
-    SeriesSums sums;
-    double backRe = 0.0, backIm = 0.0;
-    double aPrevRe = 0.0, aPrevIm = 0.0, bPrevRe = 0.0, bPrevIm = 0.0;
-    double sca = 0.0, abs = 0.0, gSum = 0.0;
-    for (int n = 1; n <= nStop; ++n) {
-        const double psi = psiOld * psiRatio[n - 1];
-        const double chi = (2.0 * n - 1.0) * invX * chiOld - chiOlder;
-        const std::complex<double> rhoZ(rhoRe[n], rhoIm[n]);
-        const double rhoX = psiRatio[n];
-        const double nOverX = n * invX;
-        const double nPlusOneOverX = (n + 1.0) * invX;
-        const std::complex<double> d = (n + 1.0) * invZ - rhoZ;
-        const auto coefficient = [&](std::complex<double> a, std::complex<double> p, double* re,
-                                     double* im, double* absorption) {
-            const std::complex<double> q = a * chi - chiOld;
-            // P - iQ
-            const double denRe = p.real() + q.imag();
-            const double denIm = p.imag() - q.real();
-            const double invNorm = 1.0 / (denRe * denRe + denIm * denIm);
-            *re = (p.real() * denRe + p.imag() * denIm) * invNorm;
-            *im = (p.imag() * denRe - p.real() * denIm) * invNorm;
-            *absorption = (p.real() * q.imag() - p.imag() * q.real()) * invNorm;
-        };
-        double aRe, aIm, bRe, bIm, absA, absB;
-        coefficient(d * invM + nOverX, psi * (nPlusOneOverX * contrast + (rhoX - rhoZ * invM)),
-                    &aRe, &aIm, &absA);
-        coefficient(d * m + nOverX, psi * (rhoX - m * rhoZ), &bRe, &bIm, &absB);
-        buffers.aRe[n - 1] = aRe;
-        buffers.aIm[n - 1] = aIm;
-        buffers.bRe[n - 1] = bRe;
-        buffers.bIm[n - 1] = bIm;
-        buffers.absA[n - 1] = absA;
-        buffers.absB[n - 1] = absB;
+    const CoefficientInputs in{psi,         chi,         rhoRe,           rhoIm,          psiRatio,
+                               invX,        invZ.real(), invZ.imag(),     m.real(),       m.imag(),
+                               invM.real(), invM.imag(), contrast.real(), contrast.imag()};
+    // The orders past nStop up to whole groups take inputs of 0, and a_n, b_n have a 0 before
+    // the first order.
+    const auto padded = static_cast<std::size_t>(paddedCount(nStop));
+    const auto n = static_cast<std::size_t>(nStop);
+    std::fill(psi + n, psi + padded, 0.0);
+    for (double* v : {chi, rhoRe, rhoIm, psiRatio})
+        std::fill(v + n + 1, v + padded + 1, 0.0);
+    for (std::vector<double>* v : {&buffers.aRe, &buffers.aIm, &buffers.bRe, &buffers.bIm})
+        (*v)[0] = 0.0;
+    const CoefficientOutputs out{buffers.aRe.data() + 1,     buffers.aIm.data() + 1,
+                                 buffers.bRe.data() + 1,     buffers.bIm.data() + 1,
+                                 buffers.absA.data(),        buffers.absB.data(),
+                                 buffers.weightedARe.data(), buffers.weightedAIm.data(),
+                                 buffers.weightedBRe.data(), buffers.weightedBIm.data()};
+    using Coefficients =
+        void (*)(const CoefficientInputs&, const CoefficientOutputs&, int, PartialSums&) noexcept;
+    using Weights = void (*)(const CoefficientOutputs&, int, PartialSums&) noexcept;
+    if (!simdPathAvailable(path))
+        path = SimdPath::Baseline;
+    const auto [coefficients, weights] =
+        path == SimdPath::Avx512
+            ? std::pair<Coefficients, Weights>{coefficientsAvx512, weightsAvx512}
+        : path == SimdPath::Avx2
+            ? std::pair<Coefficients, Weights>{coefficientsAvx2, weightsAvx2}
+            : std::pair<Coefficients, Weights>{coefficientsBaseline, weightsBaseline};
+    PartialSums partial;
+    coefficients(in, out, nStop, partial);
+    weights(out, nStop, partial);
 
-        const double twoNPlusOne = 2.0 * n + 1.0;
-        sca += twoNPlusOne * ((aRe * aRe + aIm * aIm) + (bRe * bRe + bIm * bIm));
-        abs += twoNPlusOne * (absA + absB);
-        gSum += twoNPlusOne / (n * (n + 1.0)) * (aRe * bRe + aIm * bIm);
-        if (n > 1)
-            gSum += (n - 1.0) * (n + 1.0) / n *
-                    ((aPrevRe * aRe + aPrevIm * aIm) + (bPrevRe * bRe + bPrevIm * bIm));
-        const double sign = n % 2 == 1 ? -1.0 : 1.0;
-        backRe += sign * twoNPlusOne * (aRe - bRe);
-        backIm += sign * twoNPlusOne * (aIm - bIm);
-        aPrevRe = aRe;
-        aPrevIm = aIm;
-        bPrevRe = bRe;
-        bPrevIm = bIm;
-        psiOld = psi;
-        chiOlder = chiOld;
-        chiOld = chi;
-    }
+    const auto total = [](const double(&lanes)[SumLanes]) {
+        double sum = 0.0;
+        for (const double lane : lanes)
+            sum += lane;
+        return sum;
+    };
     const double invXSq = 1.0 / (x * x);
-    sums.qSca = 2.0 * sca * invXSq;
-    sums.qAbs = 2.0 * abs * invXSq;
-    sums.gQSca = 4.0 * gSum * invXSq;
+    const double backRe = total(partial.backRe), backIm = total(partial.backIm);
+    SeriesSums sums;
+    sums.qSca = 2.0 * total(partial.sca) * invXSq;
+    sums.qAbs = 2.0 * total(partial.abs) * invXSq;
+    sums.gQSca = 4.0 * total(partial.g) * invXSq;
     sums.qBack = (backRe * backRe + backIm * backIm) * invXSq;
     return sums;
 }

@@ -6,10 +6,13 @@
 #include <complex>
 #include <vector>
 
+#include "mie/mie.h"
+
 namespace orvane::mie::series {
 
-// The per-order arrays of one sphere, index n - 1 for the orders n = 1 .. termCount. They grow
-// to the largest sphere seen and are reused.
+// The per-order arrays of one sphere, index n - 1 for the orders n = 1 .. termCount unless
+// said otherwise, with room up to whole groups of orders. They grow to the largest sphere seen
+// and are reused.
 struct SeriesBuffers
 {
     // psi_n(mx) / psi_(n-1)(mx) and psi_n(x) / psi_(n-1)(x), at index n - 1 for
@@ -17,9 +20,13 @@ struct SeriesBuffers
     // the coefficients use rho itself where the two terms of D_n nearly cancel.
     std::vector<double> rhoRe, rhoIm;
     std::vector<double> psiRatio;
-    std::vector<double> aRe, aIm, bRe, bIm;
+    std::vector<double> psi;                // psi_n(x) at index n - 1
+    std::vector<double> chi;                // chi_n(x) at index n, n = 0 .. termCount
+    std::vector<double> aRe, aIm, bRe, bIm; // a_n and b_n at index n, 0 at index 0
     std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
-                                    // cancellation: exactly 0 for a real index
+                                    // cancellation: exactly 0 for a real index (index n - 1)
+    // c_n a_n and c_n b_n with c_n = (2n + 1) / (n (n + 1)), the weights of the angular sums.
+    std::vector<double> weightedARe, weightedAIm, weightedBRe, weightedBIm;
 
     // Makes room for termCount orders; throws std::bad_alloc when memory runs out.
     void reserveFor(int termCount);
@@ -47,8 +54,10 @@ double logDerivativeByContinuedFraction(int n, double z);
 bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount);
 
 // Fills buffers with a_n and b_n for n = 1 .. termCount of the sphere with index m (Im m >= 0)
-// and size parameter x, and returns the sums. buffers must have room for termCount orders.
-SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount,
+// and size parameter x, and returns the sums; the per-order work runs on path, which this CPU
+// must be able to run, with the same bits on every path. buffers must have room for termCount
+// orders.
+SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, SimdPath path,
                                SeriesBuffers& buffers);
 
 } // namespace orvane::mie::series

@@ -4,6 +4,7 @@
 // seen and reused.
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "mie/mie.h"
@@ -15,8 +16,25 @@ struct Workspace::Buffers
 {
     series::SeriesBuffers series;
 
-    // c_n a_n and c_n b_n.
-    std::vector<double> weightedARe, weightedAIm, weightedBRe, weightedBIm;
+    // The angle list of the last call (its bits and unit) and its cosines, which the next call
+    // with the same list takes over; anglesCount is NotKept while nothing is kept.
+    static constexpr std::size_t NotKept = static_cast<std::size_t>(-1);
+    std::size_t anglesCount = NotKept;
+    AngleUnit anglesUnit = AngleUnit::Degrees;
+    std::vector<double> angles, anglesCosines;
+
+    // The cosines (their bits) and the mirror choice that the order of the angular sums below
+    // (cosineOrder, mirrorIndex, mirrorCosines) was built for; NotKept while none is.
+    std::size_t planCount = NotKept;
+    bool planMirror = false;
+    std::size_t planDistinctPadded = 0;
+    std::vector<double> planCosines;
+
+    // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
+    // angular::AngularTable), kept with the order of the angular sums.
+    int tableOrders = 0;
+    int planCalls = 0; // the calls that used the order of the angular sums, counted up to 2
+    std::vector<double> tablePi, tableTau;
 
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;

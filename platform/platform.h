@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "canvas.h"
+#include "picture.h"
 #include "window.h"
 
 namespace orvane {
@@ -49,6 +50,9 @@ public:
     {
         return nullptr;
     }
+
+    // What draws and encodes picture files; null when this backend makes none.
+    virtual PictureMaker* pictureMaker() { return nullptr; }
 };
 
 } // namespace orvane

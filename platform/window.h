@@ -65,6 +65,7 @@ enum class Key
     Right,
     Up,
     Down,
+    Copy, // the platform's copy keys: Ctrl+C, Ctrl+Insert
 };
 
 enum class HelpRequest
@@ -142,6 +143,8 @@ public:
     // the full path chosen.
     virtual std::optional<std::string> saveFileDialog(std::string_view initialName) = 0;
     virtual void showHelp(std::string_view helpFile, HelpRequest request) = 0;
+    // Puts text on the system clipboard, replacing what it held. Line ends are LF.
+    virtual void copyToClipboard(std::string_view text) = 0;
 
     // Creates a window owned by this one; the object's created() is called before this
     // returns. The object must outlive the window.

@@ -26,13 +26,14 @@ constexpr MenuEntry popup(std::string_view text, std::span<const MenuEntry> chil
 
 // clang-format off
 constexpr std::array FileEntries{
-    item("&New",          MainCommand::New),
-    item("&Save",         MainCommand::Save),
-    item("Save &as...",   MainCommand::SaveAs),
+    item("&New",           MainCommand::New),
+    item("&Save",          MainCommand::Save),
+    item("Save &as...",    MainCommand::SaveAs),
+    item("&Export CSV...", MainCommand::ExportCsv),
     separator(),
-    item("&Print...",     MainCommand::Exit, true),
+    item("&Print...",      MainCommand::Exit, true),
     separator(),
-    item("E&xit",         MainCommand::Exit),
+    item("E&xit",          MainCommand::Exit),
 };
 
 constexpr std::array ModeEntries{
@@ -72,10 +73,11 @@ constexpr std::array MainBar{
 };
 
 constexpr std::array PrintEntries{
-    item("Scale &factors", GraphCommand::ScaleFactors),
-    item("Set &Offsets",   GraphCommand::Offsets),
+    item("Scale &factors",      GraphCommand::ScaleFactors),
+    item("Set &Offsets",        GraphCommand::Offsets),
     separator(),
-    item("&Begin print",   GraphCommand::BeginPrint),
+    item("&Begin print",        GraphCommand::BeginPrint),
+    item("Save &picture as...", GraphCommand::SavePicture),
 };
 
 constexpr std::array GraphHelpEntries{

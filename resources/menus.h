@@ -11,6 +11,8 @@ namespace MainCommand {
 inline constexpr int New = 101;
 inline constexpr int Save = 103;
 inline constexpr int SaveAs = 104;
+// Export of the kept results as comma-separated values.
+inline constexpr int ExportCsv = 106;
 // Exit and the permanently greyed "&Print..." share this number, so 105 always means Exit.
 inline constexpr int Exit = 105;
 inline constexpr int SingleSize = 110;
@@ -36,6 +38,8 @@ namespace GraphCommand {
 inline constexpr int ScaleFactors = 601;
 inline constexpr int Offsets = 602;
 inline constexpr int BeginPrint = 603;
+// The graph as a PNG, SVG or PDF file.
+inline constexpr int SavePicture = 604;
 inline constexpr int ScalingInfo = 605;
 inline constexpr int OffsetInfo = 606;
 } // namespace GraphCommand

@@ -75,6 +75,7 @@ bool RunDriver::runSingleSize()
     writeFileLines(fileHeaderLines(m_build, m_run));
     fillSizeFields(m_fields, m_run);
     m_output.writeFileLine(fileDataLine(m_build, m_run.runMode, m_fields));
+    m_output.sizeWritten(m_run, m_counters.runCount);
     addDisplayDataLine(false);
     writePhaseTable();
     return true;
@@ -120,6 +121,7 @@ bool RunDriver::runRange(float (RunDriver::*placeSize)(int i))
             writeFileLines(fileHeaderLines(m_build, m_run));
         fillSizeFields(m_fields, m_run);
         m_output.writeFileLine(fileDataLine(m_build, m_run.runMode, m_fields));
+        m_output.sizeWritten(m_run, m_counters.runCount);
         addDisplayDataLine(true);
         if (current())
             m_output.repaintNow();

@@ -5,6 +5,8 @@
 
 namespace orvane {
 
+struct RunParameters;
+
 // Where a run's results go: the main window's text display and its results file. The main
 // window implements it for both backends; tests record what arrives.
 class RunOutput
@@ -40,6 +42,11 @@ public:
 
     // Sets the main window's dataChanged flag: there are results that have not been saved.
     virtual void setDataChanged() = 0;
+
+    // The data line of one size went to the results file: run holds that size's data as the
+    // line shows it (the values after the cross-section conversion, the normalised phase
+    // function on angles 1..angleCount). runNumber counts the runs since start-up or Reset.
+    virtual void sizeWritten(const RunParameters& /*run*/, std::int64_t /*runNumber*/) {}
 };
 
 } // namespace orvane

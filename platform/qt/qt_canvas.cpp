@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 
 #include <QApplication>
@@ -30,19 +31,29 @@ const QtImage& qtImage(const Image& image)
 } // namespace
 
 QtCanvas::QtCanvas(QImage& image, QPoint origin)
-    : m_image(image), m_origin(origin), m_pen(solidPen(1)), m_font(QApplication::font())
+    : m_image(&image), m_origin(origin), m_pen(solidPen(1)), m_font(QApplication::font())
 {}
+
+QtCanvas::QtCanvas(QPainter& painter)
+    : m_external(&painter), m_pen(solidPen(1)), m_font(QApplication::font())
+{
+    painter.setPen(m_pen);
+    painter.setFont(m_font);
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
 
 QtCanvas::~QtCanvas() { flush(); }
 
 QPainter* QtCanvas::painter()
 {
+    if (m_external)
+        return m_external;
     if (m_painter)
         return m_painter.get();
-    if (m_image.isNull())
+    if (m_image->isNull())
         return nullptr;
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(&m_image)) {
+    if (!m_painter->begin(m_image)) {
         m_painter.reset();
         return nullptr;
     }
@@ -64,8 +75,8 @@ void QtCanvas::flush()
 void QtCanvas::selectPen(int width)
 {
     m_pen = solidPen(width);
-    if (m_painter)
-        m_painter->setPen(m_pen);
+    if (QPainter* p = m_external ? m_external : m_painter.get())
+        p->setPen(m_pen);
 }
 
 void QtCanvas::moveTo(int x, int y) { m_position = QPoint(x, y); }
@@ -75,7 +86,9 @@ void QtCanvas::lineTo(int x, int y)
     const QPoint to(x, y);
     // A line from a point to itself draws nothing (Qt would set the one pixel).
     if (to != m_position) {
-        if (QPainter* p = painter())
+        if (m_external)
+            drawStripWithoutEnd(*m_external, m_position, to);
+        else if (QPainter* p = painter())
             drawLineWithoutEnd(*p, m_position, to);
     }
     m_position = to;
@@ -106,13 +119,31 @@ void QtCanvas::drawLineWithoutEnd(QPainter& p, QPoint from, QPoint to) const
     p.fillRect(QRect(from, QSize(1, 1)), m_pen.brush());
 }
 
+void QtCanvas::drawStripWithoutEnd(QPainter& p, QPoint from, QPoint to) const
+{
+    // The image canvas sets the pixel squares from the first point towards the last, the last
+    // left out. Through the squares' centres, a flat-capped line of the pen's width that starts
+    // half a pixel before the first centre and ends half a pixel before the last covers exactly
+    // those squares along a row or a column, and follows them closely on a slope.
+    const QPointF step = QPointF(to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    const QPointF centre(0.5, 0.5);
+    const QPointF start = QPointF(from) + centre - step / 2;
+    const QPointF end = QPointF(to) + centre - step / 2;
+    QPen pen = m_pen;
+    pen.setWidthF(std::max(m_pen.widthF(), 1.0));
+    p.save();
+    p.setPen(pen);
+    p.drawLine(QLineF(start, end));
+    p.restore();
+}
+
 void QtCanvas::textOut(int x, int y, std::string_view text)
 {
     QPainter* p = painter();
     if (!p || text.empty())
         return;
     const QString string = toQString(text);
-    const QFontMetrics metrics(m_font, &m_image);
+    const QFontMetrics metrics(m_font, p->device());
     // The text's cell, ascent and descent, is painted white under the black glyphs.
     p->fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()), Qt::white);
     p->setPen(QPen(Qt::black));
@@ -128,8 +159,8 @@ void QtCanvas::setTextAlignLeftTop()
 void QtCanvas::selectFixedFont()
 {
     m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (m_painter)
-        m_painter->setFont(m_font);
+    if (QPainter* p = m_external ? m_external : m_painter.get())
+        p->setFont(m_font);
 }
 
 void QtCanvas::copyTo(Image& image, int width, int height)
@@ -138,13 +169,15 @@ void QtCanvas::copyTo(Image& image, int width, int height)
     assert(target && "an image of another backend");
     if (width <= 0 || height <= 0)
         return;
+    if (!m_image)
+        return;
     flush();
     QImage& pixels = target->pixelsForWriting();
-    if (&pixels == &m_image || pixels.isNull())
+    if (&pixels == m_image || pixels.isNull())
         return;
     QPainter p(&pixels);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(0, 0), m_image, QRect(m_origin, QSize(width, height)));
+    p.drawImage(QPoint(0, 0), *m_image, QRect(m_origin, QSize(width, height)));
 }
 
 void QtCanvas::drawImage(int x, int y, const Image& image, int width, int height)
@@ -152,7 +185,7 @@ void QtCanvas::drawImage(int x, int y, const Image& image, int width, int height
     if (width <= 0 || height <= 0)
         return;
     const QImage& source = qtImage(image).pixels();
-    if (&source == &m_image)
+    if (&source == m_image)
         return;
     if (QPainter* p = painter()) {
         p->save();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/platform.h"
+#include "qt_picture.h"
 
 class QApplication;
 class QSocketNotifier;
@@ -40,6 +41,7 @@ public:
     std::unique_ptr<PrintJob> openPrinter(std::string_view driver, std::string_view device,
                                           std::string_view port) override;
     std::unique_ptr<PrintJob> openPdfPrinter(std::string_view path, int dotsPerInch) override;
+    PictureMaker* pictureMaker() override { return &m_pictures; }
 
     // The window hosting object, or null (for tests and the programs' own checks).
     QtWindow* windowOf(const WindowObject& object) const;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<QApplication> m_application;
     std::vector<QPointer<QtWindow>> m_topLevels;
     std::unique_ptr<HelpViewer> m_helpViewer;
+    QtPictureMaker m_pictures;
     std::unique_ptr<QSocketNotifier> m_terminationNotifier;
     std::function<void(int)> m_terminationHandler;
     QString m_lastSaveDirectory;

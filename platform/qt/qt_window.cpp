@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,6 +94,15 @@ void ClientArea::resizeEvent(QResizeEvent* event)
 
 void ClientArea::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Insert copies on every platform, whatever its own key bindings say.
+    const bool control = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (event->matches(QKeySequence::Copy) ||
+        (control && (event->key() == Qt::Key_C || event->key() == Qt::Key_Insert))) {
+        event->accept();
+        if (!m_window.isDestroying())
+            m_window.m_object.key(Key::Copy);
+        return;
+    }
     Key key;
     switch (event->key()) {
     case Qt::Key_PageUp:
@@ -487,6 +498,11 @@ std::optional<std::string> QtWindow::Handle::saveFileDialog(std::string_view ini
 void QtWindow::Handle::showHelp(std::string_view helpFile, HelpRequest request)
 {
     m_window.m_platform.helpViewer().showHelp(pathToQString(helpFile), request);
+}
+
+void QtWindow::Handle::copyToClipboard(std::string_view text)
+{
+    QGuiApplication::clipboard()->setText(toQString(text));
 }
 
 void QtWindow::Handle::createChild(WindowObject& object, const WindowAttributes& attributes)

@@ -92,6 +92,7 @@ private:
         int runDialog(const DialogTemplate& dialogTemplate, DialogProcedure& procedure) override;
         std::optional<std::string> saveFileDialog(std::string_view initialName) override;
         void showHelp(std::string_view helpFile, HelpRequest request) override;
+        void copyToClipboard(std::string_view text) override;
         void createChild(WindowObject& object, const WindowAttributes& attributes) override;
         void destroy() override;
         void requestClose() override;

@@ -12,6 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
+#include "platform/scripted/raster_picture_maker.h"
 #include "platform/scripted/scripted_canvas.h"
 #include "platform/scripted/scripted_dialog.h"
 #include "platform/scripted/scripted_image.h"
@@ -51,6 +52,9 @@ public:
     void setFixedFontLineHeight(int height) { m_metrics.fixedLineHeight = height; }
     // Images and paints also get pixels (off by default).
     void setRasterEnabled(bool enabled) { m_raster = enabled; }
+    // Pictures are made by maker (which must outlive its use), or with null again by the
+    // backend's own RasterPictureMaker: PNG only, text as solid boxes.
+    void setPictureMaker(PictureMaker* maker) { m_pictureMaker = maker; }
     // Invalid windows are painted whenever a call from outside has returned (on by default),
     // as a message loop would deliver the paint once the queue is empty.
     void setAutoPaint(bool enabled) { m_autoPaint = enabled; }
@@ -90,6 +94,8 @@ public:
     const std::vector<DialogRecord>& dialogs() const { return m_dialogs; }
     const std::vector<SaveDialogRecord>& saveDialogs() const { return m_saveDialogs; }
     const std::vector<HelpRecord>& helpRequests() const { return m_help; }
+    // What the last copy put on the clipboard (empty before any).
+    const std::string& clipboardText() const { return m_clipboard; }
     const std::vector<PrintRecord>& printJobs() const { return m_printJobs; }
     std::vector<ScriptedWindow*> windows() const;
     // The newest open window with this title, else the newest closed one; ScriptError when
@@ -110,6 +116,10 @@ public:
     int runMessageLoop() override;
     void onTerminationSignal(std::function<void(int signal)> handler) override;
     int fixedFontLineHeight() override { return m_metrics.fixedLineHeight; }
+    PictureMaker* pictureMaker() override
+    {
+        return m_pictureMaker ? m_pictureMaker : &m_rasterPictures;
+    }
     std::unique_ptr<Image> createImage(int width, int height) override;
     std::string programFilePath() override { return m_programFilePath; }
     std::string settingsDirectory() override { return m_settingsDirectory; }
@@ -159,6 +169,8 @@ private:
     std::optional<std::string> runSaveDialog(std::string_view owner, std::string_view initialName);
 
     ScriptedMetrics m_metrics;
+    RasterPictureMaker m_rasterPictures{m_metrics};
+    PictureMaker* m_pictureMaker = nullptr;
     bool m_raster = false;
     bool m_autoPaint = true;
     std::string m_programFilePath;
@@ -182,6 +194,7 @@ private:
     std::vector<DialogRecord> m_dialogs;
     std::vector<SaveDialogRecord> m_saveDialogs;
     std::vector<HelpRecord> m_help;
+    std::string m_clipboard;
     std::vector<PrintRecord> m_printJobs;
 };
 

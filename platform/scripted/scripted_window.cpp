@@ -224,6 +224,11 @@ void ScriptedWindow::showHelp(std::string_view helpFile, HelpRequest request)
         {m_platform.nextSequence(), title(), std::string(helpFile), request});
 }
 
+void ScriptedWindow::copyToClipboard(std::string_view text)
+{
+    m_platform.m_clipboard = std::string(text);
+}
+
 void ScriptedWindow::createChild(WindowObject& object, const WindowAttributes& attributes)
 {
     requireOpen("createChild");

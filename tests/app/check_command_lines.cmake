@@ -9,10 +9,13 @@ unset(ENV{WAYLAND_DISPLAY})
 
 # run(program args... EXPECT status OUT regex ERR regex [OUTPUT_FILE file])
 function(run)
-    cmake_parse_arguments(R "" "EXPECT;OUT;ERR;OUTPUT_FILE" "" ${ARGN})
+    cmake_parse_arguments(R "" "EXPECT;OUT;ERR;OUTPUT_FILE;INPUT_FILE" "" ${ARGN})
     set(output OUTPUT_VARIABLE out)
     if(R_OUTPUT_FILE)
         set(output OUTPUT_FILE ${R_OUTPUT_FILE})
+    endif()
+    if(R_INPUT_FILE)
+        list(APPEND output INPUT_FILE ${R_INPUT_FILE})
     endif()
     execute_process(COMMAND ${R_UNPARSED_ARGUMENTS} RESULT_VARIABLE status
                     ${output} ERROR_VARIABLE err TIMEOUT 30)
@@ -43,3 +46,18 @@ foreach(program ${DESKTOP})
     endif()
 endforeach()
 run(${BATCH} --no-such-option EXPECT 2 OUT "^$" ERR "^[^\n]*--no-such-option[^\n]*\n$")
+# The batch tool's help texts, the overview and each command's (given first or after other
+# options), onto a full disk: a help that was not written is not a success either.
+if(EXISTS /dev/full)
+    foreach(args "--help" "engine;--help" "mie;--help" "engine;--threads;2;--help"
+                 "mie;--angles;3;--help" "session;--help")
+        run(${BATCH} ${args} OUTPUT_FILE /dev/full EXPECT 1 OUT "^$"
+            ERR "^orvane-batch[^\n]*: could not write to standard output\n$")
+    endforeach()
+endif()
+# Standard input that cannot be read (a folder) is not an empty input.
+get_filename_component(folder ${BATCH} DIRECTORY)
+run(${BATCH} engine INPUT_FILE ${folder} EXPECT 1 OUT "^m,k,x,qext,qsca,qabs,qbak,error\n$"
+    ERR "^orvane-batch: standard input could not be read: [^\n]+\n$")
+run(${BATCH} mie INPUT_FILE ${folder} EXPECT 2 OUT "^$"
+    ERR "^orvane-batch mie: standard input could not be read: [^\n]+\n$")

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -12,6 +13,7 @@
 
 #include "batch/engine_command.h"
 #include "batch/number_text.h"
+#include "tests/batch/failing_input.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,21 @@ TEST(EngineCommand, OutputThatCannotBeWrittenFails)
     std::ostringstream err;
     EXPECT_EQ(engineCommand({}, in, out, err), EngineLineFailed);
     EXPECT_NE(err.str().find("could not write the results"), std::string::npos) << err.str();
+}
+
+// A read that fails is not the end of the input: the lines read before it are computed, and
+// the run ends with status 1 and the reason, not as a success.
+TEST(EngineCommand, InputThatCannotBeReadFails)
+{
+    FailingInput failing("1.42 0.002 10\n1.5 0 5\n");
+    std::istream in(&failing);
+    std::ostringstream out, err;
+    const std::vector<std::string_view> args = {"--threads", "3"};
+    EXPECT_EQ(engineCommand(args, in, out, err), EngineLineFailed);
+    const std::string table = out.str();
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;
+    EXPECT_EQ(err.str(), "orvane-batch: standard input could not be read past line 2: " +
+                             std::string(std::strerror(EIO)) + "\n");
 }
 
 // Every kind of line at once: good spheres, one the engine fails on, refused lines, comments,

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "batch/number_text.h"
 #include "mie/distribution.h"
 #include "mie/mie.h"
+#include "tests/batch/failing_input.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,39 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos);
     EXPECT_NE(help.out.find("--distribution lognormal rg=0.5 sigma=1.5"), std::string::npos);
+}
+
+// A table saved by a spreadsheet as UTF-8 starts with a byte-order mark: its header still
+// names the columns.
+TEST(MieCommand, AByteOrderMarkBeforeTheHeaderIsNoPartOfIt)
+{
+    const Outcome plain = run({"--quantities", "qext"}, "m,k,x\r\n1.33,0,10\r\n");
+    const Outcome marked = run({"--quantities", "qext"}, "\xEF\xBB\xBFm,k,x\r\n1.33,0,10\r\n");
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+    EXPECT_EQ(lines(marked.out).size(), 2u);
+}
+
+// Input that cannot be read is said to be so, not taken for its end: a folder named as the
+// file is refused with status 2 (not a crash), and a read that fails after some rows keeps
+// the rows computed and ends with status 1 and the reason.
+TEST(MieCommand, InputThatCannotBeRead)
+{
+    const std::string folder = ::testing::TempDir();
+    const Outcome named = run({"--quantities", "qext", folder}, "");
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err.rfind("orvane-batch mie: '" + folder + "' could not be read", 0), 0)
+        << named.err;
+
+    FailingInput failing("m,k,x\n1.33,0,10\n1.5,0,5\n");
+    std::istream in(&failing);
+    std::ostringstream out, err;
+    const std::vector<std::string_view> args = {"--quantities", "qext", "--threads", "2"};
+    EXPECT_EQ(mieCommand(args, in, out, err), 1);
+    EXPECT_EQ(lines(out.str()).size(), 3u) << out.str();
+    EXPECT_EQ(err.str(), "orvane-batch mie: standard input could not be read past line 3: " +
+                             std::string(std::strerror(EIO)) + "\n");
 }
 
 // A size distribution per input row: its values fixed on the command line or read from

@@ -1,5 +1,7 @@
-// The pictures "orvane-batch session" writes of graphs, read back with Qt's own PNG reader and
-// checked pixel by pixel: the frame, and the curve through the values the same session saved.
+// The pictures "orvane-batch session" writes of graphs with real text, drawn with Qt on its
+// offscreen platform as orvane-batch draws them: PNG files read back with Qt's own reader and
+// checked pixel by pixel (the frame, the curve through the values the same session saved, text
+// that is text), an SVG parsed as XML and a PDF rendered back with pdftoppm.
 
 #include <cstdlib>
 #include <fstream>
@@ -9,11 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "batch/session_runner.h"
+#include "platform/qt/qt_picture.h"
+#include "tests/graphs/pdf_page.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +56,8 @@ std::vector<std::vector<double>> sizeRows(const std::string& path)
     return rows;
 }
 
-// The session of tests/data/session/all_graphs.session, run in a fresh current directory with
-// an empty settings directory; both are put back afterwards.
+// The session of tests/data/session/graphs_with_text.session, run in a fresh current directory
+// with an empty settings directory; both are put back afterwards.
 class SessionPictures : public ::testing::Test
 {
 protected:
@@ -63,12 +71,15 @@ protected:
         ::setenv("XDG_CONFIG_HOME", m_root.filePath("settings").toLocal8Bit().constData(), 1);
         QDir::setCurrent(m_root.path());
 
-        const std::string script = std::string(ORVANE_SESSION_SCRIPTS) + "/all_graphs.session";
+        const std::string script =
+            std::string(ORVANE_SESSION_SCRIPTS) + "/graphs_with_text.session";
         const std::vector<std::string_view> arguments{script};
         std::istringstream in;
         std::ostringstream out;
         std::ostringstream err;
-        ASSERT_EQ(batch::sessionCommand(arguments, in, out, err), batch::SessionSucceeded)
+        static OffscreenPictureMaker pictures;
+        ASSERT_EQ(batch::sessionCommand(arguments, in, out, err, false, [] { return &pictures; }),
+                  batch::SessionSucceeded)
             << err.str();
     }
     void TearDown() override
@@ -109,21 +120,43 @@ TEST_F(SessionPictures, EveryGraphShowsItsFrameAndItsCurve)
         ASSERT_EQ(image.size(), QSize(398, 390)) << "the graph window's inside";
 
         // Each frame line leaves its end point to the next, so the top right corner stays unset.
-        // The phase function's decade labels, drawn later at (8, tick - 8) in cells 16 high
-        // that reach x 71, cover the left end: on its four decades, 75 pixels each, the blank
-        // top and bottom rows of their cells cross the left edge.
+        // The phase function's decade labels, drawn later at (8, tick - 8) on four decades of
+        // 75 pixels each, cover the left edge with their white cells where they reach it (in
+        // the program's font they may not).
         const bool phase = graph.column == 0;
+        const QFontMetrics metrics(QApplication::font());
+        const int labelEnd = 8 + metrics.horizontalAdvance(" 1.0E+01");
         const auto underLabel = [&](int y) {
-            return phase && ((y - 32) % 75 == 0 || (y - 32) % 75 == 15);
+            for (int tick = 340; tick >= 40 && phase && labelEnd > 70; tick -= 75)
+                if (y >= tick - 8 && y < tick - 8 + metrics.height())
+                    return true;
+            return false;
         };
-        for (int x = phase ? 72 : 70; x <= 350; ++x) {
+        for (int x = phase ? std::max(70, labelEnd) : 70; x <= 350; ++x) {
             EXPECT_TRUE(isDark(image, x, 340)) << "bottom edge at x " << x;
             EXPECT_EQ(isDark(image, x, 40), x < 350) << "top edge at x " << x;
         }
         for (int y = 41; y <= 340; ++y) {
-            EXPECT_EQ(isDark(image, 70, y), !underLabel(y)) << "left edge at y " << y;
+            if (!underLabel(y)) {
+                EXPECT_TRUE(isDark(image, 70, y)) << "left edge at y " << y;
+            }
             EXPECT_TRUE(isDark(image, 350, y)) << "right edge at y " << y;
         }
+        // The legend is text: glyphs smoothed into greys, most of each line's cell white, not
+        // the solid boxes of the text-free pictures.
+        int grey = 0;
+        int dark = 0;
+        int pixels = 0;
+        for (int y = 44; y < 44 + 3 * metrics.height(); ++y)
+            for (int x = 232; x < 348; ++x, ++pixels) {
+                const int level = qGray(image.pixel(x, y));
+                grey += level > 40 && level < 215 ? 1 : 0;
+                dark += level < 128 ? 1 : 0;
+            }
+        EXPECT_GT(grey, 20) << "no smoothed glyphs in the legend";
+        EXPECT_GT(dark, 20) << "no legend";
+        EXPECT_LT(dark, pixels / 3) << "the legend is boxes";
+
         // Beside the edges, halfway along them, nothing is drawn.
         for (const auto& [x, y] : {std::pair{71, 200}, {349, 200}, {175, 39}, {175, 41}})
             EXPECT_FALSE(isDark(image, x, y)) << x << "," << y;
@@ -150,6 +183,42 @@ TEST_F(SessionPictures, EveryGraphShowsItsFrameAndItsCurve)
             }
         }
     }
+}
+
+TEST_F(SessionPictures, SvgAndPdfByTheFilesExtension)
+{
+    // The SVG: the window's size as its view, the texts as text.
+    QFile svgFile(QString::fromStdString(path("extinction.svg")));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&svgFile);
+    QStringList texts;
+    while (!svg.atEnd()) {
+        if (svg.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (svg.name() == QStringLiteral("svg")) {
+            EXPECT_EQ(svg.attributes().value("viewBox").toString(), "0 0 398 390");
+        }
+        if (svg.name() == QStringLiteral("text"))
+            texts << svg.readElementText();
+    }
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+    EXPECT_TRUE(texts.contains("Q(ext)")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Size parameter (X)")) << texts.join('|').toStdString();
+
+    // The PDF rendered back at the screen's resolution is the PNG of the same graph: the
+    // bottom and right edges of its frame, and its size.
+    const QImage png(QString::fromStdString(path("phase.png")));
+    const QImage page =
+        test::renderPdfPage(QString::fromStdString(path("phase.pdf")),
+                            QImage(1, 1, QImage::Format_RGB32).logicalDpiX(), QDir(m_root.path()));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_LE(std::abs(page.width() - png.width()), 1);
+    EXPECT_LE(std::abs(page.height() - png.height()), 1);
+    for (int x = 80; x < 350; ++x)
+        EXPECT_TRUE(isDark(page, x, 340)) << "bottom edge at x " << x;
+    for (int y = 41; y < 340; ++y)
+        EXPECT_TRUE(isDark(page, 350, y)) << "right edge at y " << y;
+    EXPECT_FALSE(isDark(page, 200, 200) && isDark(page, 200, 39));
 }
 
 } // namespace

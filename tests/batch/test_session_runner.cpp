@@ -274,6 +274,8 @@ TEST(SessionCommand, HelpDocumentsEveryStepOptionAndStatus)
                              "reset",
                              "new",
                              "save FILE",
+                             "export FILE",
+                             "NAME-phase.csv",
                              "graph extinction|scattering|absorption|backscatter|phase FILE",
                              "PNG",
                              "--build 8a|7p",
@@ -344,6 +346,23 @@ TEST(SessionRun, StepsAndWhatTheyReport)
         {"unsaved results are told", {}, "single-size\nrun\nsave a.txt\nrun\n", SessionSucceeded,
          {unsaved}, {"a.txt"}},
         {"after Reset nothing is told", {}, "single-size\nrun\nreset\n", SessionSucceeded, {}, {}},
+        {"export writes the results and their phase function", {},
+         "single-size\nrun\nexport e.csv\nexport e.csv\nsave a.txt\n", SessionSucceeded,
+         {"* File Already Exists! *: Overwrite file: WORK/e.csv ?",
+          "* File Already Exists! *: Overwrite file: WORK/e-phase.csv ?"},
+         {"a.txt", "e.csv", "e-phase.csv"}},
+        {"export with nothing to export", {"--keep-going"}, "export e.csv\nsingle-size\nrun\nreset\n"
+         "export e.csv\n", SessionStepFailed,
+         {"Export CSV: There are no results to export: make a run first.",
+          "orvane-batch: line 1: File, Export CSV... showed no file dialog: nothing was saved",
+          "Export CSV: There are no results to export: make a run first.",
+          "orvane-batch: line 5: File, Export CSV... showed no file dialog: nothing was saved"}, {}},
+        {"an export that fails", {}, "single-size\nrun\nexport missing/e.csv\nsave a.txt\n",
+         SessionStepFailed,
+         {"Export Failed!: Results not exported. Cannot create a file in the folder of "
+          "WORK/missing/e.csv: No such file or directory.",
+          "orvane-batch: line 3: the results were not saved to WORK/missing/e.csv",
+          unsaved}, {}},
         {"an empty script", {}, "# nothing\n\n", SessionSucceeded, {}, {}},
         {"a size graph before any run", {}, "graph extinction a.png\nrun\n", SessionStepFailed,
          {sizeGraphRefusal, "orvane-batch: line 1: the extinction graph was not drawn"}, {}},
@@ -523,6 +542,8 @@ TEST(SessionRun, SavesWhatTheSameStepsThroughTheProgramSave)
 // ---- graphs ------------------------------------------------------------------------------
 
 // Pictures of graphs do not differ between the builds: one golden file per graph serves both.
+// Without a picture maker of its own the session draws on the scripted backend's raster, text
+// as solid boxes: pictures that are the same pixels with any fonts, so they can be golden files.
 TEST(SessionGraphs, ARangeRunWritesEveryGraphAsItsGoldenPicture)
 {
     const std::vector<std::string> graphs{"extinction", "scattering", "absorption", "backscatter",

@@ -32,7 +32,8 @@ std::string describe(const SessionStep& step)
         out += ' ';
         out += graphWord(step.graph);
     }
-    if (step.kind == StepKind::Save || step.kind == StepKind::Graph) {
+    if (step.kind == StepKind::Save || step.kind == StepKind::Graph ||
+        step.kind == StepKind::Export) {
         out += " [";
         out += step.file;
         out += ']';
@@ -149,6 +150,10 @@ TEST(SessionScript, EveryMistakeNamesItsLine)
         {"save without a name", "save\n", {"problem 1: save takes one file name (- for standard output)"}},
         {"save with two names", "save a b\n", {"problem 1: save takes one file name (- for standard output)"}},
         {"save with an empty name", "save \"\"\n", {"problem 1: the file name is empty"}},
+        {"export of two files", "export \"my runs.csv\"\nexport -\nexport a b\n",
+         {"1 export [my runs.csv]",
+          "problem 2: export takes one file name (its phase function goes to a second file beside it)",
+          "problem 3: export takes one file name (its phase function goes to a second file beside it)"}},
         {"graph without a file", "graph phase\n",
          {"problem 1: graph takes a graph (extinction, scattering, absorption, backscatter, phase) "
           "and a file name (- for standard output)"}},

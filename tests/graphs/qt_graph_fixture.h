@@ -55,6 +55,7 @@ public:
     {
         return qt->openPdfPrinter(path, dotsPerInch);
     }
+    PictureMaker* pictureMaker() override { return qt->pictureMaker(); }
 };
 
 // A main window on the Qt backend and a size graph of a range run, whose Print menu is

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -24,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
+#include "graphs/graph_frame.h"
 #include "graphs/graph_printing.h"
 #include "mainwindow/program.h"
 #include "pdf_page.h"
@@ -252,21 +255,8 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
                 ASSERT_NE(yes, nullptr) << box.text().toStdString();
                 QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
             })
-            .then<QFileDialog>([&](QFileDialog& dialog) {
-                QLineEdit* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                ASSERT_TRUE(test::activate(&dialog));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, pdf);
-                QTest::keyClick(name, Qt::Key_Return);
-            });
-        QAction* begin = nullptr;
-        for (QAction* top : graph->menuBar()->actions())
-            if (top->text() == "&Print" && top->menu())
-                for (QAction* action : top->menu()->actions())
-                    if (action->text() == "&Begin print")
-                        begin = action;
+            .then<QFileDialog>([&](QFileDialog& dialog) { test::chooseFileName(dialog, pdf); });
+        QAction* begin = test::menuItem(*graph, "&Print", "&Begin print");
         ASSERT_NE(begin, nullptr);
         begin->trigger();
         EXPECT_TRUE(script.finished());
@@ -279,6 +269,152 @@ TEST_F(GraphsOnQt, AnOpenGraphShowsAndPrintsTheNewDataOfEachRun)
     // within a pixel of it in the other.
     EXPECT_EQ(unmatchedDarkPixels(now, page), 0) << "the page is not the new graph";
     EXPECT_GT(unmatchedDarkPixels(before, page), 0) << "the earlier graph is told apart";
+}
+
+// Print, Save picture as... of window with the file dialog choosing path; no message may come.
+void savePicture(QtWindow& window, const QString& path)
+{
+    test::ModalScript script;
+    script.then<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                  "extinction.png");
+        test::chooseFileName(dialog, path);
+    });
+    QAction* save = test::menuItem(window, "&Print", "Save &picture as...");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a message came";
+}
+
+// Dark pixels of the frame and the curve in one picture without a dark pixel within one pixel
+// of them in the other (both of the graph's size): the frame's four lines and the plot left of
+// the legend, where no text lies.
+int unmatchedFrameAndCurve(const QImage& a, const QImage& b)
+{
+    auto dark = [](const QImage& image, int x, int y) {
+        return image.valid(x, y) && qGray(image.pixel(x, y)) < 128;
+    };
+    auto near = [&](const QImage& image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dark(image, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int unmatched = 0;
+    for (int y = PlotTop; y <= PlotBottom; ++y)
+        for (int x = PlotLeft; x <= PlotRight; ++x) {
+            const bool frame = x == PlotLeft || x == PlotRight || y == PlotTop || y == PlotBottom;
+            if (!frame && (x >= LegendX - 5 || y > PlotBottom - 5))
+                continue;
+            if ((dark(a, x, y) && !near(b, x, y)) || (dark(b, x, y) && !near(a, x, y)))
+                ++unmatched;
+        }
+    return unmatched;
+}
+
+TEST_F(GraphsOnQt, SavePictureWritesTheWindowsGraphAsPngSvgAndPdf)
+{
+    runSizeRange();
+    choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
+    const QImage shown = grabGraph(program->state().graphs.efficiencyCanvas);
+    ASSERT_FALSE(shown.isNull());
+    QtWindow* graph = program->platform.windowOf(*program->state().graphs.openWindows().front());
+    ASSERT_NE(graph, nullptr);
+    const auto file = [&](const char* name) {
+        return QString::fromStdString((program->work() / name).string());
+    };
+
+    // The PNG is the window's picture; beside it the same graph drawn at four times the size:
+    // lines exactly four pixels wide, and text drawn at that size, not enlarged pixels.
+    savePicture(*graph, file("graph.png"));
+    const QImage png = QImage(file("graph.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), shown.size());
+    EXPECT_TRUE(png == shown) << "the PNG is not the window's picture";
+    const QImage large = QImage(file("graph@4x.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(large.size(), shown.size() * 4);
+    for (int x = 4 * PlotLeft; x < 4 * PlotRight; ++x) {
+        for (int y = 4 * PlotBottom; y < 4 * PlotBottom + 4; ++y)
+            ASSERT_TRUE(isDark(large.pixel(x, y))) << x << "," << y;
+        // Below the line, where no tick hangs down, the next row is white again.
+        if (isWhite(shown.pixel(x / 4, PlotBottom + 1))) {
+            ASSERT_TRUE(isWhite(large.pixel(x, 4 * PlotBottom + 4))) << x;
+        }
+    }
+    int dark = 0;
+    int curveMisses = 0;
+    int unevenBlocks = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool plot = x > PlotLeft && x < LegendX && y > PlotTop && y < PlotBottom;
+            if (plot && isDark(shown.pixel(x, y))) {
+                ++dark;
+                bool found = false;
+                for (int dy = -3; dy <= 6 && !found; ++dy)
+                    for (int dx = -3; dx <= 6 && !found; ++dx)
+                        found = large.valid(4 * x + dx, 4 * y + dy) &&
+                                isDark(large.pixel(4 * x + dx, 4 * y + dy));
+                curveMisses += found ? 0 : 1;
+            }
+            const QRgb corner = large.pixel(4 * x, 4 * y);
+            for (int i = 1; i < 16; ++i)
+                if (large.pixel(4 * x + i % 4, 4 * y + i / 4) != corner) {
+                    ++unevenBlocks;
+                    break;
+                }
+        }
+    EXPECT_GT(dark, 100) << "the curve";
+    EXPECT_EQ(curveMisses, 0) << "the large picture's curve follows the window's";
+    EXPECT_GT(unevenBlocks, 200) << "the large picture is the small one enlarged";
+
+    // The SVG: a vector picture of the window's size whose texts are text in the program's
+    // font.
+    savePicture(*graph, file("graph.svg"));
+    QFile svgFile(file("graph.svg"));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&svgFile);
+    QStringList texts;
+    QStringList fonts;
+    int shapes = 0;
+    bool rootSeen = false;
+    while (!svg.atEnd()) {
+        if (svg.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (!rootSeen) {
+            rootSeen = true;
+            EXPECT_EQ(svg.name().toString(), "svg");
+            EXPECT_EQ(svg.attributes().value("viewBox").toString(),
+                      QString("0 0 %1 %2").arg(shown.width()).arg(shown.height()));
+        }
+        if (svg.name() == QStringLiteral("text")) {
+            fonts << svg.attributes().value("font-family").toString();
+            texts << svg.readElementText();
+        } else if (svg.name() == QStringLiteral("path") ||
+                   svg.name() == QStringLiteral("polyline")) {
+            ++shapes;
+        }
+    }
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+    EXPECT_TRUE(texts.contains("Q(ext)")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("M = 1.420E+00")) << texts.join('|').toStdString();
+    ASSERT_FALSE(fonts.isEmpty());
+    EXPECT_EQ(fonts.front(), QApplication::font().family());
+    EXPECT_GT(shapes, 0) << "the lines";
+
+    // The PDF, rendered back at the screen's resolution, shows the PNG's frame and curve.
+    savePicture(*graph, file("graph.pdf"));
+    const QImage page =
+        test::renderPdfPage(file("graph.pdf"), QImage(1, 1, QImage::Format_RGB32).logicalDpiX(),
+                            QDir(QString::fromStdString(program->work().string())));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_LE(std::abs(page.width() - shown.width()), 1);
+    EXPECT_LE(std::abs(page.height() - shown.height()), 1);
+    EXPECT_EQ(unmatchedFrameAndCurve(png, page), 0) << "the page shows another graph";
+    // Told apart from another graph: the curve of another run does not match.
+    runSizeRange({{104, "2.5"}});
+    const QImage other = paintedClient(*graph);
+    EXPECT_GT(unmatchedFrameAndCurve(other, page), 0);
 }
 
 } // namespace

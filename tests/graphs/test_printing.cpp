@@ -11,6 +11,7 @@
 #include "resources/menus.h"
 #include "resources/print_dialogs.h"
 #include "tests/graphs/graph_fixture.h"
+#include "tests/graphs/scripted_graph_rig.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 
@@ -68,7 +69,7 @@ const Box pdfOffer(std::string_view problem)
             std::string(PrintProblemCaption), MessageStyle::YesNoQuestion};
 }
 
-class Printing : public ::testing::Test
+class Printing : public ::testing::Test, protected test::ScriptedGraphRig
 {
 protected:
     void SetUp() override
@@ -116,15 +117,6 @@ protected:
     }
 
     std::string settingsFileText() const { return test::readFileBytes(context.settingsFile); }
-
-    ScriptedPlatform platform;
-    RunParameters run;
-    DialogEntries entries;
-    PrintSettings print;
-    test::TemporaryFolder directory;
-    PrintContext context{print, entries, directory.path() / "ORVANE.INI"};
-    GraphState graphs{platform, run, entries, platform.fixedFontLineHeight(), &GraphMenu};
-    test::GraphMainObject main{graphs};
 
 private:
     std::size_t m_seen = 0;
@@ -662,7 +654,7 @@ TEST_F(Printing, HelpCommandsShowTheirBoxesOnTheGraphWindow)
     EXPECT_EQ(findPrintDialog("PSCALE "), nullptr);
 
     GraphWindow& graph = *graphs.openWindows().front();
-    EXPECT_FALSE(printMenuCommand(graph, 604, platform, context));
+    EXPECT_FALSE(printMenuCommand(graph, 607, platform, context));
     EXPECT_TRUE(platform.messages().empty());
 }
 

@@ -209,6 +209,35 @@ TEST(MainWindowDisplay, ARangeRunIsPaintedFromLineZeroAtTheTop)
     EXPECT_EQ(rows[7], "98| " + std::string(79, '='));
 }
 
+TEST(MainWindowDisplay, CopyPutsTheWholeDisplayOnTheClipboardAsDrawn)
+{
+    ScriptedProgram p(Build::Current8a);
+    p.window().sendKey(Key::Copy);
+    EXPECT_EQ(p.platform.clipboardText(), "") << "an empty display copies nothing";
+
+    p.chooseOptions("0");
+    p.chooseSizeRange("1", "5", "1");
+    p.run();
+    p.run();
+    // Scrolled away from the top, every line still goes: the lines scrolled out of view too.
+    p.window().sendKey(Key::End);
+    p.window().sendKey(Key::Copy);
+    std::string expected;
+    for (const DisplayLine& line : p.mainWindow().lineStore().lines())
+        expected += std::string(line.visibleText()) + "\n";
+    EXPECT_EQ(p.platform.clipboardText(), expected);
+    EXPECT_EQ(expected.find_first_of(std::string("\r\0", 2)), std::string::npos);
+    EXPECT_EQ(expected.substr(0, expected.find('\n')),
+              "  Mie Size    Qext      Qsca      Qabs      Qbak       M         K              ");
+
+    // The earlier build's edit control copies its own selection: the window copies nothing.
+    ScriptedProgram earlier(Build::Earlier7p);
+    earlier.chooseSizeRange("1", "5", "1");
+    earlier.run();
+    earlier.window().sendKey(Key::Copy);
+    EXPECT_EQ(earlier.platform.clipboardText(), "");
+}
+
 // A fixture with a long display: three runs of 101 sizes in a window of 24 lines. The header
 // repeats after every 22 data lines, four times a run: the first run has 2 + 101 + 4 * 3 + 1
 // lines, each later one 3 + 101 + 4 * 4 + 1 (its headers start with a blank line).
@@ -453,7 +482,7 @@ TEST(MainWindowCommands, HelpCommandsAndCommandsWithoutAHandler)
     p.command(MainCommand::HelpOnHelp);
     p.command(MainCommand::StartupInfo);
     p.command(MainCommand::About);
-    for (int unknown : {0, 102, 106, 402, 999})
+    for (int unknown : {0, 102, 107, 402, 999})
         p.command(unknown);
     ASSERT_EQ(p.platform.helpRequests().size(), 2u);
     EXPECT_EQ(p.platform.helpRequests()[0].file, p.mainWindow().helpFilePath());

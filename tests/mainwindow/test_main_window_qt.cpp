@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -146,10 +148,11 @@ TEST(QtProgram, TitleMenuAndWindowOfEachBuild)
     // the greyed Print sharing Exit's number.
     std::vector<MenuRow> menu;
     rowsOfTable(MainMenu.entries, "", menu);
-    ASSERT_EQ(menu.size(), 23u);
-    EXPECT_EQ(menu[4], (MenuRow{"&File / &Print...", 105, false}));
-    EXPECT_EQ(menu[6], (MenuRow{"&File / E&xit", 105, true}));
-    EXPECT_EQ(menu[18], (MenuRow{"&Run", 401, true}));
+    ASSERT_EQ(menu.size(), 24u);
+    EXPECT_EQ(menu[3], (MenuRow{"&File / &Export CSV...", 106, true}));
+    EXPECT_EQ(menu[5], (MenuRow{"&File / &Print...", 105, false}));
+    EXPECT_EQ(menu[7], (MenuRow{"&File / E&xit", 105, true}));
+    EXPECT_EQ(menu[19], (MenuRow{"&Run", 401, true}));
     for (Build build : {Build::Current8a, Build::Earlier7p}) {
         const bool current = build == Build::Current8a;
         SCOPED_TRACE(current ? "8a" : "7p");
@@ -318,6 +321,84 @@ TEST(QtProgram, PageKeysMoveTheViewOverEveryLine)
     const int lastRow = (lines - 1 - end) * h;
     EXPECT_NE(firstDarkX(image, lastRow, h), -1);
     EXPECT_EQ(firstDarkX(image, lastRow + h, image.height() - lastRow - h), -1);
+}
+
+// numpy's reading of an export: the columns, then per line the run, x and the four values as
+// the singles they read back as (numpy.float32, printed exactly), and the phase table's shape.
+const char* const ReadExportWithNumpy = R"(
+import sys
+import numpy
+results = numpy.genfromtxt(sys.argv[1], names=True, delimiter=",")
+phase = numpy.genfromtxt(sys.argv[2], names=True, delimiter=",")
+print(",".join(results.dtype.names))
+for row in results:
+    values = [numpy.float32(row[name]) for name in ("x", "qext", "qsca", "qabs", "qbak")]
+    print(int(row["run"]), int(row["mode"]), numpy.isnan(row["radius"]),
+          " ".join(repr(float(v)) for v in values))
+print(",".join(phase.dtype.names), len(phase), float(phase["angle"].max()),
+      bool((phase["phase"] > 0).all()))
+)";
+
+TEST(QtProgram, ExportCsvFromTheFileMenuReadsBackWithNumpy)
+{
+    QtProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    runSizeRange(p, "1", "3", "1");
+    const RunParameters& run = p.state().run;
+    {
+        ModalScript script;
+        script.then<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(nameIn(dialog).toStdString(), "results.csv");
+            chooseFile(dialog, p.work() / "drops.csv");
+        });
+        p.choose({"&File", "&Export CSV..."});
+        EXPECT_TRUE(script.finished());
+    }
+    ASSERT_TRUE(fs::exists(p.work() / "drops-phase.csv"));
+
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", ReadExportWithNumpy,
+                  QString::fromStdString((p.work() / "drops.csv").string()),
+                  QString::fromStdString((p.work() / "drops-phase.csv").string())});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0].toStdString(), "run,mode,x,radius,wavelength,m,k,qext,qsca,qabs,qbak");
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList fields = lines[i].split(' ');
+        ASSERT_EQ(fields.size(), 8);
+        EXPECT_EQ(fields[0], i <= 3 ? "1" : "2");
+        EXPECT_EQ(fields[1], "3");
+        EXPECT_EQ(fields[2], "True") << "no radius for a size parameter";
+        // Both runs had the same sizes: each value is exactly the single the run stored.
+        const SizeResult& kept = run.sizeResults[static_cast<std::size_t>((i - 1) % 3 + 1)];
+        const float expected[] = {kept.size, kept.ext, kept.sca, kept.abs, kept.bak};
+        for (int v = 0; v < 5; ++v)
+            EXPECT_EQ(static_cast<float>(fields[3 + v].toDouble()), expected[v]) << v;
+    }
+    EXPECT_EQ(lines[7].toStdString(), "run,x,angle,phase 222 180.0 True");
+}
+
+TEST(QtProgram, CtrlCAndCtrlInsertCopyTheDisplay)
+{
+    QtProgram p(Build::Current8a);
+    runSizeRange(p, "1", "3", "1");
+    QWidget* client = p.window->clientArea();
+    const QString expected = QString::fromStdString(p.mainWindow().lineStore().text());
+    ASSERT_TRUE(expected.startsWith("  Mie Size    Qext      Qsca")) << expected.toStdString();
+    for (const Qt::Key key : {Qt::Key_C, Qt::Key_Insert}) {
+        SCOPED_TRACE(key == Qt::Key_C ? "Ctrl+C" : "Ctrl+Insert");
+        QGuiApplication::clipboard()->setText("before");
+        QTest::keyClick(client, key, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
+    // C alone copies nothing.
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(client, Qt::Key_C);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 
 TEST(QtProgram, EarlierBuildsEditControlReceivesTheLines)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -175,8 +176,11 @@ TEST(MiePhase, LegendreMomentsMatchTheAsymmetryAndAQuadrature)
 TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
 {
     const std::vector<double> grid = evenAngleGrid(181);
-    const Input spheres[] = {sphere(1.33, 0.0, 400.0), sphere(1.5, 0.01, 50.0),
-                             sphere(1.33, 0.001, 3000.0)};
+    // Series of 451, 78, 3093, 10, 16 and 6 terms: groups of eight orders with a rest, without
+    // one, or a rest alone.
+    const Input spheres[] = {sphere(1.33, 0.0, 400.0),    sphere(1.5, 0.01, 50.0),
+                             sphere(1.33, 0.001, 3000.0), sphere(1.5, 0.1, 0.3),
+                             sphere(1.2, 0.0, 2.0),       sphere(1.5, 0.1, 0.001)};
     for (const Input& base : spheres) {
         SCOPED_TRACE(base.x);
         Input input = base;
@@ -192,6 +196,10 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
             workspace.setSimdPath(path);
             Result result;
             ASSERT_TRUE(compute(input, workspace, result).ok());
+            EXPECT_EQ(result.qSca, expected.qSca);
+            EXPECT_EQ(result.qAbs, expected.qAbs);
+            EXPECT_EQ(result.qBack, expected.qBack);
+            EXPECT_EQ(result.g, expected.g);
             EXPECT_EQ(
                 std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
             EXPECT_EQ(
@@ -221,6 +229,82 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
         for (const Result& r : results) {
             EXPECT_EQ(r.qExt, expected.qExt);
             EXPECT_EQ(r.s11, expected.s11);
+        }
+    }
+}
+
+// A workspace keeps what it worked out for the last angle list; a call with another list, unit,
+// mirror choice or moment count in between must still give what a fresh workspace gives.
+TEST(MieAngles, ReusedWorkspaceGivesTheBitsOfAFreshOne)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    std::vector<double> shifted = grid;
+    for (double& angle : shifted)
+        angle = std::min(180.0, angle + 0.5);
+    const std::vector<double> cosines = {1.0, 0.5, 0.0, -0.5};
+    const std::vector<double> degrees = {1.0, 0.5, 0.0}; // the first cosines' bits, as degrees
+    struct Call
+    {
+        double x;
+        const std::vector<double>* angles;
+        AngleUnit unit;
+        int moments;
+    };
+    // clang-format off
+    const Call calls[] = {
+        {400.0,  &grid,    AngleUnit::Degrees, 0}, {400.0,  &shifted, AngleUnit::Degrees, 0},
+        {400.0,  &grid,    AngleUnit::Degrees, 0}, {1500.0, &grid,    AngleUnit::Degrees, 0},
+        {400.0,  &grid,    AngleUnit::Degrees, 4}, {400.0,  &grid,    AngleUnit::Degrees, 0},
+        {50.0,   &cosines, AngleUnit::Cosine,  0}, {50.0,   &degrees, AngleUnit::Cosine,  0},
+        {50.0,   &degrees, AngleUnit::Degrees, 0}, {50.0,   &cosines, AngleUnit::Cosine,  0},
+    };
+    // clang-format on
+    Workspace kept;
+    Result result;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(testing::Message() << call.x << " " << call.angles->size() << " "
+                                        << static_cast<int>(call.unit) << " " << call.moments);
+        Input input = sphere(1.33, 0.01, call.x);
+        input.angles = *call.angles;
+        input.angleUnit = call.unit;
+        input.momentCount = call.moments;
+        ASSERT_TRUE(compute(input, kept, result).ok());
+        Result fresh;
+        ASSERT_TRUE(compute(input, fresh).ok());
+        EXPECT_EQ(result.cosines, fresh.cosines);
+        EXPECT_EQ(result.s1, fresh.s1);
+        EXPECT_EQ(result.s2, fresh.s2);
+        EXPECT_EQ(result.moments, fresh.moments);
+    }
+}
+
+// The angular sums of an angle list short enough for the workspace's table of pi_n and tau_n
+// have the bits of the same angles in a list too long for it, on every path.
+TEST(MieAngles, ShortAndLongAngleListsGiveTheSameBits)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    std::vector<double> many = grid;
+    for (int i = 0; i < 4000; ++i)
+        many.push_back(0.01 + i * (89.0 / 4000.0));
+    for (const SimdPath path : {SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512}) {
+        if (!simdPathAvailable(path))
+            continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        for (const Input& base : {sphere(1.33, 0.0, 400.0), sphere(1.5, 0.1, 0.3)}) {
+            Workspace workspace;
+            workspace.setSimdPath(path);
+            Input input = base;
+            input.angles = grid;
+            Result shortList, longList;
+            // The second call with a list is the first to use the table.
+            ASSERT_TRUE(compute(input, workspace, shortList).ok());
+            ASSERT_TRUE(compute(input, workspace, shortList).ok());
+            input.angles = many;
+            ASSERT_TRUE(compute(input, workspace, longList).ok());
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                EXPECT_EQ(shortList.s1[i], longList.s1[i]) << grid[i];
+                EXPECT_EQ(shortList.s2[i], longList.s2[i]) << grid[i];
+            }
         }
     }
 }

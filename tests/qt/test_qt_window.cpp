@@ -111,6 +111,7 @@ TEST_F(QtWindowTest, MenuBarShowsTheTableAndSendsItsCommandNumbers)
         {"&File / &New", 101, true},
         {"&File / &Save", 103, true},
         {"&File / Save &as...", 104, true},
+        {"&File / &Export CSV...", 106, true},
         {"&File / -", 0, true},
         {"&File / &Print...", 105, false},
         {"&File / -", 0, true},

@@ -2,8 +2,14 @@
 
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 
@@ -81,6 +87,27 @@ bool activate(QWidget* window)
 {
     window->activateWindow();
     return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
+}
+
+void chooseFileName(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(activate(&dialog));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+QAction* menuItem(QMainWindow& window, const QString& popup, const QString& item)
+{
+    for (QAction* top : window.menuBar()->actions())
+        if (top->text() == popup && top->menu())
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == item)
+                    return action;
+    return nullptr;
 }
 
 bool isDark(QRgb pixel) { return qGray(pixel) < 64; }

@@ -12,6 +12,10 @@
 
 #include "platform/window.h"
 
+class QAction;
+class QFileDialog;
+class QMainWindow;
+
 namespace orvane::test {
 
 // Steps that act on modal widgets as they come up: each step waits until the active modal
@@ -60,6 +64,12 @@ private:
 // Makes window the active window and waits (up to two seconds) until it is; under the
 // offscreen platform modal dialogs are not activated by themselves.
 bool activate(QWidget* window);
+
+// Activates the file dialog, types path into its name field in place of what it shows and
+// presses Return.
+void chooseFileName(QFileDialog& dialog, const QString& path);
+// The item of a window's menu bar: ("&Print", "&Begin print"); null when there is none.
+QAction* menuItem(QMainWindow& window, const QString& popup, const QString& item);
 
 // Whether a pixel is (nearly) black or white.
 bool isDark(QRgb pixel);

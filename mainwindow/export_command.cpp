@@ -1,0 +1,66 @@
+// File, Export CSV...: the results kept since start-up or the last Reset or New, written as
+// comma-separated values into a file the user chooses, with the phase function in a second file
+// beside it. Both files are written through the file service as every save is: a file is its
+// old self or the complete export, and only regular files the user may write are replaced.
+// The results file and the display are not touched.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/window_messages.h"
+#include "platform/file_replace.h"
+#include "platform/replace_question.h"
+
+namespace orvane {
+
+namespace fs = std::filesystem;
+
+void MainWindow::exportCommand()
+{
+    if (m_window == nullptr)
+        return;
+    if (m_export.empty()) {
+        m_window->messageBox(NothingToExportText, ExportCaption, MessageStyle::OkExclamation);
+        return;
+    }
+    const bool phase = m_export.hasPhaseFunction();
+    for (;;) {
+        const std::optional<std::string> chosen = m_window->saveFileDialog("results.csv");
+        if (!chosen)
+            return;
+        std::vector<std::string> targets{*chosen};
+        if (phase)
+            targets.push_back(phaseTablePath(fs::path(*chosen)).string());
+
+        if (std::any_of(targets.begin(), targets.end(), [this](const std::string& target) {
+                return refuseTarget(target, "Results not exported.");
+            }))
+            continue;
+        // The phase file beside the chosen one is asked about too: it is replaced as well.
+        const ReplaceAnswer answer = askToReplace(
+            *m_window, targets,
+            [this](const std::string& target) { return overwriteQuestion(build(), target); },
+            OverwriteCaption);
+        if (answer == ReplaceAnswer::Stop)
+            return;
+        if (answer == ReplaceAnswer::ChooseAgain)
+            continue;
+
+        std::string error;
+        if (!replaceFileContent(fs::path(targets[0]), m_export.resultsTable(), error)) {
+            m_window->messageBox("Results not exported. " + sentence(error) + ".",
+                                 ExportFailedCaption, MessageStyle::OkExclamation);
+            return;
+        }
+        if (phase && !replaceFileContent(fs::path(targets[1]), m_export.phaseTable(), error))
+            m_window->messageBox("The results are exported to " + targets[0] +
+                                     ", but their phase function is not. " + sentence(error) + ".",
+                                 ExportFailedCaption, MessageStyle::OkExclamation);
+        return;
+    }
+}
+
+} // namespace orvane

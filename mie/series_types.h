@@ -1,0 +1,76 @@
+#pragma once
+
+// The plain records of the per-order coefficient work, shared by the instruction-set paths.
+
+namespace orvane::mie::series {
+
+// The sums over the orders are kept in this many partial sums: the term of index i = n - 1
+// adds to partial sum i % SumLanes, in increasing order of i, on every path, so that every
+// path adds the same numbers in the same order.
+inline constexpr int SumLanes = 8;
+
+// What the coefficients of the orders n = 1 .. termCount are formed from (see
+// computeCoefficients): the arrays of the recurrences and the constants of the sphere.
+struct CoefficientInputs
+{
+    const double* psi;      // psi_n(x) at index n - 1
+    const double* chi;      // chi_n(x) at index n, n = 0 .. termCount
+    const double* rhoRe;    // rho_n(mx) at index n - 1, n = 1 .. termCount + 1
+    const double* rhoIm;    //
+    const double* psiRatio; // rho_n(x) at index n - 1, n = 1 .. termCount + 1
+    double invX;
+    double invZRe, invZIm;         // 1 / (m x)
+    double mRe, mIm;               // m
+    double invMRe, invMIm;         // 1 / m
+    double contrastRe, contrastIm; // (1 - m^2) / m^2
+};
+
+// Where the coefficients go, index n - 1: a_n, b_n, their absorption terms, and c_n a_n, c_n b_n
+// with c_n = (2n + 1) / (n (n + 1)).
+struct CoefficientOutputs
+{
+    double* aRe;
+    double* aIm;
+    double* bRe;
+    double* bIm;
+    double* absA;
+    double* absB;
+    double* weightedARe;
+    double* weightedAIm;
+    double* weightedBRe;
+    double* weightedBIm;
+};
+
+// The partial sums of the efficiencies (see SumLanes), before their common factors.
+struct PartialSums
+{
+    double sca[SumLanes]{};
+    double abs[SumLanes]{};
+    double g[SumLanes]{};
+    double backRe[SumLanes]{};
+    double backIm[SumLanes]{};
+};
+
+// termCount rounded up to whole groups of SumLanes orders: the orders the entry points below
+// run over, those past termCount with inputs of 0 (see computeCoefficients).
+constexpr int paddedCount(int termCount)
+{
+    return (termCount + SumLanes - 1) / SumLanes * SumLanes;
+}
+
+// One pair of entry points per instruction set, for the orders 1 .. termCount:
+// coefficients* forms a_n, b_n and the absorption terms and adds the Qsca, Qabs and Qback
+// terms; weights* then forms c_n a_n, c_n b_n and adds the asymmetry terms, which read the
+// coefficients of the order before (and a 0 before the first). Both write up to
+// paddedCount(termCount) orders, zeros past termCount.
+void coefficientsBaseline(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                          PartialSums& sums) noexcept;
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                      PartialSums& sums) noexcept;
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                        PartialSums& sums) noexcept;
+void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
+void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
+void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
+
+} // namespace orvane::mie::series

@@ -1,0 +1,47 @@
+// The angular sums and the per-order coefficients on AVX2 with FMA; this file is compiled with
+// -mavx2 -mfma on x86-64 only.
+#if ORVANE_MIE_X86_PATHS
+#include "mie/angular_kernel.h"
+#include "mie/series_kernel.h"
+
+#include <immintrin.h>
+
+namespace orvane::mie::angular {
+namespace {
+
+struct Avx2Ops
+{
+    using V = __m256d;
+    static constexpr int Width = 4;
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    static V set1(double v) { return _mm256_set1_pd(v); }
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    static V neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+    static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+};
+
+} // namespace
+
+const PathFunctions& avx2Functions() noexcept { return PathEntries<Avx2Ops, 2, 1>::functions; }
+
+} // namespace orvane::mie::angular
+
+namespace orvane::mie::series {
+
+void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                      PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx2Ops>::coefficients(in, out, termCount, sums);
+}
+
+void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx2Ops>::weightsOf(out, termCount, sums);
+}
+
+} // namespace orvane::mie::series
+#endif

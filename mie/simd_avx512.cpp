@@ -1,0 +1,51 @@
+// The angular sums and the per-order coefficients on AVX-512F; this file is compiled with -mavx512f
+// on x86-64 only.
+#if ORVANE_MIE_X86_PATHS
+#include "mie/angular_kernel.h"
+#include "mie/series_kernel.h"
+
+#include <immintrin.h>
+
+namespace orvane::mie::angular {
+namespace {
+
+struct Avx512Ops
+{
+    using V = __m512d;
+    static constexpr int Width = 8;
+    static V load(const double* p) { return _mm512_loadu_pd(p); }
+    static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
+    static V set1(double v) { return _mm512_set1_pd(v); }
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    static V div(V a, V b) { return _mm512_div_pd(a, b); }
+    static V neg(V a)
+    {
+        return _mm512_castsi512_pd(
+            _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(_mm512_set1_pd(-0.0))));
+    }
+    static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+};
+
+} // namespace
+
+const PathFunctions& avx512Functions() noexcept { return PathEntries<Avx512Ops, 2, 2>::functions; }
+
+} // namespace orvane::mie::angular
+
+namespace orvane::mie::series {
+
+void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
+                        PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx512Ops>::coefficients(in, out, termCount, sums);
+}
+
+void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
+{
+    SeriesKernel<angular::Avx512Ops>::weightsOf(out, termCount, sums);
+}
+
+} // namespace orvane::mie::series
+#endif
