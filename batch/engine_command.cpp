@@ -52,11 +52,14 @@ fails, the line carries error 1 and nan in place of every result.
 
 A malformed line, a line longer than 65536 bytes, or a value outside the ranges above, gets
 a message on standard error naming its line number and no output line; the other lines still
-run. So does a case the
-engine fails on, which still gets its output line. The exit status is 0 when every line
-was computed, 1 when any line was refused or failed, standard input could not be read to its
-end, or standard output could not be written (the run stops at the first write that fails),
-and 2 for a wrong command line.
+run. A case the engine fails on still gets its output line. The exit status is 0 when every
+line was computed, 1 when any line was refused or failed, standard input could not be read to
+its end, or standard output could not be written (the run stops at the first write that
+fails), and 2 for a wrong command line.
+
+The engine works in single precision, as the desktop program's tables do, and is made for
+the program's sizes (x up to 400): above that its results lose digits, and where m x or x
+passes about 20000 it fails. orvane-batch mie computes in double precision for any size.
 
 Example:
   printf '1.42 0.002 10\n' | orvane-batch engine --angles 37

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -81,12 +82,12 @@ in double quotes (\" and \\ inside them stand for " and \):
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message
 (no mode chosen, the engine failed); a save fails when the file cannot be
-written; a graph fails when the program refuses it with a message (such as
-fewer than two sizes run, or no phase function) or when its PNG cannot be
-written; with --save-settings, an options step fails when the settings file
-cannot be written. A failed step stops the session, unless --keep-going is
-given: then a dialog left open is cancelled and the session goes on with the
-next step.
+written, and an export when one of its files cannot be; a graph fails when the
+program refuses it with a message (such as fewer than two sizes run, or no
+phase function) or when its picture cannot be written; with --save-settings,
+an options step fails when the settings file cannot be written. A failed step
+stops the session, unless --keep-going is given: then a dialog left open is
+cancelled and the session goes on with the next step.
 
 The settings file is read as the programs read it, from $XDG_CONFIG_HOME (or
 ~/.config)/ORVANE.INI. Every message box is written to standard error as
@@ -215,7 +216,9 @@ std::optional<std::string> readAll(std::istream& in)
 {
     try {
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad())
+        // Standard input reads through the C library, which tells a failed read (a folder)
+        // apart from the end only by its error flag.
+        if (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin) != 0))
             return std::nullopt;
         return text;
     } catch (const std::exception&) {
@@ -245,7 +248,8 @@ private:
     // question whether to replace a file. False, with the step failed, when no file dialog
     // came or any other message was shown.
     bool saveThroughDialog(const SessionStep& step, int command,
-                           const std::filesystem::path& target, std::string_view menuItem);
+                           const std::filesystem::path& target, std::string_view menuItem,
+                           const std::string& failure);
     // Writes bytes to standard output; when they cannot be written, the step fails.
     void writeToOutput(const SessionStep& step, std::string_view bytes, std::string_view what);
     void typeFields(ScriptedDialog& dialog, const SessionStep& step);
@@ -474,7 +478,8 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         }
     }
 
-    if (!saveThroughDialog(step, MainCommand::SaveAs, target, "Save as..."))
+    if (!saveThroughDialog(step, MainCommand::SaveAs, target, "Save as...",
+                           "the results were not saved to " + target.string()))
         return;
     if (toOutput) {
         std::optional<std::string> bytes;
@@ -494,7 +499,7 @@ void SessionRunner::runSaveStep(const SessionStep& step)
 
 bool SessionRunner::saveThroughDialog(const SessionStep& step, int command,
                                       const std::filesystem::path& target,
-                                      std::string_view menuItem)
+                                      std::string_view menuItem, const std::string& failure)
 {
     const std::size_t dialogs = m_platform.saveDialogs().size();
     const std::size_t boxes = m_boxes;
@@ -509,7 +514,7 @@ bool SessionRunner::saveThroughDialog(const SessionStep& step, int command,
         return false;
     }
     if (m_boxes - boxes != m_replaces - replaces) {
-        fail(step, "the results were not saved to " + target.string());
+        fail(step, failure);
         return false;
     }
     return true;
@@ -524,7 +529,10 @@ void SessionRunner::runExportStep(const SessionStep& step)
              "the file name " + step.file + " cannot be made a full path: " + error.message());
         return;
     }
-    saveThroughDialog(step, MainCommand::ExportCsv, target, "Export CSV...");
+    // The program's message says which of the export's files is missing.
+    saveThroughDialog(step, MainCommand::ExportCsv, target, "Export CSV...",
+                      "the export to " + target.string() +
+                          " did not complete (the message above says why)");
 }
 
 void SessionRunner::writeToOutput(const SessionStep& step, std::string_view bytes,

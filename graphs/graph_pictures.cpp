@@ -1,6 +1,8 @@
 #include "graph_pictures.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "efficiency_graph.h"
 #include "graph_state.h"
@@ -120,6 +122,24 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
                                SavePictureCaption, MessageStyle::OkExclamation);
             continue;
         }
+        // A companion that is a link to the chosen file would replace the picture just
+        // written: refused before anything is written where the link already leads there, and
+        // after the first file where it led nowhere until that was written.
+        const auto leadsToFirst = [&paths](const std::string& path) {
+            std::error_code sameError;
+            return path != paths.front() &&
+                   std::filesystem::equivalent(paths.front(), path, sameError);
+        };
+        const auto sameFileText = [&paths](const std::string& path) {
+            return path + " leads to " + paths.front() + ": one picture would replace the other";
+        };
+        const auto linked = std::find_if(paths.begin(), paths.end(), leadsToFirst);
+        if (linked != paths.end()) {
+            handle->messageBox("Picture not saved. " + sameFileText(*linked) +
+                                   ".\nChoose another name.",
+                               SavePictureCaption, MessageStyle::OkExclamation);
+            continue;
+        }
         const ReplaceAnswer answer = askToReplace(
             *handle, paths,
             [](const std::string& path) { return "Overwrite file: " + path + " ?"; },
@@ -131,6 +151,12 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
 
         for (const PictureFile& file : files) {
             std::string error;
+            if (leadsToFirst(file.path)) {
+                handle->messageBox("The picture is saved in " + files[0].path + ", but not in " +
+                                       file.path + ". " + sameFileText(file.path) + ".",
+                                   SavePictureCaption, MessageStyle::OkExclamation);
+                return;
+            }
             if (!writeGraphPicture(window, platform, file, error)) {
                 // The small PNG may be saved already: the message says which file is missing.
                 const std::string saved = &file == &files.front()

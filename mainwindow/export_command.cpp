@@ -49,13 +49,34 @@ void MainWindow::exportCommand()
         if (answer == ReplaceAnswer::ChooseAgain)
             continue;
 
+        // A phase file that is a link to the chosen file would replace the results just
+        // written: that name is refused, before anything is written where the link already
+        // leads there and after the results where it led nowhere until they were written.
+        const auto phaseReplacesResults = [&targets] {
+            std::error_code sameError;
+            return targets.size() > 1 && fs::equivalent(targets[0], targets[1], sameError);
+        };
+        const std::string sameFileText = (targets.size() > 1 ? targets[1] : "") + " leads to " +
+                                         targets[0] +
+                                         ": the phase function would replace the results";
+        if (phaseReplacesResults()) {
+            m_window->messageBox("Results not exported. " + sameFileText +
+                                     ".\nChoose another name.",
+                                 SaveFailedCaption, MessageStyle::OkExclamation);
+            continue;
+        }
+
         std::string error;
         if (!replaceFileContent(fs::path(targets[0]), m_export.resultsTable(), error)) {
             m_window->messageBox("Results not exported. " + sentence(error) + ".",
                                  ExportFailedCaption, MessageStyle::OkExclamation);
             return;
         }
-        if (phase && !replaceFileContent(fs::path(targets[1]), m_export.phaseTable(), error))
+        if (phase && phaseReplacesResults())
+            m_window->messageBox("The results are exported to " + targets[0] +
+                                     ", but their phase function is not: " + sameFileText + ".",
+                                 ExportFailedCaption, MessageStyle::OkExclamation);
+        else if (phase && !replaceFileContent(fs::path(targets[1]), m_export.phaseTable(), error))
             m_window->messageBox("The results are exported to " + targets[0] +
                                      ", but their phase function is not. " + sentence(error) + ".",
                                  ExportFailedCaption, MessageStyle::OkExclamation);

@@ -61,3 +61,5 @@ run(${BATCH} engine INPUT_FILE ${folder} EXPECT 1 OUT "^m,k,x,qext,qsca,qabs,qba
     ERR "^orvane-batch: standard input could not be read: [^\n]+\n$")
 run(${BATCH} mie INPUT_FILE ${folder} EXPECT 2 OUT "^$"
     ERR "^orvane-batch mie: standard input could not be read: [^\n]+\n$")
+run(${BATCH} session INPUT_FILE ${folder} EXPECT 2 OUT "^$"
+    ERR "^orvane-batch session: the script standard input cannot be read\n$")

@@ -361,7 +361,8 @@ TEST(SessionRun, StepsAndWhatTheyReport)
          SessionStepFailed,
          {"Export Failed!: Results not exported. Cannot create a file in the folder of "
           "WORK/missing/e.csv: No such file or directory.",
-          "orvane-batch: line 3: the results were not saved to WORK/missing/e.csv",
+          "orvane-batch: line 3: the export to WORK/missing/e.csv did not complete (the message "
+          "above says why)",
           unsaved}, {}},
         {"an empty script", {}, "# nothing\n\n", SessionSucceeded, {}, {}},
         {"a size graph before any run", {}, "graph extinction a.png\nrun\n", SessionStepFailed,

@@ -189,6 +189,34 @@ TEST_F(SavePicture, NamesQuestionsAndRefusals)
     }
 }
 
+// A companion that links to the chosen file never replaces the picture: refused before writing
+// where the link leads to an existing file, reported after the first file where it led nowhere.
+TEST_F(SavePicture, ACompanionLinkedToTheChosenFileDoesNotReplaceThePicture)
+{
+    const std::string same = file("graph@4x.png").string() + " leads to " +
+                             file("graph.png").string() + ": one picture would replace the other";
+    test::writeFileBytes(file("graph.png"), "older");
+    fs::create_symlink("graph.png", file("graph@4x.png"));
+    savePicture({"graph.png", ""});
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Save Picture: Picture not saved. " + same +
+                                                    ".\nChoose another name."}));
+    EXPECT_EQ(test::readFileBytes(file("graph.png")), "older");
+
+    // The link leads nowhere until the chosen file is written.
+    fs::remove(file("graph.png"));
+    platform.forgetRecords();
+    platform.answerNext(MessageAnswer::Yes);
+    savePicture({"graph.png"});
+    const std::vector<std::uint8_t> window =
+        encodePng(*ScriptedImage::of(*graphs.efficiencyCanvas.bitmap).raster());
+    EXPECT_EQ(test::readFileBytes(file("graph.png")), std::string(window.begin(), window.end()));
+    const std::vector<std::string> shown = messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Save Picture: The picture is saved in " + file("graph.png").string() +
+                                ", but not in " + file("graph@4x.png").string() + ". " + same +
+                                ".");
+}
+
 TEST_F(SavePicture, AFolderThatIsNotThereIsReportedWithTheFile)
 {
     savePicture({"missing/graph.png"});

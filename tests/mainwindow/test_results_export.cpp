@@ -295,5 +295,40 @@ TEST(ExportCommand, RefusedTargetsAskAgainAndFailedWritesAreReported)
     EXPECT_FALSE(fs::exists(r.work("missing")));
 }
 
+// A phase file that is a link to the chosen file must not replace the results with the phase
+// function: a link that leads there is refused before anything is written, one that led
+// nowhere until the results were written is found before the phase function goes out.
+TEST(ExportCommand, APhaseFileLinkedToTheChosenFileDoesNotReplaceTheResults)
+{
+    for (const bool resultsExist : {true, false}) {
+        SCOPED_TRACE(resultsExist ? "the link leads to the chosen file" : "the link dangles");
+        ProgramWithTwoRuns r;
+        if (resultsExist)
+            test::writeFileBytes(r.work("drops.csv"), "older");
+        fs::create_symlink("drops.csv", r.work("drops-phase.csv"));
+        // Each existing name is asked about: the link, and the chosen file when it is there.
+        for (int question = 0; question < (resultsExist ? 2 : 1); ++question)
+            r.p.platform.answerNext(MessageAnswer::Yes);
+        r.p.platform.answerSaveDialog(r.work("drops.csv").string());
+        r.p.platform.cancelSaveDialog();
+        r.p.command(MainCommand::ExportCsv);
+
+        const std::vector<std::string> messages = r.p.messages();
+        ASSERT_FALSE(messages.empty());
+        const std::string same = r.work("drops-phase.csv").string() + " leads to " +
+                                 r.work("drops.csv").string() +
+                                 ": the phase function would replace the results";
+        EXPECT_NE(messages.back().find(same), std::string::npos) << messages.back();
+        const std::string results = test::readFileBytes(r.work("drops.csv"));
+        if (resultsExist) {
+            EXPECT_EQ(results, "older") << "nothing is written";
+            EXPECT_EQ(r.p.platform.saveDialogs().size(), 2u) << "another name is asked for";
+        } else {
+            EXPECT_EQ(results.rfind("run,mode,x,", 0), 0u) << results.substr(0, 40);
+            EXPECT_EQ(messages.back().rfind("Export Failed!: The results are exported to ", 0), 0u);
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
