@@ -36,6 +36,7 @@ void runOrdered(int threads, Produce produce, Work work, Consume consume)
     bool finished = false;
 
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int w = 0; w < threads; ++w) {
         workers.emplace_back([&, w] {
             for (;;) {

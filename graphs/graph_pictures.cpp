@@ -108,6 +108,7 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
         const std::vector<PictureFile> files =
             pictureFiles(*chosen, *format, size->first, size->second);
         std::vector<std::string> paths;
+        paths.reserve(files.size());
         for (const PictureFile& file : files)
             paths.push_back(file.path);
 

@@ -24,6 +24,8 @@ public:
     // From now on, a termination signal caught by catchTerminationSignals() that arrives (or
     // has arrived) calls handler with it from the message loop, at a point where no command is
     // half done. Without catching, or on a backend that has no loop, nothing happens.
+    // The handler is taken by value: a backend that keeps it moves it into place.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void onTerminationSignal(std::function<void(int signal)> /*handler*/) {}
 
     // Height plus external leading of the system fixed-pitch font on the screen, in pixels.

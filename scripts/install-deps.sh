@@ -18,7 +18,7 @@ run_packages=(
 
 dev_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy-14
     poppler-utils cups printer-driver-cups-pdf
     xvfb xauth openbox x11-utils xdotool
     groff man-db desktop-file-utils appstream dpkg-dev

@@ -33,21 +33,6 @@ protected:
     }
 };
 
-QMessageBox::StandardButton standardButton(MessageAnswer answer)
-{
-    switch (answer) {
-    case MessageAnswer::Yes:
-        return QMessageBox::Yes;
-    case MessageAnswer::No:
-        return QMessageBox::No;
-    case MessageAnswer::Cancel:
-        return QMessageBox::Cancel;
-    case MessageAnswer::Ok:
-        break;
-    }
-    return QMessageBox::Ok;
-}
-
 QMessageBox::Icon iconOf(MessageStyle style)
 {
     switch (style) {
@@ -63,6 +48,21 @@ QMessageBox::Icon iconOf(MessageStyle style)
 }
 
 } // namespace
+
+QMessageBox::StandardButton standardButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
 
 MessageAnswer showMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                              MessageStyle style)

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/message_box.h"
+#include <QMessageBox>
 
-class QWidget;
+#include "platform/message_box.h"
 
 namespace orvane {
 
@@ -15,5 +15,8 @@ namespace orvane {
 // open until Yes or No is pressed.
 MessageAnswer showMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                              MessageStyle style);
+
+// The Qt button that stands for an answer.
+QMessageBox::StandardButton standardButton(MessageAnswer answer);
 
 } // namespace orvane

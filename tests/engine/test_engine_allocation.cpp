@@ -1,31 +1,10 @@
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
 #include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
-
-// Every allocation of this test program passes through here, so a test can tell whether code
-// it calls allocates.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace orvane {
 namespace {
@@ -55,10 +34,10 @@ TEST(MieEngineStorage, NoCallAllocates)
             buildAngleGrid(row.angles, degToRad(), step, degrees, cosine, phase);
             float qExt = 0, qSca = 0, qBak = 0, qAbs = 0;
             std::int16_t error = 0;
-            const long before = allocations.load();
+            const long before = test::allocationCount();
             engine.mieg8p(row.m, row.k, row.x, qExt, qSca, qBak, qAbs, phase, cosine, row.angles,
                           error);
-            EXPECT_EQ(allocations.load(), before);
+            EXPECT_EQ(test::allocationCount(), before);
         }
     }
 }

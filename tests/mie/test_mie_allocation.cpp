@@ -1,30 +1,9 @@
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "mie/mie.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
-
-// Every allocation of this test program passes through here, so a test can tell whether code
-// it calls allocates.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace orvane::mie {
 namespace {
@@ -61,9 +40,9 @@ TEST(MieStorage, NoCallAllocatesOnceGrown)
         if (row.angles)
             input.angles = *row.angles;
         input.momentCount = row.moments;
-        const long before = allocations.load();
+        const long before = test::allocationCount();
         (void)compute(input, workspace, result);
-        EXPECT_EQ(allocations.load(), before);
+        EXPECT_EQ(test::allocationCount(), before);
     }
 }
 

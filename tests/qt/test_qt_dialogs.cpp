@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "tests/support/qt_test_support.h"
@@ -340,21 +341,6 @@ const MessageRow MessageRows[] = {
     {"Yes/No/Cancel", MessageStyle::YesNoCancelQuestion, QMessageBox::Question},
 };
 
-QMessageBox::StandardButton buttonFor(MessageAnswer answer)
-{
-    switch (answer) {
-    case MessageAnswer::Yes:
-        return QMessageBox::Yes;
-    case MessageAnswer::No:
-        return QMessageBox::No;
-    case MessageAnswer::Cancel:
-        return QMessageBox::Cancel;
-    case MessageAnswer::Ok:
-        break;
-    }
-    return QMessageBox::Ok;
-}
-
 // Every style shows its buttons with its default, and each button, Escape and the close box
 // give the answers of the style's table.
 TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
@@ -367,7 +353,7 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
         QMessageBox::StandardButtons shown;
         std::vector<std::optional<MessageAnswer>> presses;
         for (std::size_t i = 0; i < buttons.count; ++i) {
-            shown |= buttonFor(buttons.buttons[i]);
+            shown |= standardButton(buttons.buttons[i]);
             presses.emplace_back(buttons.buttons[i]);
         }
         presses.emplace_back(std::nullopt); // Escape, then the close box
@@ -380,9 +366,9 @@ TEST_F(QtDialogTest, MessageBoxesShowStyleTextsAndGiveTheButtonPressed)
                 EXPECT_EQ(box.windowTitle().toStdString(), caption);
                 EXPECT_EQ(box.icon(), row.icon);
                 EXPECT_EQ(box.standardButtons(), shown);
-                EXPECT_EQ(box.defaultButton(), box.button(buttonFor(buttons.defaultButton)));
+                EXPECT_EQ(box.defaultButton(), box.button(standardButton(buttons.defaultButton)));
                 if (press) {
-                    box.button(buttonFor(*press))->click();
+                    box.button(standardButton(*press))->click();
                     return;
                 }
                 QTest::keyClick(&box, Qt::Key_Escape);

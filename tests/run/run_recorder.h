@@ -8,31 +8,9 @@
 #include "run/result_tables.h"
 #include "run/run_output.h"
 #include "run/scattering_engine.h"
+#include "tests/support/golden_file.h"
 
 namespace orvane::test {
-
-// Control characters of a display or edit-control text made visible: \r, \n, \0.
-inline std::string escaped(std::string_view text)
-{
-    std::string shown;
-    for (const char c : text) {
-        switch (c) {
-        case '\r':
-            shown += "\\r";
-            break;
-        case '\n':
-            shown += "\\n";
-            break;
-        case '\0':
-            shown += "\\0";
-            break;
-        default:
-            shown += c;
-            break;
-        }
-    }
-    return shown;
-}
 
 // A RunOutput that keeps everything: the results file as its bytes, the display lines, the
 // edit-control placements, and a transcript of every call in order (without the file lines),
@@ -64,7 +42,7 @@ struct RunRecorder : RunOutput
         display.push_back({number, std::string(text)});
         const auto visible = visibleDisplayText(text);
         transcript += std::to_string(number) + " |" + std::string(visible) + "|" +
-                      escaped(text.substr(visible.size())) + "\n";
+                      controlsShown(text.substr(visible.size())) + "\n";
     }
     void writeFileLine(std::string_view text) override
     {
@@ -75,7 +53,7 @@ struct RunRecorder : RunOutput
     void placeEditText(std::string_view text, std::int64_t lineNumber) override
     {
         placements.push_back({std::string(text), lineNumber});
-        transcript += "edit @" + std::to_string(lineNumber) + " |" + escaped(text) + "|\n";
+        transcript += "edit @" + std::to_string(lineNumber) + " |" + controlsShown(text) + "|\n";
     }
     void repaintNow() override
     {

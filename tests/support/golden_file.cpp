@@ -43,7 +43,17 @@ std::string shownLine(std::string_view text, std::size_t line)
     const auto part =
         text.substr(start, end == std::string_view::npos ? text.size() - start : end + 1 - start);
     std::string shown = "\"";
-    for (const char c : part) {
+    shown += controlsShown(part);
+    shown += '"';
+    return shown;
+}
+
+} // namespace
+
+std::string controlsShown(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
         switch (c) {
         case '\r':
             shown += "\\r";
@@ -62,10 +72,8 @@ std::string shownLine(std::string_view text, std::size_t line)
             break;
         }
     }
-    return shown + "\"";
+    return shown;
 }
-
-} // namespace
 
 std::filesystem::path goldenPath(std::string_view relative)
 {

@@ -18,6 +18,9 @@ namespace orvane::test {
 // column. They are written only when ORVANE_REGEN_GOLDEN=1 is set, which scripts/regen-golden.sh
 // does; CI never sets it.
 
+// text with its control characters made visible: \r, \n, \t and \0 as those escapes.
+std::string controlsShown(std::string_view text);
+
 // The golden file at relative (e.g. "run/mode3_short.txt") under the golden directory.
 std::filesystem::path goldenPath(std::string_view relative);
 

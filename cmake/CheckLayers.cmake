@@ -1,0 +1,87 @@
+# Fails when a library or program includes a header of a folder it does not link, a header
+# from outside the libraries (a test's, a benchmark's), a quoted header that is not in the
+# tree, or a Qt header without linking Qt; or when two libraries link each other.
+#   cmake -DTABLE=build/layer_table.cmake -DROOT=. -P cmake/CheckLayers.cmake
+# The table comes from cmake/OrvaneLayers.cmake. A target's sources are checked against its own
+# links; the headers of a folder against the links of all the folder's targets together.
+cmake_minimum_required(VERSION 3.25)
+include(${TABLE})
+
+set(failures "")
+
+# The library folder that holds the header an include of file names, in out; empty when it is
+# in no library folder, "?" when there is no such file.
+function(owning_folder file included out)
+    get_filename_component(dir ${ROOT}/${file} DIRECTORY)
+    if(EXISTS ${dir}/${included})
+        set(path ${dir}/${included})
+    elseif(EXISTS ${ROOT}/${included})
+        set(path ${ROOT}/${included})
+    else()
+        set(${out} "?" PARENT_SCOPE)
+        return()
+    endif()
+    cmake_path(NORMAL_PATH path)
+    get_filename_component(header_dir ${path} DIRECTORY)
+    file(RELATIVE_PATH folder ${ROOT} ${header_dir})
+    if(NOT folder IN_LIST LAYER_FOLDERS)
+        set(folder "")
+    endif()
+    set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# Checks one file's includes against its folder, the folders it may use and whether it may use
+# Qt.
+function(check_file file folder allowed qt)
+    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(found "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+            set(included ${CMAKE_MATCH_1})
+            owning_folder(${file} ${included} owner)
+            if(owner STREQUAL "?")
+                list(APPEND found "${file}: \"${included}\" is no file of the tree")
+            elseif(owner STREQUAL "")
+                list(APPEND found "${file}: \"${included}\" is not a library's header")
+            elseif(NOT owner STREQUAL folder AND NOT owner IN_LIST allowed)
+                list(APPEND found "${file}: \"${included}\" is in ${owner}/, which ${folder}/ does not link")
+            endif()
+        elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]+)(/[^>]*)?>" AND NOT qt)
+            list(APPEND found "${file}: <${CMAKE_MATCH_1}${CMAKE_MATCH_2}> is Qt, which ${folder}/ does not link")
+        endif()
+    endforeach()
+    set(failures ${failures} ${found} PARENT_SCOPE)
+endfunction()
+
+set(headers_checked "")
+foreach(target IN LISTS LAYER_TARGETS)
+    set(folder ${LAYER_${target}_FOLDER})
+    if(LAYER_${target}_CYCLE)
+        list(APPEND failures "${target} links itself through the libraries it links")
+    endif()
+    foreach(source IN LISTS LAYER_${target}_SOURCES)
+        check_file(${source} ${folder} "${LAYER_${target}_ALLOWED}" ${LAYER_${target}_QT})
+    endforeach()
+    list(APPEND folder_allowed_${folder} ${LAYER_${target}_ALLOWED})
+    if(LAYER_${target}_QT)
+        set(folder_qt_${folder} ON)
+    endif()
+endforeach()
+
+foreach(folder IN LISTS LAYER_FOLDERS)
+    file(GLOB headers RELATIVE ${ROOT} ${ROOT}/${folder}/*.h)
+    foreach(header IN LISTS headers)
+        if(NOT folder_qt_${folder})
+            set(folder_qt_${folder} OFF)
+        endif()
+        check_file(${header} ${folder} "${folder_allowed_${folder}}" ${folder_qt_${folder}})
+    endforeach()
+endforeach()
+
+if(failures)
+    list(REMOVE_DUPLICATES failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "Includes that go against the link lists:\n  ${text}")
+endif()
+list(LENGTH LAYER_TARGETS count)
+message(STATUS "The includes of ${count} targets keep to their link lists")
