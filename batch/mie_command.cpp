@@ -41,7 +41,7 @@ Each column that is read is named once; other columns are ignored (and may repea
 output is valid input. Blank lines and lines starting with '#' are skipped.
 
 Options:
-  --angles SPEC      scattering angles in degrees: a list 0,1,2.5, a range 0:180:0.5
+  --angles ANGLES    scattering angles in degrees: a list 0,1,2.5, a range 0:180:0.5
                      (start:stop:step), or a count N for N angles evenly spaced from 0 to 180
   --quantities LIST  the columns, by name, separated by commas (default: every scalar):
                      scalars qext qsca qabs qback qpr g albedo terms; per angle s1re s1im
