@@ -237,6 +237,21 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     }
 }
 
+// P'_order(t) by the upward recurrence for the Legendre polynomials, with P_order(t) in value.
+double legendreDerivative(int order, double t, double& value)
+{
+    double p0 = 1.0, p1 = t;
+    for (int l = 2; l <= order; ++l) {
+        const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
+        p0 = p1;
+        p1 = p2;
+    }
+    if (order == 1)
+        p0 = 1.0;
+    value = p1;
+    return order * (t * p1 - p0) / (t * t - 1.0);
+}
+
 // The nodes in [0, 1) (the positive half, with 0 for an odd order) and weights of the
 // Gauss-Legendre rule of the given order, by Newton's method on P_order from Tricomi's
 // estimate of each root.
@@ -250,34 +265,18 @@ void gaussLegendre(int order, Workspace::Buffers& b)
     b.gaussWeights.resize(half);
     for (std::size_t i = 0; i < half; ++i) {
         double t = std::cos(Pi * (static_cast<double>(i) + 0.75) / (order + 0.5));
-        double derivative = 1.0;
+        double value = 0.0;
         for (int iteration = 0; iteration < 100; ++iteration) {
-            double p0 = 1.0, p1 = t;
-            for (int l = 2; l <= order; ++l) {
-                const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-                p0 = p1;
-                p1 = p2;
-            }
-            if (order == 1)
-                p0 = 1.0;
-            derivative = order * (t * p1 - p0) / (t * t - 1.0);
-            const double step = p1 / derivative;
+            const double derivative = legendreDerivative(order, t, value);
+            const double step = value / derivative;
             t -= step;
             if (std::abs(step) <= 1e-16)
                 break;
         }
         if (order % 2 == 1 && i + 1 == half)
             t = 0.0;
-        // Recompute the derivative at the final node for the weight.
-        double p0 = 1.0, p1 = t;
-        for (int l = 2; l <= order; ++l) {
-            const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-            p0 = p1;
-            p1 = p2;
-        }
-        if (order == 1)
-            p0 = 1.0;
-        derivative = order * (t * p1 - p0) / (t * t - 1.0);
+        // The derivative at the final node gives the weight.
+        const double derivative = legendreDerivative(order, t, value);
         b.gaussNodes[i] = t;
         b.gaussWeights[i] = 2.0 / ((1.0 - t * t) * derivative * derivative);
     }
