@@ -17,9 +17,9 @@
 #include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
 #include "batch/table_reader.h"
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::batch {
 

@@ -5,8 +5,8 @@
 
 #include "batch/mie_command.h"
 #include "batch/number_text.h"
-#include "mie/distribution.h"
-#include "mie/mie.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/mie.h"
 #include "tests/batch/failing_input.h"
 
 #include <gtest/gtest.h>
