@@ -156,7 +156,7 @@ constexpr std::size_t TableLimit = std::size_t{1} << 16;
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
 // negative when mirror is set.
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
+                WorkspaceBuffers& b, std::complex<double>* s1, std::complex<double>* s2)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
@@ -164,7 +164,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
     if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
-        b.planCount = Workspace::Buffers::NotKept;
+        b.planCount = WorkspaceBuffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
         const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
@@ -255,7 +255,7 @@ double legendreDerivative(int order, double t, double& value)
 // The nodes in [0, 1) (the positive half, with 0 for an odd order) and weights of the
 // Gauss-Legendre rule of the given order, by Newton's method on P_order from Tricomi's
 // estimate of each root.
-void gaussLegendre(int order, Workspace::Buffers& b)
+void gaussLegendre(int order, WorkspaceBuffers& b)
 {
     if (b.gaussOrder == order)
         return;
@@ -285,7 +285,7 @@ void gaussLegendre(int order, Workspace::Buffers& b)
 
 // The Legendre moments chi_0 .. chi_(count-1) of S11, by Gauss-Legendre quadrature of an order
 // that integrates S11 P_l exactly (S11 is a polynomial of degree 2 termCount in mu).
-void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Workspace::Buffers& b,
+void legendreMoments(int count, int termCount, bool mirror, SimdPath path, WorkspaceBuffers& b,
                      std::vector<double>& moments)
 {
     const int order = termCount + count / 2 + 1;
@@ -424,7 +424,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         // Bohren and Huffman's m + ik.
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
-        Workspace::Buffers& b = workspace.buffers();
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
@@ -451,7 +451,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             // The cosines of the last call's angles serve again when the angles are the same.
             if (b.anglesUnit != input.angleUnit ||
                 !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
-                b.anglesCount = Workspace::Buffers::NotKept;
+                b.anglesCount = WorkspaceBuffers::NotKept;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
                 for (std::size_t i = 0; i < count; ++i)

@@ -50,4 +50,15 @@ struct Workspace::Buffers
     std::vector<std::complex<double>> gaussS1, gaussS2;
 };
 
+namespace detail {
+// The library's own way in to a workspace's buffers.
+struct WorkspaceAccess
+{
+    using Buffers = Workspace::Buffers;
+    static Buffers& buffers(Workspace& workspace) noexcept { return *workspace.m_buffers; }
+};
+} // namespace detail
+
+using WorkspaceBuffers = detail::WorkspaceAccess::Buffers;
+
 } // namespace orvane::mie
