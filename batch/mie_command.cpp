@@ -15,10 +15,10 @@
 
 #include "batch/ordered_pipeline.h"
 #include "batch/table_reader.h"
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
 #include "numtext/plain_number.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::batch {
 

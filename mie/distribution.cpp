@@ -1,4 +1,4 @@
-#include "mie/distribution.h"
+#include "orvane/mie/distribution.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "mie/size_distribution.h"
+#include "orvane/mie/size_distribution.h"
 
 #include <algorithm>
 #include <charconv>
