@@ -1,4 +1,4 @@
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <algorithm>
 #include <array>

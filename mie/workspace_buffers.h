@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "mie/mie.h"
 #include "mie/series.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::mie {
 

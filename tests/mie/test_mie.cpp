@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "mie/mie.h"
-#include "mie/size_distribution.h"
+#include "orvane/mie/mie.h"
+#include "orvane/mie/size_distribution.h"
 
 namespace orvane::mie {
 

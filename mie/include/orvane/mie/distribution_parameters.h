@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "mie/distribution.h"
-#include "mie/size_distribution.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/size_distribution.h"
 
 namespace orvane::mie {
 
