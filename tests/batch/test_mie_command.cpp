@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "batch/mie_command.h"
-#include "batch/number_text.h"
+#include "numtext/plain_number.h"
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/mie.h"
 #include "tests/batch/failing_input.h"
