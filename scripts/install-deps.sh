@@ -21,7 +21,7 @@ dev_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy-14
     poppler-utils cups printer-driver-cups-pdf
     xvfb xauth openbox x11-utils xdotool
-    groff man-db desktop-file-utils appstream dpkg-dev
+    groff man-db desktop-file-utils appstream dpkg-dev pkgconf
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
     python3-mpmath python3-gmpy2
