@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bindings.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 #include "parallel_for.h"
 
 namespace orvane::python {

@@ -62,6 +62,8 @@ def metadata_text():
         f"License: {project['license']['text']}",
         f"Requires-Python: {project['requires-python']}",
     ]
+    if (SOURCE / "LICENSE").is_file():
+        lines.append("License-File: LICENSE")
     lines += [f"Classifier: {c}" for c in project.get("classifiers", [])]
     lines += [f"Requires-Dist: {d}" for d in project.get("dependencies", [])]
     for extra, requirements in project.get("optional-dependencies", {}).items():
@@ -136,6 +138,8 @@ def _write_wheel(wheel_directory, package_root):
         if path.is_file() and "__pycache__" not in path.parts:
             files.append((path.relative_to(package_root).as_posix(), path.read_bytes()))
     files.append((f"{dist_info}/METADATA", metadata_text().encode()))
+    if (SOURCE / "LICENSE").is_file():
+        files.append((f"{dist_info}/LICENSE", (SOURCE / "LICENSE").read_bytes()))
     wheel = (f"Wheel-Version: 1.0\nGenerator: orvane_build {project_version()}\n"
              f"Root-Is-Purelib: false\nTag: {tag}\n")
     files.append((f"{dist_info}/WHEEL", wheel.encode()))
