@@ -385,7 +385,7 @@ def verify(file=None):
     held: ..." or "NOT all held: ..." and what did not. Returns True when every check held.
     Takes well under a second; needs nothing beyond the module.
 
-    >>> import io
+    >>> import io, orvane
     >>> orvane.verify(io.StringIO())
     True
     """
