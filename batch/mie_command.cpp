@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -14,12 +13,12 @@
 #include <thread>
 #include <tuple>
 
-#include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
 #include "batch/table_reader.h"
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
+#include "numtext/plain_number.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::batch {
 
@@ -941,10 +940,10 @@ bool parseAngles(std::string_view text, std::vector<double>& angles, std::string
                           "; take a larger step");
         for (int i = 0; i < static_cast<int>(count); ++i) {
             // Through 12 significant digits, so that 0:180:0.1 gives 0.3, not 0.30000000000000004.
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.12g", start + i * step);
+            std::string rounded;
+            appendGeneral(rounded, start + i * step, 12);
             double angle = 0;
-            parseNumber(buffer, angle);
+            parseNumber(rounded, angle);
             parsed.push_back(std::min(angle, 180.0));
         }
     } else if (text.find(',') != std::string_view::npos) {

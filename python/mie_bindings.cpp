@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bindings.h"
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 #include "parallel_for.h"
 
 namespace orvane::python {

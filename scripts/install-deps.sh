@@ -21,10 +21,14 @@ dev_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy-14
     poppler-utils cups printer-driver-cups-pdf
     xvfb xauth openbox x11-utils xdotool
-    groff man-db desktop-file-utils appstream dpkg-dev
+    groff man-db desktop-file-utils appstream dpkg-dev pkgconf
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
     python3-distributed python3-matplotlib
     python3-mpmath python3-gmpy2
+    # The tests of number texts under a comma locale (de_DE.UTF-8, made below), and a
+    # monospaced font that fontconfig records without a spacing, which the display font's
+    # choice must see through.
+    locales fonts-noto-mono
 )
 
 case "$set_name" in
@@ -40,11 +44,16 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The comma locale the dev set's tests run under; localedef makes it from the locales package.
+need_locale=no
+if [ "$set_name" = dev ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    need_locale=yes
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_locale" = no ]; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
@@ -52,6 +61,13 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt-get may hold the lock for a while: wait for it rather than fail.
 apt_options=(-o DPkg::Lock::Timeout=300)
-"${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
-"${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends \
-    "${missing[@]}" </dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
+    "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends \
+        "${missing[@]}" </dev/null
+fi
+if [ "$need_locale" = yes ]; then
+    echo "Making the locale de_DE.UTF-8"
+    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

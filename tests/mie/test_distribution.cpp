@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 #include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 // The size parameters accepted; the series runs to about x + 4 x^(1/3) terms.
@@ -163,6 +165,10 @@ bool simdPathAvailable(SimdPath path) noexcept;
 // The fastest path this CPU can run.
 SimdPath bestSimdPath() noexcept;
 
+namespace detail {
+struct WorkspaceAccess;
+}
+
 // The scratch memory of the calls of one thread: the series coefficients and the angular
 // recurrences. It grows to the largest sphere seen and is never shrunk.
 class Workspace
@@ -180,10 +186,10 @@ public:
     SimdPath simdPath() const noexcept { return m_simdPath; }
     void setSimdPath(SimdPath path) noexcept;
 
-    struct Buffers;
-    Buffers& buffers() noexcept { return *m_buffers; }
-
 private:
+    // What the calls keep between them; opaque to users of the library.
+    struct Buffers;
+    friend struct detail::WorkspaceAccess;
     std::unique_ptr<Buffers> m_buffers;
     SimdPath m_simdPath;
 };
@@ -205,3 +211,4 @@ int termCountFor(double x) noexcept;
 std::vector<double> evenAngleGrid(int count);
 
 } // namespace orvane::mie
+#pragma GCC visibility pop
