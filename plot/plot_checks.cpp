@@ -6,7 +6,7 @@
 #include <numbers>
 #include <system_error>
 
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution_parameters.h"
 #include "plot/json_value.h"
 
 namespace orvane::plot {

@@ -8,8 +8,8 @@
 #include <numbers>
 #include <thread>
 
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
 #include "plot/json_value.h"
 #include "plot/plot_checks.h"
 
@@ -193,7 +193,7 @@ struct SetValues
 
 SetValues computeSet(const CurveInputs& inputs, std::vector<double> values,
                      const std::vector<double>& angles, const std::vector<Quantity>& quantities,
-                     std::stop_token stop, Progress* progress, int threads)
+                     const std::stop_token& stop, Progress* progress, int threads)
 {
     SetValues out;
     out.values = std::move(values);
@@ -323,7 +323,7 @@ std::string describeInputs(const CurveInputs& inputs, PlotKind kind)
     const VaryInput v = inputs.vary.input;
     const std::string unit(lengthUnitName(s.unit));
     std::string out;
-    const auto add = [&](std::string item) {
+    const auto add = [&](const std::string& item) {
         if (!out.empty())
             out += ' ';
         out += item;
@@ -416,8 +416,8 @@ std::string describeDifference(const CurveInputs& kept, const CurveInputs& curre
     return out;
 }
 
-ComputeOutcome computePlot(const PlotSettings& settings, std::stop_token stop, Progress* progress,
-                           int threads)
+ComputeOutcome computePlot(const PlotSettings& settings, const std::stop_token& stop,
+                           Progress* progress, int threads)
 {
     ComputeOutcome outcome;
     if (const Problem p = checkSettings(settings); !p.ok()) {

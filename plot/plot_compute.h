@@ -66,7 +66,7 @@ struct ComputeOutcome
 // Computes every curve of settings (checked with checkSettings first) on threads threads
 // (0: one per core). Stops early, with cancelled set, once stop is requested; a worker's
 // exception is rethrown here, never lost and never the end of the process.
-ComputeOutcome computePlot(const PlotSettings& settings, std::stop_token stop = {},
+ComputeOutcome computePlot(const PlotSettings& settings, const std::stop_token& stop = {},
                            Progress* progress = nullptr, int threads = 0);
 
 // The data with the current inputs' curves redrawn for another point of the scan, as if its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include <QBuffer>
@@ -73,15 +74,16 @@ std::optional<QByteArray> exportBytes(const PlotData& data, const PlotSettings& 
     const QRectF target(0, 0, size.width, size.height);
     switch (format) {
     case ExportFormat::Png: {
-        QImage image(static_cast<int>(size.width * size.scale + 0.5),
-                     static_cast<int>(size.height * size.scale + 0.5), QImage::Format_ARGB32);
+        QImage image(static_cast<int>(std::lround(size.width * size.scale)),
+                     static_cast<int>(std::lround(size.height * size.scale)),
+                     QImage::Format_ARGB32);
         if (image.isNull()) {
             error = "there is not enough memory for a picture of that size";
             return std::nullopt;
         }
         image.fill(Qt::white);
-        image.setDotsPerMeterX(static_cast<int>(96.0 / 0.0254 * size.scale + 0.5));
-        image.setDotsPerMeterY(static_cast<int>(96.0 / 0.0254 * size.scale + 0.5));
+        image.setDotsPerMeterX(static_cast<int>(std::lround(96.0 / 0.0254 * size.scale)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(96.0 / 0.0254 * size.scale)));
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution_parameters.h"
 #include "platform/file_replace.h"
 #include "plot/json_value.h"
 #include "plot/plot_checks.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::plot {
 

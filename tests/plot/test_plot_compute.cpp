@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 #include "plot/plot_axes.h"
 #include "plot/plot_checks.h"
 #include "plot/plot_compute.h"
