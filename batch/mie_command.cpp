@@ -47,10 +47,18 @@ Options:
                      s2re s2im s11 s12 s33 s34 pol phase
   --amplitudes       per angle S1 and S2 (s1re s1im s2re s2im)
   --mueller          per angle s11 s12 s33 s34 and pol = -s12/s11
-  --phase NORM       per angle the phase function, normalised to integrate over the sphere to
-                     one (default), albedo, 4pi, qsca, qext, bohren-huffman (pi x^2 qsca,
-                     the unnormalised (|S1|^2 + |S2|^2)/2) or wiscombe (pi x^2 qext); with
-                     --angles and no other angular column, the phase function is given
+  --phase NORM       per angle the phase function, normalised to integrate over the sphere
+                     (4 pi sr) to what NORM names (the names of other Mie codes mean the same):
+                       one             1 (the default)
+                       albedo          Qsca / Qext
+                       4pi             4 pi
+                       qsca            Qsca
+                       qext            Qext
+                       bohren-huffman  pi x^2 Qsca (the unnormalised (|S1|^2 + |S2|^2)/2)
+                       wiscombe        pi x^2 Qsca (S1 and S2 unnormalised)
+                       bohren          4 pi x^2 Qsca
+                       pi-x2-qext      pi x^2 Qext (what wiscombe meant before 0.21)
+                     with --angles and no other angular column, the phase function is given
   --moments N        the first N Legendre moments of the phase function, moment_0 = 1 and
                      moment_1 = g (radiative-transfer codes)
   --format F         csv (default), tsv or jsonl (one JSON object per line)
@@ -296,9 +304,13 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue())
                 return fail("--phase needs a normalisation");
             const auto normalization = mie::parsePhaseNormalization(value);
-            if (!normalization)
-                return fail("--phase: the normalisation is one of one, albedo, 4pi, qsca, qext, "
-                            "bohren-huffman, wiscombe");
+            if (!normalization) {
+                std::string names;
+                for (const mie::PhaseNormalization n : mie::allPhaseNormalizations())
+                    names +=
+                        (names.empty() ? "" : ", ") + std::string(mie::phaseNormalizationName(n));
+                return fail("--phase: the normalisation is one of " + names);
+            }
             options.normalization = *normalization;
             addAngular(Angular::Phase);
         } else if (arg == "--moments") {

@@ -26,12 +26,15 @@ void Workspace::setSimdPath(SimdPath path) noexcept
 namespace {
 
 // clang-format off
-constexpr std::array<PhaseNormalization, 7> Normalizations = {
+constexpr std::array<PhaseNormalization, 9> Normalizations = {
     PhaseNormalization::One, PhaseNormalization::Albedo, PhaseNormalization::FourPi,
     PhaseNormalization::QSca, PhaseNormalization::QExt, PhaseNormalization::BohrenHuffman,
-    PhaseNormalization::Wiscombe};
-constexpr std::array<std::string_view, 7> NormalizationNames = {
-    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe"};
+    PhaseNormalization::Wiscombe, PhaseNormalization::Bohren, PhaseNormalization::PiX2QExt};
+constexpr std::array<std::string_view, 9> NormalizationNames = {
+    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe", "bohren", "pi-x2-qext"};
+constexpr std::array<std::string_view, 9> NormalizationIntegrals = {
+    "1", "Qsca / Qext", "4 pi", "Qsca", "Qext", "pi x^2 Qsca", "pi x^2 Qsca", "4 pi x^2 Qsca",
+    "pi x^2 Qext"};
 
 struct ErrorText
 {
@@ -121,8 +124,11 @@ double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, 
     case PhaseNormalization::QExt:
         return qExt;
     case PhaseNormalization::BohrenHuffman:
-        return Pi * x * x * qSca;
     case PhaseNormalization::Wiscombe:
+        return Pi * x * x * qSca;
+    case PhaseNormalization::Bohren:
+        return 4.0 * Pi * x * x * qSca;
+    case PhaseNormalization::PiX2QExt:
         return Pi * x * x * qExt;
     }
     return 1.0;
@@ -243,6 +249,11 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
     return NormalizationNames[static_cast<std::size_t>(normalization)];
+}
+
+std::string_view phaseNormalizationIntegral(PhaseNormalization normalization) noexcept
+{
+    return NormalizationIntegrals[static_cast<std::size_t>(normalization)];
 }
 
 std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name) noexcept
