@@ -120,7 +120,7 @@ def prepare(m, x=None, k=0.0, angles=None, radius=None, wavelength=None, medium=
         angles = _np.ma.getdata(angles)
     m, k = _index_parts(plain[0], plain[1])
     sizes = {name: _doubles(value, name) for name, value in zip(sizes, plain[2:])}
-    shapes = [("m", m.shape), ("k", k.shape)] + [(n, v.shape) for n, v in sizes.items()]
+    shapes = [("m", m.shape)] + [(n, v.shape) for n, v in sizes.items()] + [("k", k.shape)]
     if angles is not None:
         angles = _doubles(angles, "angles")
         if angles.ndim > 1:
@@ -206,7 +206,7 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
         normalization  what the phase function integrates to over the sphere (4 pi sr); the
                        names of the other common Python Mie code mean the same here:
                          "one"             1 (as the classic tables; the default)
-                         "albedo"          the single-scattering albedo qsca / qext
+                         "albedo"          qsca / qext (the single-scattering albedo)
                          "4pi"             4 pi
                          "qsca"            qsca
                          "qext"            qext
