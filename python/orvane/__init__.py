@@ -4,6 +4,7 @@
     >>> r = orvane.mie(1.33, 10.0)          # a water droplet of size parameter 10
     >>> round(float(r.g), 3)
     0.712
+    >>> qext, g = orvane.mie(1.33 - 1e-4j, radius=0.5, wavelength=0.55, quantities=["qext", "g"])
 
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
@@ -15,9 +16,16 @@ Functions and modules:
                                       and normalisation: the very digits of its tables
     dask                              the same as mie, returning dask arrays that a
                                       dask.distributed cluster computes (import orvane.dask)
+    Result                            what they return: values by name, unpacked in the order
+                                      asked; it pickles, copies and compares
 
-The refractive index is m - ik relative to the medium (k >= 0 absorbs), the size parameter
-x = 2 pi r n_medium / wavelength.
+Conventions, the same in every function: the refractive index is m - ik (k >= 0 absorbs),
+given as m and k or as a complex number in the same convention (1.5 - 0.01j; a positive
+imaginary part is refused), relative to the medium in mie (mie_distribution takes the spheres'
+own index and the medium's beside it); the size parameter is
+x = 2 pi r n_medium / wavelength, the wavelength in vacuum, from 1e-8 to 1e6, and |m - ik| from
+1e-3 to 1e6. With angles, mie returns every per-angle quantity unless quantities says which:
+ask only for those you need. The guide docs/python.md of the source tree gives six examples.
 """
 
 import numpy as _np
