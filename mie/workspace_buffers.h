@@ -48,6 +48,10 @@ struct Workspace::Buffers
     std::vector<double> gaussNodes, gaussWeights;
     std::vector<double> legendre;
     std::vector<std::complex<double>> gaussS1, gaussS2;
+
+    // The per-order arrays of a layered sphere (see layered.cpp), orders 0 .. termCount + 2.
+    std::vector<std::complex<double>> layerHa, layerSb, layerInnerD1, layerOuterD1;
+    std::vector<double> layerPsi, layerChi;
 };
 
 } // namespace orvane::mie
