@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "batch/line_reader.h"
-#include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
 #include "engine/angle_grid.h"
 #include "engine/mie_engine.h"
 #include "engine/phase_function.h"
+#include "numtext/plain_number.h"
 
 namespace orvane::batch {
 

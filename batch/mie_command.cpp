@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -14,12 +13,12 @@
 #include <thread>
 #include <tuple>
 
-#include "batch/number_text.h"
 #include "batch/ordered_pipeline.h"
 #include "batch/table_reader.h"
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
-#include "mie/mie.h"
+#include "numtext/plain_number.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::batch {
 
@@ -48,10 +47,18 @@ Options:
                      s2re s2im s11 s12 s33 s34 pol phase
   --amplitudes       per angle S1 and S2 (s1re s1im s2re s2im)
   --mueller          per angle s11 s12 s33 s34 and pol = -s12/s11
-  --phase NORM       per angle the phase function, normalised to integrate over the sphere to
-                     one (default), albedo, 4pi, qsca, qext, bohren-huffman (pi x^2 qsca,
-                     the unnormalised (|S1|^2 + |S2|^2)/2) or wiscombe (pi x^2 qext); with
-                     --angles and no other angular column, the phase function is given
+  --phase NORM       per angle the phase function, normalised to integrate over the sphere
+                     (4 pi sr) to what NORM names (the names of other Mie codes mean the same):
+                       one             1 (the default)
+                       albedo          Qsca / Qext
+                       4pi             4 pi
+                       qsca            Qsca
+                       qext            Qext
+                       bohren-huffman  pi x^2 Qsca (the unnormalised (|S1|^2 + |S2|^2)/2)
+                       wiscombe        pi x^2 Qsca (S1 and S2 unnormalised)
+                       bohren          4 pi x^2 Qsca
+                       pi-x2-qext      pi x^2 Qext (what wiscombe meant before 0.21)
+                     with --angles and no other angular column, the phase function is given
   --moments N        the first N Legendre moments of the phase function, moment_0 = 1 and
                      moment_1 = g (radiative-transfer codes)
   --format F         csv (default), tsv or jsonl (one JSON object per line)
@@ -297,9 +304,13 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue())
                 return fail("--phase needs a normalisation");
             const auto normalization = mie::parsePhaseNormalization(value);
-            if (!normalization)
-                return fail("--phase: the normalisation is one of one, albedo, 4pi, qsca, qext, "
-                            "bohren-huffman, wiscombe");
+            if (!normalization) {
+                std::string names;
+                for (const mie::PhaseNormalization n : mie::allPhaseNormalizations())
+                    names +=
+                        (names.empty() ? "" : ", ") + std::string(mie::phaseNormalizationName(n));
+                return fail("--phase: the normalisation is one of " + names);
+            }
             options.normalization = *normalization;
             addAngular(Angular::Phase);
         } else if (arg == "--moments") {
@@ -941,10 +952,10 @@ bool parseAngles(std::string_view text, std::vector<double>& angles, std::string
                           "; take a larger step");
         for (int i = 0; i < static_cast<int>(count); ++i) {
             // Through 12 significant digits, so that 0:180:0.1 gives 0.3, not 0.30000000000000004.
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.12g", start + i * step);
+            std::string rounded;
+            appendGeneral(rounded, start + i * step, 12);
             double angle = 0;
-            parseNumber(buffer, angle);
+            parseNumber(rounded, angle);
             parsed.push_back(std::min(angle, 180.0));
         }
     } else if (text.find(',') != std::string_view::npos) {

@@ -1,7 +1,7 @@
 // The extended-results library, one core: the figures users compare with other Mie codes.
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <benchmark/benchmark.h>
 

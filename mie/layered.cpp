@@ -1,4 +1,4 @@
-#include "mie/layered.h"
+#include "orvane/mie/layered.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +122,7 @@ Complex scaledRatioOne(Complex z, Complex d1One)
 
 // Carries Ha and Sb (orders 1 .. nStop) from the outer surface of the layer inside, of index
 // mInner, to the outer surface of a layer of index m from x1 to x2.
-void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, Workspace::Buffers& b)
+void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, WorkspaceBuffers& b)
 {
     const Complex z1 = m * x1, z2 = m * x2;
     Complex* d1Inner = b.layerInnerD1.data();
@@ -159,7 +159,7 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, Worksp
 }
 
 // psi_n(x) and chi_n(x) for n = 0 .. last into b.layerPsi and b.layerChi.
-void outerRiccatiBessel(double x, int last, Workspace::Buffers& b)
+void outerRiccatiBessel(double x, int last, WorkspaceBuffers& b)
 {
     const int nStop = last;
     double* psi = b.layerPsi.data();
@@ -257,7 +257,7 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     try {
         const double x = outer.x;
         const int nStop = termCountFor(x);
-        Workspace::Buffers& b = workspace.buffers();
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
         const auto size = static_cast<std::size_t>(nStop) + 3;
         for (std::vector<Complex>* v : {&b.layerHa, &b.layerSb, &b.layerInnerD1, &b.layerOuterD1})

@@ -1,4 +1,4 @@
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "mie/angular.h"
+#include "mie/legendre_moments.h"
 #include "mie/sphere_finish.h"
 #include "mie/workspace_buffers.h"
 
@@ -26,12 +27,15 @@ void Workspace::setSimdPath(SimdPath path) noexcept
 namespace {
 
 // clang-format off
-constexpr std::array<PhaseNormalization, 7> Normalizations = {
+constexpr std::array<PhaseNormalization, 9> Normalizations = {
     PhaseNormalization::One, PhaseNormalization::Albedo, PhaseNormalization::FourPi,
     PhaseNormalization::QSca, PhaseNormalization::QExt, PhaseNormalization::BohrenHuffman,
-    PhaseNormalization::Wiscombe};
-constexpr std::array<std::string_view, 7> NormalizationNames = {
-    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe"};
+    PhaseNormalization::Wiscombe, PhaseNormalization::Bohren, PhaseNormalization::PiX2QExt};
+constexpr std::array<std::string_view, 9> NormalizationNames = {
+    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe", "bohren", "pi-x2-qext"};
+constexpr std::array<std::string_view, 9> NormalizationIntegrals = {
+    "1", "Qsca / Qext", "4 pi", "Qsca", "Qext", "pi x^2 Qsca", "pi x^2 Qsca", "4 pi x^2 Qsca",
+    "pi x^2 Qext"};
 
 struct ErrorText
 {
@@ -124,8 +128,11 @@ double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, 
     case PhaseNormalization::QExt:
         return qExt;
     case PhaseNormalization::BohrenHuffman:
-        return Pi * x * x * qSca;
     case PhaseNormalization::Wiscombe:
+        return Pi * x * x * qSca;
+    case PhaseNormalization::Bohren:
+        return 4.0 * Pi * x * x * qSca;
+    case PhaseNormalization::PiX2QExt:
         return Pi * x * x * qExt;
     }
     return 1.0;
@@ -160,7 +167,7 @@ constexpr std::size_t TableLimit = std::size_t{1} << 16;
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
 // negative when mirror is set.
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
+                WorkspaceBuffers& b, std::complex<double>* s1, std::complex<double>* s2)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
@@ -168,7 +175,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
     if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
-        b.planCount = Workspace::Buffers::NotKept;
+        b.planCount = WorkspaceBuffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
         const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
@@ -241,100 +248,6 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     }
 }
 
-// P'_order(t) by the upward recurrence for the Legendre polynomials, with P_order(t) in value.
-double legendreDerivative(int order, double t, double& value)
-{
-    double p0 = 1.0, p1 = t;
-    for (int l = 2; l <= order; ++l) {
-        const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-        p0 = p1;
-        p1 = p2;
-    }
-    if (order == 1)
-        p0 = 1.0;
-    value = p1;
-    return order * (t * p1 - p0) / (t * t - 1.0);
-}
-
-// The nodes in [0, 1) (the positive half, with 0 for an odd order) and weights of the
-// Gauss-Legendre rule of the given order, by Newton's method on P_order from Tricomi's
-// estimate of each root.
-void gaussLegendre(int order, Workspace::Buffers& b)
-{
-    if (b.gaussOrder == order)
-        return;
-    const auto half = static_cast<std::size_t>((order + 1) / 2);
-    b.gaussOrder = 0;
-    b.gaussNodes.resize(half);
-    b.gaussWeights.resize(half);
-    for (std::size_t i = 0; i < half; ++i) {
-        double t = std::cos(Pi * (static_cast<double>(i) + 0.75) / (order + 0.5));
-        double value = 0.0;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            const double derivative = legendreDerivative(order, t, value);
-            const double step = value / derivative;
-            t -= step;
-            if (std::abs(step) <= 1e-16)
-                break;
-        }
-        if (order % 2 == 1 && i + 1 == half)
-            t = 0.0;
-        // The derivative at the final node gives the weight.
-        const double derivative = legendreDerivative(order, t, value);
-        b.gaussNodes[i] = t;
-        b.gaussWeights[i] = 2.0 / ((1.0 - t * t) * derivative * derivative);
-    }
-    b.gaussOrder = order;
-}
-
-// The Legendre moments chi_0 .. chi_(count-1) of S11, by Gauss-Legendre quadrature of an order
-// that integrates S11 P_l exactly (S11 is a polynomial of degree 2 termCount in mu).
-void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Workspace::Buffers& b,
-                     std::vector<double>& moments)
-{
-    const int order = termCount + count / 2 + 1;
-    gaussLegendre(order, b);
-    const std::size_t half = b.gaussNodes.size();
-    // Both signs of every node: the positive ones first, then the negatives.
-    resizeAtLeast(b.legendre, 2 * half);
-    resizeAtLeast(b.gaussS1, 2 * half);
-    resizeAtLeast(b.gaussS2, 2 * half);
-    std::complex<double>* s1 = b.gaussS1.data();
-    std::complex<double>* s2 = b.gaussS2.data();
-    for (std::size_t i = 0; i < half; ++i) {
-        b.legendre[i] = b.gaussNodes[i];
-        b.legendre[half + i] = -b.gaussNodes[i];
-    }
-    const bool zeroNode = order % 2 == 1;
-    const std::size_t nodes = zeroNode ? 2 * half - 1 : 2 * half;
-    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1, s2);
-    moments.assign(static_cast<std::size_t>(count), 0.0);
-    double total = 0.0;
-    for (std::size_t i = 0; i < nodes; ++i) {
-        const double t = b.legendre[i];
-        const double w = b.gaussWeights[i < half ? i : i - half];
-        const double s11 = 0.5 * (std::norm(s1[i]) + std::norm(s2[i]));
-        const double weighted = w * s11;
-        total += weighted;
-        double p0 = 1.0, p1 = t;
-        for (int l = 0; l < count; ++l) {
-            double p;
-            if (l == 0) {
-                p = 1.0;
-            } else if (l == 1) {
-                p = t;
-            } else {
-                p = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-                p0 = p1;
-                p1 = p;
-            }
-            moments[static_cast<std::size_t>(l)] += weighted * p;
-        }
-    }
-    for (double& moment : moments)
-        moment /= total;
-}
-
 } // namespace
 
 Status detail::checkInput(const Input& input) noexcept { return check(input); }
@@ -342,6 +255,11 @@ Status detail::checkInput(const Input& input) noexcept { return check(input); }
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
     return NormalizationNames[static_cast<std::size_t>(normalization)];
+}
+
+std::string_view phaseNormalizationIntegral(PhaseNormalization normalization) noexcept
+{
+    return NormalizationIntegrals[static_cast<std::size_t>(normalization)];
 }
 
 std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name) noexcept
@@ -430,7 +348,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         // Bohren and Huffman's m + ik.
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
-        Workspace::Buffers& b = workspace.buffers();
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
@@ -446,7 +364,7 @@ Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums su
 {
     try {
         const double x = input.x;
-        Workspace::Buffers& b = workspace.buffers();
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         if (!absorbing)
             sums.qAbs = 0.0;
 
@@ -470,7 +388,7 @@ Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums su
             // The cosines of the last call's angles serve again when the angles are the same.
             if (b.anglesUnit != input.angleUnit ||
                 !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
-                b.anglesCount = Workspace::Buffers::NotKept;
+                b.anglesCount = WorkspaceBuffers::NotKept;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
                 for (std::size_t i = 0; i < count; ++i)
@@ -514,9 +432,14 @@ Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums su
                 result.s2[i] = std::conj(s2);
             }
         }
-        if (input.momentCount > 0)
-            legendreMoments(input.momentCount, nStop, mirror, workspace.simdPath(), b,
-                            result.moments);
+        if (input.momentCount > 0) {
+            reserveMoments(nStop, input.momentCount, b.moments);
+            result.moments.resize(static_cast<std::size_t>(input.momentCount));
+            const series::SeriesBuffers& w = b.series;
+            legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
+                                            nStop, input.momentCount, b.moments,
+                                            result.moments.data());
+        }
         return {};
     } catch (const std::bad_alloc&) {
         result.clear();

@@ -2,8 +2,8 @@
 
 // The steps that turn the Mie coefficients of a sphere, homogeneous or layered, into a Result.
 
-#include "mie/mie.h"
 #include "mie/series.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::mie::detail {
 

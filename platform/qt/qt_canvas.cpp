@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 
+#include "display_font.h"
 #include "qt_text.h"
 
 namespace orvane {
@@ -158,7 +158,7 @@ void QtCanvas::setTextAlignLeftTop()
 
 void QtCanvas::selectFixedFont()
 {
-    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font = displayFont();
     if (QPainter* p = m_external ? m_external : m_painter.get())
         p->setFont(m_font);
 }

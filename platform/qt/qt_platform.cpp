@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPageSize>
@@ -17,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include "display_font.h"
 #include "help_viewer.h"
 #include "platform/places.h"
 #include "platform/process_start.h"
@@ -99,7 +99,7 @@ void QtPlatform::topLevelGone(QtWindow& window)
 
 int QtPlatform::fixedFontLineHeight()
 {
-    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(displayFont());
     return metrics.height() + std::max(0, metrics.leading());
 }
 

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "display_font.h"
 #include "help_viewer.h"
 #include "qt_canvas.h"
 #include "qt_dialog.h"
@@ -171,7 +171,7 @@ QtWindow::QtWindow(QtPlatform& platform, QWidget* owner, WindowObject& object,
         m_edit = new QPlainTextEdit(m_client->viewport());
         m_edit->setObjectName(QStringLiteral("edit%1").arg(edit->id));
         m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        m_edit->setFont(displayFont());
         m_edit->setGeometry(edit->x, edit->y, edit->width, edit->height);
     }
 

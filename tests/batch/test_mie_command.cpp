@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "batch/mie_command.h"
-#include "batch/number_text.h"
-#include "mie/distribution.h"
-#include "mie/mie.h"
+#include "numtext/plain_number.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/mie.h"
 #include "tests/batch/failing_input.h"
 
 #include <gtest/gtest.h>

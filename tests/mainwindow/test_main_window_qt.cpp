@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "mainwindow/program.h"
+#include "platform/qt/display_font.h"
 #include "platform/qt/help_viewer.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
@@ -261,8 +262,7 @@ TEST(QtProgram, ARangeRunFillsTheStoreAndPaintsItsRowsFromTheTop)
     // other line in the second; nothing is drawn below the last line.
     const QImage image = p.grabClient();
     const int h = p.lineHeight();
-    const int advance = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont))
-                            .horizontalAdvance(QLatin1Char('0'));
+    const int advance = QFontMetrics(displayFont()).horizontalAdvance(QLatin1Char('0'));
     for (int n = 0; n * h < image.height(); ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
         const int x = firstDarkX(image, n * h, h);

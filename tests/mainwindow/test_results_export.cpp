@@ -14,6 +14,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/results_export.h"
 #include "resources/menus.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scripted_program.h"
 
@@ -201,6 +202,32 @@ TEST(ExportCommand, HoldsEveryRunSinceResetWithReadableRealsAndLfLineEnds)
     }
     // The export is no save: what the results file holds is not touched.
     EXPECT_EQ(r.p.resultsBytes(), "");
+}
+
+// Qt's application object sets the C library's locale from the environment; under one with a
+// decimal comma the export and the saved results hold exactly what they hold under the C locale.
+TEST(ExportCommand, WritesTheSameBytesUnderACommaLocale)
+{
+    const auto files = [] {
+        ProgramWithTwoRuns r;
+        r.p.saveTo(r.work("drops.csv"), MainCommand::ExportCsv);
+        return std::vector<std::string>{test::readFileBytes(r.work("saved.txt")),
+                                        test::readFileBytes(r.work("drops.csv")),
+                                        test::readFileBytes(r.work("drops-phase.csv"))};
+    };
+    const std::vector<std::string> plain = files();
+    ASSERT_NE(plain[1].find(",0.5,"), std::string::npos) << plain[1];
+    std::vector<std::string> comma;
+    {
+        const test::CommaLocale locale;
+        ASSERT_TRUE(locale.ok()) << locale.why();
+        comma = files();
+    }
+    const char* names[] = {"saved.txt", "drops.csv", "drops-phase.csv"};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(comma[i] == plain[i]) << comma[i].substr(0, 400);
+    }
 }
 
 TEST(ExportCommand, ResetAndNewLeaveNothingToExport)

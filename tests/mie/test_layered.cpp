@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "mie/layered.h"
-#include "mie/mie.h"
+#include "orvane/mie/layered.h"
+#include "orvane/mie/mie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "mie/layered.h"
-#include "mie/mie.h"
+#include "orvane/mie/layered.h"
+#include "orvane/mie/mie.h"
 #include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>

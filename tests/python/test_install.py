@@ -4,18 +4,18 @@ import os
 import subprocess
 import sys
 
-import pytest
+from conftest import cache_value
 
 
-def test_installed_package_imports_and_computes(tmp_path):
-    build = os.environ.get("ORVANE_BUILD_DIR")
-    if not build:
-        pytest.skip("ORVANE_BUILD_DIR names no build tree")
+def test_installed_package_imports_and_computes(tmp_path, build_tree):
+    cmake = (os.environ.get("ORVANE_CMAKE") or cache_value(build_tree, "CMAKE_COMMAND")
+             or "cmake")
+    install_dir = (os.environ.get("ORVANE_PYTHON_INSTALL_DIR")
+                   or cache_value(build_tree, "ORVANE_PYTHON_INSTALL_DIR"))
     prefix = tmp_path / "prefix"
-    subprocess.run([os.environ.get("ORVANE_CMAKE", "cmake"), "--install", build,
-                    "--component", "python", "--prefix", str(prefix)],
-                   check=True, stdout=subprocess.DEVNULL, timeout=120)
-    site = prefix / os.environ["ORVANE_PYTHON_INSTALL_DIR"]
+    subprocess.run([cmake, "--install", str(build_tree), "--component", "python", "--prefix",
+                    str(prefix)], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    site = prefix / install_dir
     assert (site / "orvane" / "__init__.py").is_file()
     assert "site-packages" in site.parts
 

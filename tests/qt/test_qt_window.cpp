@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/qt/display_font.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
@@ -462,15 +464,58 @@ TEST_F(QtWindowTest, ImagesKeepTheirContentsAndCopyBothWays)
     EXPECT_TRUE(test::isDark(grabClient(window).pixel(139, 105)));
 }
 
-TEST_F(QtWindowTest, FixedFontIsFixedPitchAndGivesTheLineHeight)
+// Whether every printable ASCII character advances by the same width in font.
+bool everyAsciiAdvanceEqual(const QFont& font)
 {
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    EXPECT_TRUE(QFontInfo(font).fixedPitch())
-        << "no fixed-pitch font installed; got " << QFontInfo(font).family().toStdString();
     const QFontMetrics metrics(font);
-    EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
+    const int advance = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = ' '; c <= '~'; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != advance)
+            return false;
+    }
+    return advance > 0;
+}
+
+// The columns of the tables need equal advances and the line height the window is laid out by;
+// the fixed-pitch flag is not asked, as fontconfig records no spacing for some monospaced fonts.
+TEST_F(QtWindowTest, DisplayFontHasEqualAdvancesAndGivesTheLineHeight)
+{
+    const QFont font = displayFont();
+    const QString family = QFontInfo(font).family();
+    EXPECT_TRUE(everyAsciiAdvanceEqual(font))
+        << "no font with equal advances chosen; got " << family.toStdString();
+    const QFontMetrics metrics(font);
     EXPECT_EQ(platform.fixedFontLineHeight(), metrics.height() + std::max(0, metrics.leading()));
-    EXPECT_GT(platform.fixedFontLineHeight(), 0);
+    EXPECT_GT(platform.fixedFontLineHeight(), metrics.ascent());
+    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono"))) {
+        // The package's own dependency wins over whatever fontconfig prefers for "monospace".
+        EXPECT_EQ(family.toStdString(), "DejaVu Sans Mono");
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('0')), 7);
+        EXPECT_EQ(platform.fixedFontLineHeight(), 14);
+    }
+}
+
+TEST_F(QtWindowTest, EqualAdvancesAreMeasuredNotTakenFromTheFixedPitchFlag)
+{
+    struct Row
+    {
+        const char* family;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"DejaVu Sans Mono", true},
+        {"Noto Sans Mono", true}, // fontconfig gives it no spacing: fixedPitch() is false
+        {"DejaVu Sans", false},
+        {"DejaVu Serif", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.family);
+        const QFont font(QString::fromLatin1(row.family), 9);
+        if (QFontInfo(font).family() != QString::fromLatin1(row.family))
+            continue; // not installed here; the other rows still hold
+        EXPECT_EQ(hasEqualAdvances(font), row.equal);
+        EXPECT_EQ(everyAsciiAdvanceEqual(font), row.equal);
+    }
 }
 
 TEST_F(QtWindowTest, CloseBoxAsksTheObjectAndDestroysOwnedWindowsFirst)
@@ -549,7 +594,8 @@ TEST_F(QtWindowTest, EditControlReplacesSelectionsAndCountsLines)
     QPlainTextEdit* edit = window.editControl();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->geometry(), QRect(0, 28, 559, 328));
-    EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch());
+    EXPECT_EQ(QFontInfo(edit->font()).family(), QFontInfo(displayFont()).family());
+    EXPECT_TRUE(everyAsciiAdvanceEqual(edit->font()));
     EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_FALSE(edit->isReadOnly());
 

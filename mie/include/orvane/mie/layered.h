@@ -7,8 +7,10 @@
 
 #include <span>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 // The most layers a sphere may have.
@@ -49,3 +51,4 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
 Status computeLayered(const LayeredInput& input, Result& result) noexcept;
 
 } // namespace orvane::mie
+#pragma GCC visibility pop
