@@ -13,7 +13,7 @@ set_name=${1:-dev}
 
 run_packages=(
     g++ cmake make ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-dejavu-core
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
     libcups2-dev
 )
 

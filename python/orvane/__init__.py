@@ -12,6 +12,8 @@ Functions and modules:
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
+    verify(file=None)                 checks this copy of the library against the values it
+                                      ships, on every instruction-set path of this processor
     classic                           the desktop program's single-precision engine, angle grid
                                       and normalisation: the very digits of its tables
     dask                              the same as mie, returning dask arrays that a
@@ -41,7 +43,7 @@ from ._inputs import whole_number as _whole
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_distribution", "even_angle_grid", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -377,6 +379,31 @@ def even_angle_grid(count):
     array([  0.,  45.,  90., 135., 180.])
     """
     return _np.asarray(_core.even_angle_grid(int(count)), dtype=_np.float64)
+
+
+def verify(file=None):
+    """Checks this copy of the double-precision library on this machine, as
+    ``orvane-batch verify`` does: every value of the two tables compiled into it (values
+    transcribed from published tables, and spheres computed in arbitrary precision by the
+    project's scripts/mie_reference.py) is computed again on every instruction-set path this
+    processor has and compared within the error allowed for it.
+
+    Writes the report to file (sys.stdout when None): per table and quantity the values
+    checked, the worst error, the error allowed there and where it was; then one line, "All
+    held: ..." or "NOT all held: ..." and what did not. Returns True when every check held.
+    Takes well under a second; needs nothing beyond the module.
+
+    >>> import io, orvane
+    >>> orvane.verify(io.StringIO())
+    True
+    """
+    held, text = _core.verify()
+    if file is None:
+        import sys
+
+        file = sys.stdout
+    file.write(text)
+    return held
 
 
 def __getattr__(name):

@@ -98,6 +98,9 @@ enum class ErrorCode
     OutOfMemory,           // the workspace or the result could not grow
     SizeTooSmall,          // 0 < x < MinSizeParameter
     IndexTooSmall,         // |m - ik| < MinRefractiveIndex
+    NoLayers,              // a layered sphere without layers
+    TooManyLayers,         // a layered sphere of more than MaxLayerCount layers
+    LayersOutOfOrder,      // the layers' size parameters do not increase outwards
 };
 
 // The outcome of a call: a code, a short name for it and a fixed message.
