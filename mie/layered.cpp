@@ -193,23 +193,30 @@ void outerRiccatiBessel(double x, int last, WorkspaceBuffers& b)
         psi[n] *= psi[n - 1];
 }
 
-Status checkLayers(const LayeredInput& input) noexcept
+Status checkLayers(const LayeredInput& input, int* faultyLayer) noexcept
 {
+    if (faultyLayer != nullptr)
+        *faultyLayer = 0;
     if (input.layers.empty())
         return {ErrorCode::NoLayers};
     if (input.layers.size() > static_cast<std::size_t>(MaxLayerCount))
         return {ErrorCode::TooManyLayers};
     double inner = 0.0;
+    int number = 0;
     for (const Layer& layer : input.layers) {
+        ++number;
         Input single;
         single.m = layer.m;
         single.k = layer.k;
         single.x = layer.x;
-        const Status status = detail::checkInput(single);
-        if (!status.ok())
+        Status status = detail::checkInput(single);
+        if (status.ok() && layer.x <= inner)
+            status = {ErrorCode::LayersOutOfOrder};
+        if (!status.ok()) {
+            if (faultyLayer != nullptr)
+                *faultyLayer = number;
             return status;
-        if (layer.x <= inner)
-            return {ErrorCode::LayersOutOfOrder};
+        }
         inner = layer.x;
     }
     return {};
@@ -222,6 +229,22 @@ template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
 }
 
 } // namespace
+
+Status checkLayered(const LayeredInput& input, int* faultyLayer) noexcept
+{
+    const Status status = checkLayers(input, faultyLayer);
+    if (!status.ok())
+        return status;
+    const Layer& outer = input.layers.back();
+    Input sphere;
+    sphere.m = outer.m;
+    sphere.k = outer.k;
+    sphere.x = outer.x;
+    sphere.angles = input.angles;
+    sphere.angleUnit = input.angleUnit;
+    sphere.momentCount = input.momentCount;
+    return detail::checkInput(sphere);
+}
 
 Status computeLayered(const LayeredInput& input, Result& result) noexcept
 {
@@ -237,7 +260,7 @@ Status computeLayered(const LayeredInput& input, Result& result) noexcept
 Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& result) noexcept
 {
     result.clear();
-    Status status = checkLayers(input);
+    Status status = checkLayers(input, nullptr);
     if (!status.ok())
         return status;
     const Layer& outer = input.layers.back();

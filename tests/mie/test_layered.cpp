@@ -228,20 +228,21 @@ TEST(Layered, RefusesOutOfRangeInputWithItsReason)
         std::vector<Layer> layers;
         const std::vector<double>* angles;
         ErrorCode code;
+        int layer; // the layer at fault, from 1, or 0
     };
     // clang-format off
     const Row rows[] = {
-        {"no layers",          {},                                         nullptr,   ErrorCode::NoLayers},
-        {"too many layers",    increasing,                                 nullptr,   ErrorCode::TooManyLayers},
-        {"equal sizes",        {{1.5, 0.0, 2.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::LayersOutOfOrder},
-        {"sizes decreasing",   {{1.5, 0.0, 3.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::LayersOutOfOrder},
-        {"core x zero",        {{1.5, 0.0, 0.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::SizeNotPositive},
-        {"core x negative",    {{1.5, 0.0, -1.0}, {1.33, 0.0, 2.0}},       nullptr,   ErrorCode::SizeNotPositive},
-        {"outer x too large",  {{1.5, 0.0, 1.0}, {1.33, 0.0, 2e6}},        nullptr,   ErrorCode::SizeTooLarge},
-        {"shell k negative",   {{1.5, 0.0, 1.0}, {1.33, -0.1, 2.0}},       nullptr,   ErrorCode::AbsorptionNegative},
-        {"shell m NaN",        {{1.5, 0.0, 1.0}, {NaN, 0.0, 2.0}},         nullptr,   ErrorCode::NotFinite},
-        {"core m zero",        {{0.0, 1.0, 1.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::IndexNotPositive},
-        {"angle out of range", {{1.5, 0.0, 1.0}, {1.33, 0.0, 2.0}},        &badAngle, ErrorCode::AngleOutOfRange},
+        {"no layers",          {},                                         nullptr,   ErrorCode::NoLayers, 0},
+        {"too many layers",    increasing,                                 nullptr,   ErrorCode::TooManyLayers, 0},
+        {"equal sizes",        {{1.5, 0.0, 2.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::LayersOutOfOrder, 2},
+        {"sizes decreasing",   {{1.5, 0.0, 3.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::LayersOutOfOrder, 2},
+        {"core x zero",        {{1.5, 0.0, 0.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::SizeNotPositive, 1},
+        {"core x negative",    {{1.5, 0.0, -1.0}, {1.33, 0.0, 2.0}},       nullptr,   ErrorCode::SizeNotPositive, 1},
+        {"outer x too large",  {{1.5, 0.0, 1.0}, {1.33, 0.0, 2e6}},        nullptr,   ErrorCode::SizeTooLarge, 2},
+        {"shell k negative",   {{1.5, 0.0, 1.0}, {1.33, -0.1, 2.0}},       nullptr,   ErrorCode::AbsorptionNegative, 2},
+        {"shell m NaN",        {{1.5, 0.0, 1.0}, {NaN, 0.0, 2.0}},         nullptr,   ErrorCode::NotFinite, 2},
+        {"core m zero",        {{0.0, 1.0, 1.0}, {1.33, 0.0, 2.0}},        nullptr,   ErrorCode::IndexNotPositive, 1},
+        {"angle out of range", {{1.5, 0.0, 1.0}, {1.33, 0.0, 2.0}},        &badAngle, ErrorCode::AngleOutOfRange, 0},
     };
     // clang-format on
     EXPECT_EQ(tooMany.size(), static_cast<std::size_t>(MaxLayerCount) + 1);
@@ -253,6 +254,9 @@ TEST(Layered, RefusesOutOfRangeInputWithItsReason)
             input.angles = *row.angles;
         Result result;
         result.qExt = 1.0;
+        int layer = -1;
+        EXPECT_EQ(checkLayered(input, &layer).code, row.code);
+        EXPECT_EQ(layer, row.layer);
         const Status status = computeLayered(input, result);
         EXPECT_EQ(status.code, row.code);
         EXPECT_FALSE(status.message().empty());

@@ -40,6 +40,11 @@ struct LayeredInput
     int momentCount = 0;
 };
 
+// Whether computeLayered() would accept input: Ok or the reason it refuses it. When the reason
+// is one layer's (its m, k or x, or its x not above the one inside), faultyLayer (if given) is
+// set to that layer's number from 1 at the core, else to 0.
+Status checkLayered(const LayeredInput& input, int* faultyLayer = nullptr) noexcept;
+
 // Computes one layered sphere into result; as compute() for a homogeneous sphere, it never
 // throws, allocates nothing once workspace and result have grown, and on a refused input
 // returns the reason (a layer's m, k or x out of range with the homogeneous codes; NoLayers,
