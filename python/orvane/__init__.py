@@ -4,6 +4,7 @@
     >>> r = orvane.mie(1.33, 10.0)          # a water droplet of size parameter 10
     >>> round(float(r.g), 3)
     0.712
+    >>> qext, g = orvane.mie(1.33 - 1e-4j, radius=0.5, wavelength=0.55, quantities=["qext", "g"])
 
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
@@ -19,9 +20,16 @@ Functions and modules:
                                       and normalisation: the very digits of its tables
     dask                              the same as mie, returning dask arrays that a
                                       dask.distributed cluster computes (import orvane.dask)
+    Result                            what they return: values by name, unpacked in the order
+                                      asked; it pickles, copies and compares
 
-The refractive index is m - ik relative to the medium (k >= 0 absorbs), the size parameter
-x = 2 pi r n_medium / wavelength.
+Conventions, the same in every function: the refractive index is m - ik (k >= 0 absorbs),
+given as m and k or as a complex number in the same convention (1.5 - 0.01j; a positive
+imaginary part is refused), relative to the medium in mie (mie_distribution takes the spheres'
+own index and the medium's beside it); the size parameter is
+x = 2 pi r n_medium / wavelength, the wavelength in vacuum, from 1e-8 to 1e6, and |m - ik| from
+1e-3 to 1e6. With angles, mie returns every per-angle quantity unless quantities says which:
+ask only for those you need. The guide docs/python.md of the source tree gives six examples.
 """
 
 import numpy as _np
@@ -125,7 +133,7 @@ def prepare(m, x=None, k=0.0, angles=None, radius=None, wavelength=None, medium=
         angles = _np.ma.getdata(angles)
     m, k = _index_parts(plain[0], plain[1])
     sizes = {name: _doubles(value, name) for name, value in zip(sizes, plain[2:])}
-    shapes = [("m", m.shape), ("k", k.shape)] + [(n, v.shape) for n, v in sizes.items()]
+    shapes = [("m", m.shape)] + [(n, v.shape) for n, v in sizes.items()] + [("k", k.shape)]
     if angles is not None:
         angles = _doubles(angles, "angles")
         if angles.ndim > 1:
@@ -211,7 +219,7 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
         normalization  what the phase function integrates to over the sphere (4 pi sr); the
                        names of the other common Python Mie code mean the same here:
                          "one"             1 (as the classic tables; the default)
-                         "albedo"          the single-scattering albedo qsca / qext
+                         "albedo"          qsca / qext (the single-scattering albedo)
                          "4pi"             4 pi
                          "qsca"            qsca
                          "qext"            qext

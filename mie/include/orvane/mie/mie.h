@@ -50,7 +50,7 @@ enum class AngleUnit
 // that the other common Mie codes give their normalisations mean the same here.
 //   name               phase          integral over the sphere
 //   "one"              One            1 (the classic tables' normalisation)
-//   "albedo"           Albedo         the single-scattering albedo Qsca / Qext
+//   "albedo"           Albedo         Qsca / Qext (the single-scattering albedo)
 //   "4pi"              FourPi         4 pi
 //   "qsca"             QSca           Qsca
 //   "qext"             QExt           Qext
