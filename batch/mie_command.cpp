@@ -18,6 +18,7 @@
 #include "numtext/plain_number.h"
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 
 namespace orvane::batch {
@@ -36,6 +37,11 @@ then one sphere per line, the fields separated by commas, tabs or blanks. The co
   m,k,radius,wavelength    the same with x formed from the radius and the wavelength (in one
                            unit), and an optional column medium: the medium's refractive
                            index n, by which the wavelength is divided
+  m1,k1,x1,m2,k2,x2,...    a layered sphere (a core in a shell, ...): the index and the outer
+                           size parameter of each layer from the core outwards, each x above
+                           the one before (up to 100 layers)
+  m1,k1,r1,...,wavelength  the same with each layer's outer radius, x formed as above (with
+                           the optional medium); x<j> and r<j> may be mixed
 Each column that is read is named once; other columns are ignored (and may repeat), so the
 output is valid input. Blank lines and lines starting with '#' are skipped.
 
@@ -73,7 +79,8 @@ Options:
   --help             show this text
 
 Output (standard output): a header line, then one row per input row in input order (in the
-long form one per input row and angle): m, k and x, the chosen columns named as above and,
+long form one per input row and angle): m, k and x (m1, k1, x1, ... for a layered sphere,
+each layer's x formed from its radius where a radius was given), the chosen columns named as above and,
 per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error column that
 is empty for a computed row and holds a short code and a message for a refused one, whose
 other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
@@ -110,6 +117,8 @@ refuses (bad parameters, no mass) gives its row the error "refused: " and the re
 
 Examples:
   printf 'm,k,x\n1.33,0,10\n' | orvane-batch mie --angles 0:180:30 --mueller
+  printf 'm1,k1,x1,m2,k2,x2\n1.75,0.44,5,1.33,0,10\n' | orvane-batch mie --angles 0:180:30
+  printf 'm1,k1,r1,m2,k2,r2,wavelength\n1.75,0.44,0.1,1.33,0,0.2,0.55\n' | orvane-batch mie
   printf 'wavelength\n0.55\n0.44\n' |
       orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 --angles 0:180:30
   printf 'rg,sigma\n0.5,1.5\n1,1.2\n' |
@@ -407,11 +416,25 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     return true;
 }
 
-// Where the sphere's values sit in the input.
+// Where one layer's values sit in the input: m<j>, k<j> and x<j> or r<j>.
+struct LayerColumns
+{
+    int m = -1, k = -1, x = -1, r = -1;
+};
+
+// Where the sphere's values sit in the input; layers is empty for a homogeneous sphere.
 struct InputColumns
 {
     int m = -1, k = -1, x = -1, radius = -1, wavelength = -1, medium = -1;
+    std::vector<LayerColumns> layers;
 };
+
+// The names of the columns of layer j (from 1): m<j>, k<j>, x<j>, r<j>.
+std::array<std::string, 4> layerColumnNames(std::size_t j)
+{
+    const std::string n = std::to_string(j);
+    return {"m" + n, "k" + n, "x" + n, "r" + n};
+}
 
 // One input row and, once worked, its output text.
 struct RowJob
@@ -704,8 +727,13 @@ bool distributionColumns(const Options& options, const TableReader& reader,
 std::string_view repeatedColumn(const Options& options, const TableReader& reader)
 {
     std::vector<std::string_view> read;
+    std::vector<std::string> layerNames;
     if (options.distribution.empty()) {
         read = {"m", "k", "x", "radius", "wavelength", "medium"};
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(mie::MaxLayerCount) + 1; ++j)
+            for (std::string& name : layerColumnNames(j))
+                layerNames.push_back(std::move(name));
+        read.insert(read.end(), layerNames.begin(), layerNames.end());
     } else {
         read = mie::distributionParameterNames(options.distribution);
         read.insert(read.end(), DistributionRowValues.begin(), DistributionRowValues.end());
@@ -937,6 +965,110 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
     return ok;
 }
 
+// Reads one number of a row into value; on a missing or unreadable field sets error (when it
+// is still empty) and value to NaN. Returns whether the value is known (a double, not beyond).
+bool readRowNumber(const std::vector<std::string>& fields, int column, const std::string& name,
+                   double& value, std::string& error)
+{
+    const auto fail = [&](std::string why) {
+        if (error.empty())
+            error = std::move(why);
+        value = std::nan("");
+        return false;
+    };
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size() ||
+        fields[static_cast<std::size_t>(column)].empty())
+        return fail("missing-field: the row has no value for '" + name + "'");
+    const NumberRead read = readNumber(fields[static_cast<std::size_t>(column)], value);
+    if (read == NumberRead::NotANumber)
+        return fail("not-a-number: the value of '" + name + "' is not a number");
+    if (read == NumberRead::OutOfRange)
+        return fail("out-of-range: the value of '" + name + "' is beyond the range of a double");
+    return true;
+}
+
+// Writes the output rows of one input row of a layered sphere; false for a refused row.
+bool formatLayeredRow(const Options& options, const Writer& w,
+                      const std::vector<std::string>& fields, const InputColumns& c,
+                      mie::Workspace& workspace, mie::Result& result, std::string& out,
+                      std::string_view refusal = {})
+{
+    std::string error(refusal);
+    std::vector<mie::Layer> layers(c.layers.size());
+    double wavelength = 0.0, medium = 1.0;
+    bool radii = false;
+    for (const LayerColumns& l : c.layers)
+        radii = radii || l.x < 0;
+    if (radii) {
+        readRowNumber(fields, c.wavelength, "wavelength", wavelength, error);
+        if (c.medium >= 0)
+            readRowNumber(fields, c.medium, "medium", medium, error);
+        if (error.empty() && !(std::isfinite(wavelength) && wavelength > 0.0))
+            error = "bad-wavelength: the wavelength must be a finite number above 0";
+        if (error.empty() && !(std::isfinite(medium) && medium > 0.0))
+            error = "bad-medium: the medium's refractive index must be a finite number above 0";
+    }
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        const std::array<std::string, 4> names = layerColumnNames(j + 1);
+        const LayerColumns& l = c.layers[j];
+        readRowNumber(fields, l.m, names[0], layers[j].m, error);
+        readRowNumber(fields, l.k, names[1], layers[j].k, error);
+        if (l.x >= 0) {
+            readRowNumber(fields, l.x, names[2], layers[j].x, error);
+        } else {
+            double r = 0.0;
+            if (readRowNumber(fields, l.r, names[3], r, error) && error.empty() &&
+                !(std::isfinite(r) && r > 0.0))
+                error = "bad-radius: the radius '" + names[3] + "' must be a finite number above 0";
+            layers[j].x = 2.0 * std::numbers::pi * r * medium / wavelength;
+        }
+    }
+    bool ok = error.empty();
+    if (ok) {
+        mie::LayeredInput input;
+        input.layers = layers;
+        input.angles = options.angles;
+        input.normalization = options.normalization;
+        input.momentCount = options.moments;
+        int layer = 0;
+        mie::Status status = mie::checkLayered(input, &layer);
+        if (status.ok())
+            status = mie::computeLayered(input, workspace, result);
+        if (!status.ok()) {
+            ok = false;
+            error = std::string(status.name()) + ": " +
+                    (layer > 0 ? "layer " + std::to_string(layer) + ": " : std::string()) +
+                    std::string(status.message());
+        }
+    }
+    const std::size_t rows = options.longForm ? std::max<std::size_t>(1, options.angles.size()) : 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        w.beginRow(out);
+        bool first = true;
+        for (std::size_t j = 0; j < layers.size(); ++j) {
+            const std::array<std::string, 4> names = layerColumnNames(j + 1);
+            for (const auto& [name, value] :
+                 {std::pair{&names[0], layers[j].m}, std::pair{&names[1], layers[j].k},
+                  std::pair{&names[2], layers[j].x}}) {
+                if (std::isfinite(value))
+                    w.number(out, *name, value, first);
+                else
+                    w.empty(out, *name, first);
+                first = false;
+            }
+        }
+        for (const Scalar s : options.scalars) {
+            const std::string_view name = ScalarNames[static_cast<std::size_t>(s)];
+            if (ok)
+                w.number(out, name, scalarValue(s, result));
+            else
+                w.empty(out, name);
+        }
+        writeRowEnd(options, w, ok, row, result.moments, angularOf(result), error, out);
+    }
+    return ok;
+}
+
 } // namespace
 
 bool parseAngles(std::string_view text, std::vector<double>& angles, std::string* tooMany)
@@ -1064,10 +1196,35 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     columns.radius = reader.column("radius");
     columns.wavelength = reader.column("wavelength");
     columns.medium = reader.column("medium");
-    if (!distribution && (columns.m < 0 || columns.k < 0 ||
-                          (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
+    for (std::size_t j = 1; !distribution; ++j) {
+        const std::array<std::string, 4> names = layerColumnNames(j);
+        const LayerColumns layer{reader.column(names[0]), reader.column(names[1]),
+                                 reader.column(names[2]), reader.column(names[3])};
+        if (layer.m < 0 && layer.k < 0 && layer.x < 0 && layer.r < 0)
+            break;
+        if (layer.m < 0 || layer.k < 0 || (layer.x < 0 && layer.r < 0)) {
+            err << "orvane-batch mie: layer " << j << " needs the columns " << names[0] << ","
+                << names[1] << " and " << names[2] << " or " << names[3] << "\n";
+            return ExitUsage;
+        }
+        if (layer.x < 0 && columns.wavelength < 0) {
+            err << "orvane-batch mie: the radius " << names[3]
+                << " needs a column wavelength (and optionally medium)\n";
+            return ExitUsage;
+        }
+        if (j > static_cast<std::size_t>(mie::MaxLayerCount)) {
+            err << "orvane-batch mie: a layered sphere has at most " << mie::MaxLayerCount
+                << " layers\n";
+            return ExitUsage;
+        }
+        columns.layers.push_back(layer);
+    }
+    const bool layered = !columns.layers.empty();
+    if (!distribution && !layered &&
+        (columns.m < 0 || columns.k < 0 ||
+         (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
         err << "orvane-batch mie: the header must name the columns m,k,x or "
-               "m,k,radius,wavelength\n";
+               "m,k,radius,wavelength, or m1,k1,x1,... for a layered sphere\n";
         return ExitUsage;
     }
 
@@ -1077,6 +1234,15 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
     if (distribution)
         leading = distributionLeadingColumns(options, distributionSources);
+    if (layered) {
+        leading.clear();
+        for (std::size_t j = 1; j <= columns.layers.size(); ++j) {
+            const std::array<std::string, 4> names = layerColumnNames(j);
+            leading.insert(leading.end(), names.begin(), names.begin() + 3);
+        }
+        for (const Scalar s : options.scalars)
+            leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
+    }
     out << headerLine(options, leading);
     std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(options.threads));
     std::vector<mie::Result> results(static_cast<std::size_t>(options.threads));
@@ -1112,8 +1278,10 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
             if (!(distribution ? formatDistributionRow(options, writer, job.rows[i].fields,
                                                        distributionSources, distributionResults[w],
                                                        job.text, refusal)
-                               : formatRow(options, writer, job.rows[i].fields, columns,
-                                           workspaces[w], results[w], job.text, refusal)))
+                  : layered    ? formatLayeredRow(options, writer, job.rows[i].fields, columns,
+                                                  workspaces[w], results[w], job.text, refusal)
+                            : formatRow(options, writer, job.rows[i].fields, columns, workspaces[w],
+                                        results[w], job.text, refusal)))
                 job.refused = true;
         }
     };

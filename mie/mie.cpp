@@ -9,6 +9,7 @@
 
 #include "mie/angular.h"
 #include "mie/legendre_moments.h"
+#include "mie/sphere_finish.h"
 #include "mie/workspace_buffers.h"
 
 namespace orvane::mie {
@@ -42,7 +43,7 @@ struct ErrorText
     std::string_view message;
 };
 
-constexpr std::array<ErrorText, 13> ErrorTexts = {{
+constexpr std::array<ErrorText, 16> ErrorTexts = {{
     {"ok",                   "no error"},
     {"not-finite",           "m, k and x must be finite numbers"},
     {"x-not-positive",       "the size parameter x must be above 0"},
@@ -56,6 +57,9 @@ constexpr std::array<ErrorText, 13> ErrorTexts = {{
     {"out-of-memory",        "not enough memory for this sphere"},
     {"x-too-small",          "the size parameter x must be at least 1e-8"},
     {"index-too-small",      "the refractive index |m - ik| must be at least 1e-3"},
+    {"no-layers",            "a layered sphere needs at least one layer"},
+    {"too-many-layers",      "a layered sphere has at most 100 layers"},
+    {"layers-out-of-order",  "the layers' size parameters must increase from the core outwards"},
 }};
 // clang-format on
 
@@ -246,6 +250,8 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
 
 } // namespace
 
+Status detail::checkInput(const Input& input) noexcept { return check(input); }
+
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
     return NormalizationNames[static_cast<std::size_t>(normalization)];
@@ -346,7 +352,20 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
-        if (input.k == 0.0)
+        return detail::finishSphere(input, nStop, sums, input.k != 0.0, workspace, result);
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
+    }
+}
+
+Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
+                            Workspace& workspace, Result& result) noexcept
+{
+    try {
+        const double x = input.x;
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        if (!absorbing)
             sums.qAbs = 0.0;
 
         result.termCount = nStop;
@@ -356,7 +375,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         result.qBack = sums.qBack;
         result.g = sums.qSca > 0.0 ? sums.gQSca / sums.qSca : 0.0;
         result.qPr = result.qExt - sums.gQSca;
-        result.albedo = input.k == 0.0 ? 1.0 : sums.qSca / result.qExt;
+        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
         result.phaseIntegral =
             phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
 

@@ -104,5 +104,6 @@ private:
 void bindClassic(py::module_& module);
 void bindMie(py::module_& module);
 void bindDistribution(py::module_& module);
+void bindVerify(py::module_& module);
 
 } // namespace orvane::python

@@ -100,4 +100,5 @@ PYBIND11_MODULE(_core, module)
     orvane::python::bindClassic(module);
     orvane::python::bindMie(module);
     orvane::python::bindDistribution(module);
+    orvane::python::bindVerify(module);
 }

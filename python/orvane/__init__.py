@@ -4,6 +4,7 @@
     >>> r = orvane.mie(1.33, 10.0)          # a water droplet of size parameter 10
     >>> round(float(r.g), 3)
     0.712
+    >>> qext, g = orvane.mie(1.33 - 1e-4j, radius=0.5, wavelength=0.55, quantities=["qext", "g"])
 
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
@@ -11,13 +12,22 @@ Functions and modules:
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
+    verify(file=None)                 checks this copy of the library against the values it
+                                      ships, on every instruction-set path of this processor
     classic                           the desktop program's single-precision engine, angle grid
                                       and normalisation: the very digits of its tables
     dask                              the same as mie, returning dask arrays that a
                                       dask.distributed cluster computes (import orvane.dask)
+    Result                            what they return: values by name, unpacked in the order
+                                      asked; it pickles, copies and compares
 
-The refractive index is m - ik relative to the medium (k >= 0 absorbs), the size parameter
-x = 2 pi r n_medium / wavelength.
+Conventions, the same in every function: the refractive index is m - ik (k >= 0 absorbs),
+given as m and k or as a complex number in the same convention (1.5 - 0.01j; a positive
+imaginary part is refused), relative to the medium in mie (mie_distribution takes the spheres'
+own index and the medium's beside it); the size parameter is
+x = 2 pi r n_medium / wavelength, the wavelength in vacuum, from 1e-8 to 1e6, and |m - ik| from
+1e-3 to 1e6. With angles, mie returns every per-angle quantity unless quantities says which:
+ask only for those you need. The guide docs/python.md of the source tree gives six examples.
 """
 
 import numpy as _np
@@ -33,7 +43,7 @@ from ._inputs import whole_number as _whole
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_distribution", "even_angle_grid", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -120,7 +130,7 @@ def prepare(m, x=None, k=0.0, angles=None, radius=None, wavelength=None, medium=
         angles = _np.ma.getdata(angles)
     m, k = _index_parts(plain[0], plain[1])
     sizes = {name: _doubles(value, name) for name, value in zip(sizes, plain[2:])}
-    shapes = [("m", m.shape), ("k", k.shape)] + [(n, v.shape) for n, v in sizes.items()]
+    shapes = [("m", m.shape)] + [(n, v.shape) for n, v in sizes.items()] + [("k", k.shape)]
     if angles is not None:
         angles = _doubles(angles, "angles")
         if angles.ndim > 1:
@@ -206,7 +216,7 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
         normalization  what the phase function integrates to over the sphere (4 pi sr); the
                        names of the other common Python Mie code mean the same here:
                          "one"             1 (as the classic tables; the default)
-                         "albedo"          the single-scattering albedo qsca / qext
+                         "albedo"          qsca / qext (the single-scattering albedo)
                          "4pi"             4 pi
                          "qsca"            qsca
                          "qext"            qext
@@ -369,6 +379,31 @@ def even_angle_grid(count):
     array([  0.,  45.,  90., 135., 180.])
     """
     return _np.asarray(_core.even_angle_grid(int(count)), dtype=_np.float64)
+
+
+def verify(file=None):
+    """Checks this copy of the double-precision library on this machine, as
+    ``orvane-batch verify`` does: every value of the two tables compiled into it (values
+    transcribed from published tables, and spheres computed in arbitrary precision by the
+    project's scripts/mie_reference.py) is computed again on every instruction-set path this
+    processor has and compared within the error allowed for it.
+
+    Writes the report to file (sys.stdout when None): per table and quantity the values
+    checked, the worst error, the error allowed there and where it was; then one line, "All
+    held: ..." or "NOT all held: ..." and what did not. Returns True when every check held.
+    Takes well under a second; needs nothing beyond the module.
+
+    >>> import io, orvane
+    >>> orvane.verify(io.StringIO())
+    True
+    """
+    held, text = _core.verify()
+    if file is None:
+        import sys
+
+        file = sys.stdout
+    file.write(text)
+    return held
 
 
 def __getattr__(name):

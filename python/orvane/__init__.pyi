@@ -1,4 +1,4 @@
-from typing import Any, Iterable, Literal, Optional, Union
+from typing import Any, Iterable, Literal, Optional, TextIO, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -7,7 +7,7 @@ from . import classic as classic
 from ._result import Result as Result
 
 __version__: str
-__all__ = ["mie", "mie_distribution", "even_angle_grid", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -68,4 +68,5 @@ def mie_distribution(
     **parameters: float,
 ) -> Result: ...
 def even_angle_grid(count: int) -> npt.NDArray[np.float64]: ...
+def verify(file: Optional[TextIO] = ...) -> bool: ...
 def __getattr__(name: str) -> Any: ...

@@ -127,15 +127,14 @@ def broadcast_shape(named_shapes):
         try:
             shape = np.broadcast_shapes(shape, own)
         except ValueError:
+            # Extents that differ, neither of them 1, come from two of the arguments.
             for other, other_shape in so_far:
                 try:
                     np.broadcast_shapes(other_shape, own)
                 except ValueError:
                     raise ValueError(f"the shapes of {other} {other_shape} and {name} {own} "
                                      f"cannot be broadcast together") from None
-            others = " and ".join(f"{n} {s}" for n, s in so_far)
-            raise ValueError(f"the shape of {name} {own} cannot be broadcast together with "
-                             f"{others} (together {shape})") from None
+            raise
         so_far.append((name, tuple(own)))
     return shape
 

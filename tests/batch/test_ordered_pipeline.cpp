@@ -101,7 +101,9 @@ TEST(OrderedPipeline, AFailureIsReportedInWords)
         return job.number < 100;
     };
     const auto consume = [](Job&) {};
-    EXPECT_EQ(runReportingFailure<Job>(4, produce, [](Job&, int) {}, consume), "");
+    EXPECT_EQ(runReportingFailure<Job>(
+                  4, produce, [](Job&, int) {}, consume),
+              "");
     next = 0;
     EXPECT_EQ(runReportingFailure<Job>(
                   4, produce, [](Job&, int) { throw std::bad_alloc(); }, consume),

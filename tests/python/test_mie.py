@@ -133,17 +133,55 @@ def test_water_droplet_of_size_ten():
         (dict(m=1.33, x=1.0, moments=10**12), "moments must be a whole number from 0 to 100000"),
         (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), r"^the shapes of m \(2,\) and x \(3,\) cannot be"),
         (dict(m="glass", x=1.0), "m must be real numbers"),
+        (dict(m=None, x=1.0), "^m must be a number or an array of numbers, not None$"),
+        (dict(m=1.33, x=np.array([1.0, None], dtype=object)),
+         r"^element \[1\] of x is None, not a number$"),
+        (dict(m=1.33, x=[[1.0, 2.0], [3.0, None]]), r"^element \[1, 1\] of x is None"),
+        (dict(m=1.33, x=1.0, moments=2.7),
+         "^moments must be a whole number from 0 to 100000, not 2.7$"),
+        (dict(m=1.33, x=1.0, angles=[0.0], cosines="no"),
+         "^cosines must be True or False, not 'no'$"),
+        (dict(m=[1.33, 1.5], x=1.0, angles=np.zeros((3, 2))),
+         r"^the shapes of m \(2,\) and the angle lists \(3,\) cannot be broadcast together$"),
+        (dict(m=[[1.33], [1.5]], x=[1.0, 2.0], k=[0.0, 0.0, 0.0]),
+         r"^the shapes of x \(2,\) and k \(3,\) cannot be broadcast together$"),
+        (dict(m=1.33, x=1.0, normalization=None), "^normalization must be a name"),
+        (dict(m=1.33, x=1.0, quantities=["qext", 1]), "^quantities must be names"),
+        (dict(m=1.33, x=1.0, angles=np.ma.masked_array([0.0, 90.0], [False, True])),
+         "^angles cannot be masked"),
         (dict(m=np.array([1.33 + 0.01j]), x=1.0), r"^element \[0\] \(m = \(1\.33\+0\.01j\)\): the imag"),
     ],
     ids=["x", "m", "k", "x nan", "m inf", "x too large", "angle", "angle nan", "cosine",
          "normalization", "quantity", "quantity twice", "angular without angles",
          "moments without count", "moments negative", "threads", "threads not whole",
-         "threads huge", "moments huge", "shapes", "not numbers",
-         "complex index"],
+         "threads huge", "moments huge", "shapes", "not numbers", "None", "None in an array",
+         "None in a list", "moments not whole", "cosines not bool", "angle lists",
+         "x against k", "normalization not a name", "quantity not a name",
+         "masked angles", "complex index of gain"],
 )
 def test_bad_input_raises_value_error_naming_the_first_bad_element(arguments, message):
     with pytest.raises(ValueError, match=message):
         orvane.mie(**arguments)
+
+
+def test_masked_spheres_are_masked_in_the_result():
+    x = np.ma.masked_array([[1.0, 2.0], [3.0, -1.0]], [[False, True], [False, True]])
+    m = np.ma.masked_array([1.33, 1.5], [False, False])
+    r = orvane.mie(m, x, angles=[0.0, 90.0], quantities=["qext", "s11"])
+    assert np.ma.isMaskedArray(r.qext) and np.ma.isMaskedArray(r.s11)
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.qext), x.mask)
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.s11), np.repeat(x.mask[..., None], 2, -1))
+    # The masked x = -1 is no error; the others are the spheres' own values.
+    plain = orvane.mie([1.33, 1.5], [[1.0], [3.0]], angles=[0.0, 90.0], quantities=["qext", "s11"])
+    assert same_bits(r.qext.data[:, 0], plain.qext[:, 0])
+    assert same_bits(r.s11.data[:, 0], plain.s11[:, 0])
+
+
+def test_a_result_too_large_for_memory_says_how_large():
+    x = np.broadcast_to(1.0, (10**9, 10**9))  # no memory of its own
+    with pytest.raises(MemoryError, match=r"^the result \(qext of 1000000000000000000 spheres\) "
+                       r"needs 8e\+09 GB, more than can be had: ask for fewer"):
+        orvane.mie(1.33, x, quantities=["qext"])
 
 
 def test_a_bad_sphere_far_into_a_large_input_is_the_one_named():

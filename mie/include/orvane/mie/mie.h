@@ -50,7 +50,7 @@ enum class AngleUnit
 // that the other common Mie codes give their normalisations mean the same here.
 //   name               phase          integral over the sphere
 //   "one"              One            1 (the classic tables' normalisation)
-//   "albedo"           Albedo         the single-scattering albedo Qsca / Qext
+//   "albedo"           Albedo         Qsca / Qext (the single-scattering albedo)
 //   "4pi"              FourPi         4 pi
 //   "qsca"             QSca           Qsca
 //   "qext"             QExt           Qext
@@ -98,6 +98,9 @@ enum class ErrorCode
     OutOfMemory,           // the workspace or the result could not grow
     SizeTooSmall,          // 0 < x < MinSizeParameter
     IndexTooSmall,         // |m - ik| < MinRefractiveIndex
+    NoLayers,              // a layered sphere without layers
+    TooManyLayers,         // a layered sphere of more than MaxLayerCount layers
+    LayersOutOfOrder,      // the layers' size parameters do not increase outwards
 };
 
 // The outcome of a call: a code, a short name for it and a fixed message.
