@@ -3,6 +3,11 @@
 #   cmake -DPROGRAM=orvane-plot -DEXAMPLE=file.orvplot -DWORK=folder -P check_export.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# A private run-time folder of its own, whatever the caller's environment holds (Qt says so on
+# standard error without one, which the refusals below must not hold).
+file(MAKE_DIRECTORY ${WORK}/runtime)
+file(CHMOD ${WORK}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{XDG_RUNTIME_DIR} ${WORK}/runtime)
 
 function(run_export out)
     execute_process(COMMAND ${PROGRAM} --export ${out} ${ARGN} ${EXAMPLE}
