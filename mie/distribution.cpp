@@ -167,7 +167,7 @@ std::pair<double, double> Integrator::integrationRange() const
     if (!m_distribution.hasInfiniteTails())
         return {u0, u1};
     constexpr int GridPoints = 4097;
-    constexpr int WeightCount = 3;
+    constexpr std::size_t WeightCount = 3;
     const double step = (u1 - u0) / (GridPoints - 1);
     std::vector<std::array<double, WeightCount>> cumulative(GridPoints);
     std::array<double, WeightCount> previous{}, running{};
@@ -179,24 +179,24 @@ std::pair<double, double> Integrator::integrationRange() const
         const double area = n * r * r;
         const std::array<double, WeightCount> w = {area, area * std::min(1.0, x),
                                                    area * std::min(1.0, x * x * x * x)};
-        for (int q = 0; q < WeightCount; ++q) {
+        for (std::size_t q = 0; q < WeightCount; ++q) {
             if (i > 0)
                 running[q] += 0.5 * step * (w[q] + previous[q]);
-            cumulative[i][q] = running[q];
+            cumulative[static_cast<std::size_t>(i)][q] = running[q];
         }
         previous = w;
     }
     const double cut = m_input.tolerance / 20.0;
     int low = GridPoints - 1, high = 0;
-    for (int q = 0; q < WeightCount; ++q) {
+    for (std::size_t q = 0; q < WeightCount; ++q) {
         const double total = running[q];
         if (!(total > 0.0))
             continue;
         int i = 0;
-        while (i + 1 < GridPoints && cumulative[i + 1][q] <= cut * total)
+        while (i + 1 < GridPoints && cumulative[static_cast<std::size_t>(i + 1)][q] <= cut * total)
             ++i;
         int j = GridPoints - 1;
-        while (j > 0 && total - cumulative[j - 1][q] <= cut * total)
+        while (j > 0 && total - cumulative[static_cast<std::size_t>(j - 1)][q] <= cut * total)
             --j;
         low = std::min(low, i);
         high = std::max(high, j);
