@@ -193,10 +193,10 @@ std::pair<double, double> Integrator::integrationRange() const
         if (!(total > 0.0))
             continue;
         int i = 0;
-        while (i + 1 < GridPoints && cumulative[static_cast<std::size_t>(i + 1)][q] <= cut * total)
+        while (i + 1 < GridPoints && cumulative[static_cast<std::size_t>(i) + 1][q] <= cut * total)
             ++i;
         int j = GridPoints - 1;
-        while (j > 0 && total - cumulative[static_cast<std::size_t>(j - 1)][q] <= cut * total)
+        while (j > 0 && total - cumulative[static_cast<std::size_t>(j) - 1][q] <= cut * total)
             --j;
         low = std::min(low, i);
         high = std::max(high, j);
