@@ -323,10 +323,8 @@ TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)
     type("vary.points", "5");
     box->setChecked(true);
     waitDrawn();
-    type("distribution.tolerance", "1e-9");
-    type("distribution", "rg=3 sigma=1.8");
-    waitDrawn();
-    type("vary.points", "5000");
+    // Many sizes of the distribution: long enough to watch and cancel.
+    type("vary.points", "100000");
     ASSERT_TRUE(m_window->worker()->busy()) << m_window->message().toStdString();
     auto* cancel = m_window->findChild<QPushButton*>("cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible(); }, 5000));
@@ -335,7 +333,7 @@ TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)
     EXPECT_FALSE(m_window->worker()->busy());
     EXPECT_TRUE(m_window->message().contains("cancelled"));
     // A newer change wins over a running computation.
-    type("vary.points", "4000");
+    type("vary.points", "90000");
     type("vary.points", "3");
     waitDrawn();
     EXPECT_EQ(m_window->data().curves[0].x.size(), 3u);
