@@ -186,6 +186,13 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
         return _write_wheel(wheel_directory, root)
 
 
+def _built(name):
+    """Whether a path of the tree is something a build made: build folders, the packages in
+    dist/, Python's caches."""
+    parts = name.split("/")
+    return parts[0].startswith("build") or parts[0] == "dist" or "__pycache__" in parts
+
+
 def _source_files():
     """The files of the source tree: git's list in a clone, else every file but build folders."""
     try:
@@ -194,14 +201,13 @@ def _source_files():
                                 capture_output=True).stdout
         names = [n for n in listed.decode().split("\0") if n]
         if names:
-            return [n for n in names if (SOURCE / n).is_file()]
+            return [n for n in names if (SOURCE / n).is_file() and not _built(n)]
     except (OSError, subprocess.CalledProcessError):
         pass
     names = []
     for path in sorted(SOURCE.rglob("*")):
         relative = path.relative_to(SOURCE)
-        top = relative.parts[0]
-        if top.startswith("build") or top.startswith(".") or "__pycache__" in relative.parts:
+        if _built(relative.as_posix()) or relative.parts[0].startswith("."):
             continue
         if path.is_file():
             names.append(relative.as_posix())

@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import textwrap
 import venv
 
@@ -91,6 +92,11 @@ def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_pat
         if (SOURCE_DIR / name).is_file():
             (source / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(SOURCE_DIR / name, source / name)
+    # What earlier builds left in the tree stays out of the sdist.
+    for left in ("dist/orvane-0.1-cp311-cp311-linux_x86_64.whl", "build-python/CMakeCache.txt",
+                 "python/orvane/__pycache__/dask.cpython-311.pyc"):
+        (source / left).parent.mkdir(parents=True, exist_ok=True)
+        (source / left).write_bytes(b"left over")
     run([PYTHON, "-m", "build", "--no-isolation", "--outdir", tmp_path / "dist", source],
         cwd=tmp_path)
     built = sorted(p.name for p in (tmp_path / "dist").iterdir())
@@ -98,6 +104,12 @@ def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_pat
     python_tag = f"cp{sys.version_info.major}{sys.version_info.minor}"
     assert built == [f"orvane-{version}-{python_tag}-{python_tag}-linux_x86_64.whl",
                      f"orvane-{version}.tar.gz"]
+
+    with tarfile.open(tmp_path / "dist" / f"orvane-{version}.tar.gz") as sdist:
+        members = {name.partition("/")[2] for name in sdist.getnames()}
+    assert {"PKG-INFO", "pyproject.toml", "CMakeLists.txt", "LICENSE",
+            "python/backend/orvane_build.py", "mie/include/orvane/mie/mie.h"} <= members
+    assert not [m for m in members if m.startswith(("dist/", "build")) or "__pycache__" in m]
 
     python = make_venv(tmp_path / "w")
     wheel = next((tmp_path / "dist").glob("*.whl"))
