@@ -78,6 +78,15 @@ def test_pip_installs_from_the_source_tree_into_a_venv_and_uninstalls(tmp_path):
     assert gone.returncode != 0 and b"No module named 'orvane'" in gone.stderr
     assert not list((tmp_path / "v" / "lib").rglob("orvane*"))
 
+    # Editable: the build tree's package on the path, by a .pth file that uninstall removes.
+    run([python, "-m", "pip", "install", "--no-build-isolation", "--config-settings",
+         f"build-dir={build}", "--editable", str(SOURCE_DIR)], cwd=tmp_path)
+    where, identity = imported(python, tmp_path)
+    assert where == os.path.join(os.path.realpath(build), "python", "orvane", "__init__.py")
+    assert identity[0] == project_version()
+    run([python, "-m", "pip", "uninstall", "-y", "orvane"], cwd=tmp_path)
+    assert not list((tmp_path / "v" / "lib").rglob("orvane*"))
+
 
 @needs_pip
 def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_path):
