@@ -57,7 +57,8 @@ constexpr std::array<ErrorText, 13> ErrorTexts = {{
 
 constexpr double Pi = std::numbers::pi;
 
-Status check(const Input& input) noexcept
+// The checks of an input; the angles' only when checkAngles is set.
+Status check(const Input& input, bool checkAngles) noexcept
 {
     if (!std::isfinite(input.m) || !std::isfinite(input.k) || !std::isfinite(input.x))
         return {ErrorCode::NotFinite};
@@ -78,12 +79,13 @@ Status check(const Input& input) noexcept
         return {ErrorCode::IndexTooLarge};
     const double limit = input.angleUnit == AngleUnit::Degrees ? 180.0 : 1.0;
     const double lowest = input.angleUnit == AngleUnit::Degrees ? 0.0 : -1.0;
-    for (const double angle : input.angles) {
-        if (!std::isfinite(angle))
-            return {ErrorCode::AngleNotFinite};
-        if (angle < lowest || angle > limit)
-            return {ErrorCode::AngleOutOfRange};
-    }
+    if (checkAngles)
+        for (const double angle : input.angles) {
+            if (!std::isfinite(angle))
+                return {ErrorCode::AngleNotFinite};
+            if (angle < lowest || angle > limit)
+                return {ErrorCode::AngleOutOfRange};
+        }
     if (input.momentCount < 0 || input.momentCount > MaxMomentCount)
         return {ErrorCode::MomentCountOutOfRange};
     return {};
@@ -155,15 +157,20 @@ constexpr std::size_t TableLimit = std::size_t{1} << 16;
 // S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
 // negative when mirror is set.
+// fromAngles tells that mu holds the cosines of the angle list the workspace keeps.
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
+                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2,
+                bool fromAngles)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
+    const bool planKept =
+        b.planCount != Workspace::Buffers::NotKept && b.planMirror == mirror &&
+        ((fromAngles && b.planFromAngles) || sameBits(b.planCosines, b.planCount, mu, count));
+    if (!planKept) {
         b.planCount = Workspace::Buffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
@@ -192,6 +199,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         b.planDistinctPadded = distinctPadded;
         b.planMirror = mirror;
         b.planCount = count;
+        b.planFromAngles = fromAngles;
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
@@ -303,7 +311,7 @@ void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Works
     }
     const bool zeroNode = order % 2 == 1;
     const std::size_t nodes = zeroNode ? 2 * half - 1 : 2 * half;
-    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1, s2);
+    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1, s2, false);
     moments.assign(static_cast<std::size_t>(count), 0.0);
     double total = 0.0;
     for (std::size_t i = 0; i < nodes; ++i) {
@@ -374,6 +382,11 @@ void Result::clear() noexcept
     moments.clear();
 }
 
+double phaseScaleFor(double phaseIntegral, double s11Integral) noexcept
+{
+    return s11Integral > 0.0 ? phaseIntegral / s11Integral : 0.0;
+}
+
 int termCountFor(double x) noexcept
 {
     // Wiscombe's x + 4.05 x^(1/3) + 2 ends the series where the terms have fallen to about
@@ -415,19 +428,33 @@ Status compute(const Input& input, Result& result) noexcept
 
 Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
 {
-    result.clear();
-    const Status status = check(input);
-    if (!status.ok())
+    Workspace::Buffers& b = workspace.buffers();
+    const std::size_t count = input.angles.size();
+    // An angle list that is bit for bit the last call's was checked then, and keeps its cosines.
+    const bool keptAngles = b.anglesUnit == input.angleUnit &&
+                            sameBits(b.angles, b.anglesCount, input.angles.data(), count);
+    const Status status = check(input, !keptAngles);
+    if (!status.ok()) {
+        result.clear();
         return status;
+    }
     try {
         const double x = input.x;
         // Bohren and Huffman's m + ik.
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
-        Workspace::Buffers& b = workspace.buffers();
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
+        // A sphere of the medium's own index scatters nothing: every efficiency and amplitude
+        // is exactly 0. What has a meaning still, the shape of the scattered light (the phase
+        // function, the polarisation, g and the moments), is given as its limit for m -> 1.
+        const bool noContrast = input.m == 1.0 && input.k == 0.0;
+        series::SeriesSums shape = sums;
+        if (noContrast) {
+            shape = series::limitCoefficients(x, nStop, workspace.simdPath(), b.series);
+            sums = series::SeriesSums{};
+        }
         if (input.k == 0.0)
             sums.qAbs = 0.0;
 
@@ -436,22 +463,39 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         result.qAbs = sums.qAbs;
         result.qExt = sums.qSca + sums.qAbs;
         result.qBack = sums.qBack;
-        result.g = sums.qSca > 0.0 ? sums.gQSca / sums.qSca : 0.0;
-        result.qPr = result.qExt - sums.gQSca;
+        result.g = shape.qSca > 0.0 ? shape.gQSca / shape.qSca : 0.0;
+        // Qext - g Qsca = Qabs + Qsca (1 - g), without the cancellation of g near 1.
+        result.qPr = sums.qAbs + sums.qScaOneMinusG;
         result.albedo = input.k == 0.0 ? 1.0 : sums.qSca / result.qExt;
         result.phaseIntegral =
             phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
 
-        const std::size_t count = input.angles.size();
+        const Input::AngularQuantities& want = input.quantities;
+        const auto fit = [count](auto& list, bool wanted) {
+            if (wanted)
+                list.resize(count);
+            else
+                list.clear();
+        };
+        fit(result.cosines, true);
+        fit(result.s1, want.amplitudes);
+        fit(result.s2, want.amplitudes);
+        fit(result.s11, want.mueller);
+        fit(result.s12, want.mueller);
+        fit(result.s33, want.mueller);
+        fit(result.s34, want.mueller);
+        fit(result.polarization, want.polarization);
+        fit(result.phase, want.phase);
+        if (input.momentCount == 0)
+            result.moments.clear();
         if (count == 0 && input.momentCount == 0)
             return {};
         const bool mirror = x <= MirrorSizeLimit;
 
         if (count > 0) {
-            // The cosines of the last call's angles serve again when the angles are the same.
-            if (b.anglesUnit != input.angleUnit ||
-                !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
+            if (!keptAngles) {
                 b.anglesCount = Workspace::Buffers::NotKept;
+                b.planFromAngles = false;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
                 for (std::size_t i = 0; i < count; ++i)
@@ -462,38 +506,48 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
                 b.anglesUnit = input.angleUnit;
                 b.anglesCount = count;
             }
-            result.cosines.assign(b.anglesCosines.begin(),
-                                  b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count));
-            result.s1.resize(count);
-            result.s2.resize(count);
-            amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b,
-                       result.s1.data(), result.s2.data());
-            result.s11.resize(count);
-            result.s12.resize(count);
-            result.s33.resize(count);
-            result.s34.resize(count);
-            result.polarization.resize(count);
-            result.phase.resize(count);
-            const double phaseScale = result.phaseIntegral / (Pi * x * x * result.qSca);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::complex<double> s1 = result.s1[i];
-                const std::complex<double> s2 = result.s2[i];
-                const double s1Sq = std::norm(s1);
-                const double s2Sq = std::norm(s2);
-                const double s11 = 0.5 * (s1Sq + s2Sq);
-                const double s12 = 0.5 * (s2Sq - s1Sq);
-                result.s11[i] = s11;
-                result.s12[i] = s12;
-                result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
-                // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
-                result.s34[i] = s2.real() * s1.imag() - s2.imag() * s1.real();
-                // + 0.0 turns the -0 of an unpolarised angle into 0.
-                result.polarization[i] = s11 > 0.0 ? -s12 / s11 + 0.0 : 0.0;
-                result.phase[i] = s11 * phaseScale;
-                // The caller's convention, m - ik.
-                result.s1[i] = std::conj(s1);
-                result.s2[i] = std::conj(s2);
-            }
+            std::copy(b.anglesCosines.begin(),
+                      b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
+                      result.cosines.begin());
+            resizeAtLeast(b.s1, count);
+            resizeAtLeast(b.s2, count);
+            std::complex<double>* s1 = b.s1.data();
+            std::complex<double>* s2 = b.s2.data();
+            amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b, s1, s2,
+                       keptAngles);
+            // The shape's own S11 integrates to pi x^2 times its Qsca.
+            const double phaseScale = phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca);
+            // The caller's convention, m - ik: the conjugates; exact zeros without contrast.
+            const double zero = noContrast ? 0.0 : 1.0;
+            if (want.amplitudes)
+                for (std::size_t i = 0; i < count; ++i) {
+                    result.s1[i] = {zero * s1[i].real(), -zero * s1[i].imag()};
+                    result.s2[i] = {zero * s2[i].real(), -zero * s2[i].imag()};
+                }
+            if (want.mueller)
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double s1Re = zero * s1[i].real(), s1Im = zero * s1[i].imag();
+                    const double s2Re = zero * s2[i].real(), s2Im = zero * s2[i].imag();
+                    const double s1Sq = s1Re * s1Re + s1Im * s1Im;
+                    const double s2Sq = s2Re * s2Re + s2Im * s2Im;
+                    result.s11[i] = 0.5 * (s1Sq + s2Sq);
+                    result.s12[i] = 0.5 * (s2Sq - s1Sq);
+                    result.s33[i] = s1Re * s2Re + s1Im * s2Im;
+                    // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
+                    result.s34[i] = s2Re * s1Im - s2Im * s1Re;
+                }
+            if (want.polarization || want.phase)
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double s1Sq = std::norm(s1[i]);
+                    const double s2Sq = std::norm(s2[i]);
+                    const double s11 = 0.5 * (s1Sq + s2Sq);
+                    if (want.polarization)
+                        // + 0.0 turns the -0 of an unpolarised angle into 0.
+                        result.polarization[i] =
+                            s11 > 0.0 ? -(0.5 * (s2Sq - s1Sq)) / s11 + 0.0 : 0.0;
+                    if (want.phase)
+                        result.phase[i] = s11 * phaseScale;
+                }
         }
         if (input.momentCount > 0)
             legendreMoments(input.momentCount, nStop, mirror, workspace.simdPath(), b,

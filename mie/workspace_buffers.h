@@ -28,6 +28,7 @@ struct Workspace::Buffers
     std::size_t planCount = NotKept;
     bool planMirror = false;
     std::size_t planDistinctPadded = 0;
+    bool planFromAngles = false; // built from anglesCosines, since the angles were last kept
     std::vector<double> planCosines;
 
     // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
@@ -42,6 +43,8 @@ struct Workspace::Buffers
     // For each input angle, its distinct |cosine| (index) and whether it is the negative one.
     std::vector<int> cosineOrder;
     std::vector<int> mirrorIndex;
+    // S1 and S2 at every input angle, in Bohren and Huffman's convention.
+    std::vector<std::complex<double>> s1, s2;
 
     // Gauss-Legendre nodes (the non-negative half) and weights of the last order asked for.
     int gaussOrder = 0;
