@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "mie/angular.h"
+#include "mie/angular_types.h"
 #include "mie/workspace_buffers.h"
 
 namespace orvane::mie {
@@ -91,21 +92,6 @@ Status check(const Input& input, bool checkAngles) noexcept
     return {};
 }
 
-// cos of an angle in [0, 90] degrees, exact at 0, 60 and 90: the sine of the complement above
-// 45 degrees, so that cos 90 is exactly 0.
-double cosDegreesQuadrant(double degrees)
-{
-    if (degrees <= 45.0)
-        return std::cos(degrees * (Pi / 180.0));
-    return std::sin((90.0 - degrees) * (Pi / 180.0));
-}
-
-// cos of an angle in [0, 180] degrees, with cos(180 - t) exactly -cos(t).
-double cosDegrees(double degrees)
-{
-    return degrees <= 90.0 ? cosDegreesQuadrant(degrees) : -cosDegreesQuadrant(180.0 - degrees);
-}
-
 // What the phase function integrates to over the sphere, given the efficiencies.
 double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, double qSca,
                        double albedo)
@@ -154,13 +140,17 @@ constexpr double MirrorSizeLimit = 1000.0;
 // enough for 181 angles up to x = 650.
 constexpr std::size_t TableLimit = std::size_t{1} << 16;
 
-// S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
-// sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
-// negative when mirror is set.
-// fromAngles tells that mu holds the cosines of the angle list the workspace keeps.
-void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2,
-                bool fromAngles)
+// Plans the angular sums at the count cosines mu (any sign) and runs them into the workspace's
+// U and W sums (see angular::MirrorSums), at the distinct cosines of the plan. Without mirror
+// every cosine is summed on its own. With mirror each is summed at |mu|, and a list whose
+// second half holds the negatives of its first (mu[count - 1 - i] = -mu[i], the order of an
+// even grid, or mu[h + i] = -mu[i] with h = (count + 1) / 2, both halves in one order, and 0
+// in the middle of an odd count) sums its first half only: planSum[i] is where the sums of
+// angle i stand, planSign[i] the sign of its W sums. No sort and no search: the plan costs a
+// pass over the list. fromAngles tells that mu holds the cosines of the angle list the
+// workspace keeps, for which a plan kept from the last call serves again unchecked.
+void angularSums(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                 Workspace::Buffers& b, bool fromAngles)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
@@ -174,23 +164,38 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         b.planCount = Workspace::Buffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
-        const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
-        resizeAtLeast(b.cosineOrder, count);
-        resizeAtLeast(b.mirrorIndex, count);
+        resizeAtLeast(b.planSum, count);
+        resizeAtLeast(b.planSign, count);
         resizeAtLeast(b.mirrorCosines, padded);
         resizeAtLeast(b.planCosines, count);
+        const std::size_t half = (count + 1) / 2;
+        const auto pairedBy = [&](auto partner) {
+            for (std::size_t i = 0; i < count / 2; ++i)
+                if (mu[partner(i)] != -mu[i])
+                    return false;
+            return count % 2 == 0 || mu[half - 1] == 0.0;
+        };
+        std::size_t distinct = count;
+        b.planLayout = PlanLayout::Each;
         for (std::size_t i = 0; i < count; ++i)
-            b.cosineOrder[i] = static_cast<int>(i);
-        std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
-                  [&key](int l, int r) { return key(l) < key(r); });
-        std::size_t distinct = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int at = b.cosineOrder[i];
-            const double value = key(at);
-            if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
-                b.mirrorCosines[distinct++] = value;
-            b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+            b.planSum[i] = static_cast<int>(i);
+        if (mirror && count >= 2) {
+            if (pairedBy([count](std::size_t i) { return count - 1 - i; })) {
+                distinct = half;
+                b.planLayout = PlanLayout::Reversed;
+                for (std::size_t i = half; i < count; ++i)
+                    b.planSum[i] = static_cast<int>(count - 1 - i);
+            } else if (pairedBy([half](std::size_t i) { return half + i; })) {
+                distinct = half;
+                b.planLayout = PlanLayout::Halves;
+                for (std::size_t i = half; i < count; ++i)
+                    b.planSum[i] = static_cast<int>(i - half);
+            }
         }
+        for (std::size_t i = 0; i < count; ++i)
+            b.planSign[i] = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
+        for (std::size_t j = 0; j < distinct; ++j)
+            b.mirrorCosines[j] = mirror ? std::abs(mu[j]) : mu[j];
         const std::size_t distinctPadded =
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
@@ -237,11 +242,65 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     } else {
         functions.sums(mirror, coefficients, b.mirrorCosines.data(), stride, sums);
     }
+}
+
+// S1 and S2 of the plan's angle i from the sums: U + sign W.
+struct PlannedAmplitudes
+{
+    const Workspace::Buffers& b;
+    [[nodiscard]] std::complex<double> s1(std::size_t i) const
+    {
+        const auto j = static_cast<std::size_t>(b.planSum[i]);
+        const double sign = b.planSign[i];
+        return {b.u1Re[j] + sign * b.w1Re[j], b.u1Im[j] + sign * b.w1Im[j]};
+    }
+    [[nodiscard]] std::complex<double> s2(std::size_t i) const
+    {
+        const auto j = static_cast<std::size_t>(b.planSum[i]);
+        const double sign = b.planSign[i];
+        return {b.u2Re[j] + sign * b.w2Re[j], b.u2Im[j] + sign * b.w2Im[j]};
+    }
+};
+
+// S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
+// sign), written to s1 and s2 (see angularSums).
+void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2,
+                bool fromAngles)
+{
+    angularSums(mu, count, termCount, mirror, path, b, fromAngles);
+    const PlannedAmplitudes planned{b};
     for (std::size_t i = 0; i < count; ++i) {
-        const auto j = static_cast<std::size_t>(b.mirrorIndex[i]);
-        const double sign = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
-        s1[i] = {b.u1Re[j] + sign * b.w1Re[j], b.u1Im[j] + sign * b.w1Im[j]};
-        s2[i] = {b.u2Re[j] + sign * b.w2Re[j], b.u2Im[j] + sign * b.w2Im[j]};
+        s1[i] = planned.s1(i);
+        s2[i] = planned.s2(i);
+    }
+}
+
+// The same into the real and imaginary parts of S1 and S2 apart (b.s1Re, ...), each padded.
+void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                     Workspace::Buffers& b)
+{
+    angularSums(mu, count, termCount, mirror, path, b, true);
+    for (std::vector<double>* v : {&b.s1Re, &b.s1Im, &b.s2Re, &b.s2Im})
+        resizeAtLeast(*v, count);
+    const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
+                                   b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
+    const angular::SplitAmplitudes out{b.s1Re.data(), b.s1Im.data(), b.s2Re.data(), b.s2Im.data()};
+    const angular::PathFunctions& functions = angular::functionsOf(path);
+    const double* sign = b.planSign.data();
+    const std::size_t half = (count + 1) / 2;
+    switch (b.planLayout) {
+    case PlanLayout::Each:
+        functions.expand(sums, 0, sign, out, 0, count, false);
+        break;
+    case PlanLayout::Reversed:
+        functions.expand(sums, 0, sign, out, 0, half, false);
+        functions.expand(sums, 0, sign, out, half, count - half, true);
+        break;
+    case PlanLayout::Halves:
+        functions.expand(sums, 0, sign, out, 0, half, false);
+        functions.expand(sums, 0, sign, out, half, count - half, false);
+        break;
     }
 }
 
@@ -493,15 +552,16 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         const bool mirror = x <= MirrorSizeLimit;
 
         if (count > 0) {
+            const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
             if (!keptAngles) {
                 b.anglesCount = Workspace::Buffers::NotKept;
                 b.planFromAngles = false;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
-                for (std::size_t i = 0; i < count; ++i)
-                    b.anglesCosines[i] = input.angleUnit == AngleUnit::Degrees
-                                             ? cosDegrees(input.angles[i])
-                                             : input.angles[i];
+                if (input.angleUnit == AngleUnit::Degrees)
+                    functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
+                else
+                    std::copy(input.angles.begin(), input.angles.end(), b.anglesCosines.begin());
                 std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
                 b.anglesUnit = input.angleUnit;
                 b.anglesCount = count;
@@ -509,45 +569,27 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             std::copy(b.anglesCosines.begin(),
                       b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
                       result.cosines.begin());
-            resizeAtLeast(b.s1, count);
-            resizeAtLeast(b.s2, count);
-            std::complex<double>* s1 = b.s1.data();
-            std::complex<double>* s2 = b.s2.data();
-            amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b, s1, s2,
-                       keptAngles);
-            // The shape's own S11 integrates to pi x^2 times its Qsca.
-            const double phaseScale = phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca);
-            // The caller's convention, m - ik: the conjugates; exact zeros without contrast.
-            const double zero = noContrast ? 0.0 : 1.0;
-            if (want.amplitudes)
-                for (std::size_t i = 0; i < count; ++i) {
-                    result.s1[i] = {zero * s1[i].real(), -zero * s1[i].imag()};
-                    result.s2[i] = {zero * s2[i].real(), -zero * s2[i].imag()};
-                }
-            if (want.mueller)
-                for (std::size_t i = 0; i < count; ++i) {
-                    const double s1Re = zero * s1[i].real(), s1Im = zero * s1[i].imag();
-                    const double s2Re = zero * s2[i].real(), s2Im = zero * s2[i].imag();
-                    const double s1Sq = s1Re * s1Re + s1Im * s1Im;
-                    const double s2Sq = s2Re * s2Re + s2Im * s2Im;
-                    result.s11[i] = 0.5 * (s1Sq + s2Sq);
-                    result.s12[i] = 0.5 * (s2Sq - s1Sq);
-                    result.s33[i] = s1Re * s2Re + s1Im * s2Im;
-                    // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
-                    result.s34[i] = s2Re * s1Im - s2Im * s1Re;
-                }
-            if (want.polarization || want.phase)
-                for (std::size_t i = 0; i < count; ++i) {
-                    const double s1Sq = std::norm(s1[i]);
-                    const double s2Sq = std::norm(s2[i]);
-                    const double s11 = 0.5 * (s1Sq + s2Sq);
-                    if (want.polarization)
-                        // + 0.0 turns the -0 of an unpolarised angle into 0.
-                        result.polarization[i] =
-                            s11 > 0.0 ? -(0.5 * (s2Sq - s1Sq)) / s11 + 0.0 : 0.0;
-                    if (want.phase)
-                        result.phase[i] = s11 * phaseScale;
-                }
+            splitAmplitudes(b.anglesCosines.data(), count, nStop, mirror, workspace.simdPath(), b);
+            double* const noList = nullptr;
+            // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
+            // shape's own S11 integrates to pi x^2 times its Qsca.
+            const angular::AngleOutputs outputs{
+                b.s1Re.data(),
+                b.s1Im.data(),
+                b.s2Re.data(),
+                b.s2Im.data(),
+                count,
+                noContrast ? 0.0 : 1.0,
+                phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca),
+                want.amplitudes ? reinterpret_cast<double*>(result.s1.data()) : noList,
+                want.amplitudes ? reinterpret_cast<double*>(result.s2.data()) : noList,
+                want.mueller ? result.s11.data() : noList,
+                want.mueller ? result.s12.data() : noList,
+                want.mueller ? result.s33.data() : noList,
+                want.mueller ? result.s34.data() : noList,
+                want.polarization ? result.polarization.data() : noList,
+                want.phase ? result.phase.data() : noList};
+            functions.outputs(outputs);
         }
         if (input.momentCount > 0)
             legendreMoments(input.momentCount, nStop, mirror, workspace.simdPath(), b,
