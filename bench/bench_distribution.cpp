@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "mie/distribution.h"
+#include "orvane/mie/distribution.h"
 
 #include <benchmark/benchmark.h>
 

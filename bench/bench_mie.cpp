@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <benchmark/benchmark.h>
 

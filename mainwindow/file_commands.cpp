@@ -112,9 +112,15 @@ bool MainWindow::ConfirmOverwrite(const std::string& chosenFile)
 bool MainWindow::WriteResults()
 {
     if (!m_results.copyTo(fs::path(m_fileName))) {
-        m_window->messageBox("Results not saved. " + sentence(m_results.error()) +
-                                 ".\nThey are kept for the next save.",
-                             SaveFailedCaption, MessageStyle::OkExclamation);
+        std::string text = "Results not saved. " + sentence(m_results.error()) + ".";
+        if (m_results.targetDamaged())
+            text += "\n" + m_fileName + " was written in place and is damaged: it holds part of " +
+                    "the results, not its old content.";
+        text += m_results.changedElsewhere()
+                    ? "\nThe results since the last save are not kept: another program wrote "
+                      "over them."
+                    : "\nThey are kept for the next save.";
+        m_window->messageBox(text, SaveFailedCaption, MessageStyle::OkExclamation);
         return false;
     }
     if (m_results.incomplete()) {
@@ -154,12 +160,8 @@ bool MainWindow::resultsAvailable()
 bool MainWindow::refuseTarget(const std::string& chosenFile, std::string_view notDone,
                               std::string_view caption)
 {
-    if (const std::string refusal = saveRefusal(fs::path(chosenFile)); !refusal.empty()) {
-        m_window->messageBox(std::string(notDone) + " " + sentence(refusal) +
-                                 ".\nChoose another name.",
-                             caption, MessageStyle::OkExclamation);
-        return true;
-    }
+    // The results files first, by any name or link that leads to them, for the clearer
+    // message; the file service refuses them too, as it refuses any file a program holds.
     if (m_results.isSameFile(fs::path(chosenFile))) {
         m_window->messageBox(chosenFile +
                                  " is the results file itself: saving onto it would destroy the "
@@ -169,8 +171,15 @@ bool MainWindow::refuseTarget(const std::string& chosenFile, std::string_view no
     }
     if (ResultsFile::heldByAnotherProgram(fs::path(chosenFile))) {
         m_window->messageBox(chosenFile +
-                                 " is the results file of another running Orvane: saving onto it "
-                                 "would destroy its results.\nChoose another name.",
+                                 " is the results file of another running Orvane (under this name "
+                                 "or another): saving onto it would destroy its results.\nChoose "
+                                 "another name.",
+                             caption, MessageStyle::OkExclamation);
+        return true;
+    }
+    if (const std::string refusal = saveRefusal(fs::path(chosenFile)); !refusal.empty()) {
+        m_window->messageBox(std::string(notDone) + " " + sentence(refusal) +
+                                 ".\nChoose another name.",
                              caption, MessageStyle::OkExclamation);
         return true;
     }

@@ -1,15 +1,16 @@
 #include "mainwindow/results_export.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "numtext/plain_number.h"
 
 namespace orvane {
 
 std::string csvReal(float value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+    std::string text;
+    appendSingle(text, value);
+    return text;
 }
 
 std::filesystem::path phaseTablePath(const std::filesystem::path& exportPath)

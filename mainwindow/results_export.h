@@ -65,7 +65,8 @@ private:
 //   "/home/a/drops.csv" -> "/home/a/drops-phase.csv"; "/home/a/drops" -> "/home/a/drops-phase.csv"
 std::filesystem::path phaseTablePath(const std::filesystem::path& exportPath);
 
-// A real as the export writes it: 9 significant digits, shortest form.
+// A real as the export writes it: 9 significant digits, shortest form, a point whatever the
+// locale.
 //   0.1f -> "0.100000001"; 2.0f -> "2"; 1e-30f -> "1e-30"
 std::string csvReal(float value);
 

@@ -48,7 +48,7 @@ bool ResultsFile::fail(std::string_view what, int code)
     return false;
 }
 
-bool ResultsFile::moveLeftoverAside(std::int64_t written)
+bool ResultsFile::moveLeftoverAside(std::int64_t written, const OpenFile& leftover)
 {
     const std::string stem = recoveredStem(written);
     for (int copy = 1; copy <= 1000; ++copy) {
@@ -59,8 +59,9 @@ bool ResultsFile::moveLeftoverAside(std::int64_t written)
         }
         name += ".txt";
         const fs::path aside = m_path.parent_path() / name;
-        // Still locked by this program while it moves, so no other program takes it meanwhile.
-        if (renameWithoutReplacing(m_path, aside)) {
+        // Still locked by this program while it moves, so no other program takes it meanwhile;
+        // and moved only while the name still leads to the file locked.
+        if (renameWithoutReplacing(m_path, aside, &leftover)) {
             m_recovered = aside;
             return true;
         }
@@ -90,7 +91,7 @@ bool ResultsFile::open(const fs::path& directory)
         if (opening.leftoverSize > 0 && m_recovered.empty()) {
             // Results of a session that did not end: kept under a name of their own, and the
             // session starts in a fresh file. Where they cannot be moved they stay untouched.
-            if (!moveLeftoverAside(opening.leftoverWritten))
+            if (!moveLeftoverAside(opening.leftoverWritten, opening.file))
                 continue;
             opening.file.close();
             --instance;
@@ -170,13 +171,29 @@ bool ResultsFile::copyTo(const fs::path& target)
         m_error = "the results file is not open";
         return false;
     }
+    m_targetDamaged = false;
     if (!m_incomplete && !flush())
         return false;
+    // Another program may have written into the file (through a second name made since): what
+    // it holds now is not the results, and nothing says they are kept.
+    if (const long long onDisk = m_file.size();
+        onDisk >= 0 && static_cast<std::uint64_t>(onDisk) != m_diskBytes) {
+        m_changedElsewhere = true;
+        m_error = m_path.string() + " was changed by another program: it holds " +
+                  std::to_string(onDisk) + " bytes, not the " + std::to_string(m_diskBytes) +
+                  " bytes of the results";
+        return false;
+    }
     FileReplacement replacement(target);
-    if (!replacement.ok()) {
+    if (!replacement.ok() || !replacement.reserve(m_diskBytes)) {
         m_error = replacement.error();
         return false;
     }
+    const auto failed = [&] {
+        m_error = replacement.error();
+        m_targetDamaged = replacement.damaged();
+        return false;
+    };
     std::vector<char> buffer(1 << 16);
     for (std::uint64_t offset = 0; offset < m_diskBytes;) {
         const long long got = m_file.readAt(buffer.data(), buffer.size(), offset);
@@ -184,16 +201,12 @@ bool ResultsFile::copyTo(const fs::path& target)
             return fail("cannot read " + m_path.string(), got < 0 ? errno : EIO);
         const std::size_t used = static_cast<std::size_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(got), m_diskBytes - offset));
-        if (!replacement.write(std::string_view(buffer.data(), used))) {
-            m_error = replacement.error();
-            return false;
-        }
+        if (!replacement.write(std::string_view(buffer.data(), used)))
+            return failed();
         offset += used;
     }
-    if (!replacement.commit()) {
-        m_error = replacement.error();
-        return false;
-    }
+    if (!replacement.commit())
+        return failed();
     return true;
 }
 
@@ -218,9 +231,10 @@ void ResultsFile::closeAndRemove()
     m_pendingLines = 0;
     if (!m_file.isOpen())
         return;
-    std::error_code ec;
-    // Delete while the lock is held, so no other program can have taken the name meanwhile.
-    fs::remove(m_path, ec);
+    // Delete while the lock is held, so no other program can have taken the name meanwhile, and
+    // only while the name still leads to this file: renamed away, it is the user's now, and
+    // another file under the name is another program's.
+    removeIfSameFile(m_path, m_file);
     m_file.close();
 }
 
@@ -235,21 +249,15 @@ void ResultsFile::closeAndKeep()
 
 bool ResultsFile::heldByAnotherProgram(const fs::path& path)
 {
-    // Only a file named as a results file can be one; other files are never looked at.
-    const std::string name = path.filename().string();
-    if (name.rfind(BaseName, 0) != 0 || name.size() < Extension.size() ||
-        name.compare(name.size() - Extension.size(), Extension.size(), Extension) != 0)
-        return false;
+    // By its lock, not its name: a results file reached under another name or through a link
+    // is held just the same.
     return lockedByRunningProgram(path);
 }
 
 bool ResultsFile::isSameFile(const fs::path& path) const
 {
-    std::error_code ec;
-    if (m_path.empty())
-        return false;
-    bool same = fs::equivalent(path, m_path, ec);
-    return !ec && same;
+    // The open file itself, wherever its name has gone since it was made.
+    return leadsToFile(path, m_file);
 }
 
 } // namespace orvane

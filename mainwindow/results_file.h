@@ -65,7 +65,8 @@ public:
     // program recovers it (the program is ending without a chance to save).
     void closeAndKeep();
 
-    // Whether path names this very file (so a save onto it would destroy the results).
+    // Whether path leads to this very file, by any name (so a save onto it would destroy the
+    // results).
     bool isSameFile(const std::filesystem::path& path) const;
     // Whether path is the results file of another running program (it holds the file's lock), so
     // that a save onto it would destroy that program's results and be deleted when it ends.
@@ -76,6 +77,12 @@ public:
     // The whole lines the file holds on disk: with incomplete(), the lines before the first lost
     // one.
     std::uint64_t linesOnDisk() const { return m_diskLines; }
+    // Whether the results file no longer holds what this program wrote: another program wrote
+    // into it (the results are not kept, whatever a later save does).
+    bool changedElsewhere() const { return m_changedElsewhere; }
+    // Whether the last copyTo() failed after it had begun to write the target in place, so that
+    // the target holds neither its old content nor the results.
+    bool targetDamaged() const { return m_targetDamaged; }
     // The leftover file that open() moved aside, or empty.
     const std::filesystem::path& recoveredFile() const { return m_recovered; }
     const std::filesystem::path& path() const { return m_path; }
@@ -87,7 +94,7 @@ public:
 private:
     bool fail(std::string_view what, int code);
     // Moves the leftover content of the open file at m_path aside; false when it cannot be.
-    bool moveLeftoverAside(std::int64_t written);
+    bool moveLeftoverAside(std::int64_t written, const OpenFile& leftover);
 
     // Collected lines are written once this many bytes wait.
     static constexpr std::size_t FlushSize = 64 * 1024;
@@ -102,6 +109,8 @@ private:
     std::uint64_t m_diskBytes = 0; // whole lines on disk
     std::uint64_t m_diskLines = 0;
     bool m_incomplete = false;
+    bool m_changedElsewhere = false;
+    bool m_targetDamaged = false;
 };
 
 } // namespace orvane

@@ -3,7 +3,7 @@
 // The angular sums of the amplitude functions over the orders of the series.
 
 #include "mie/angular_types.h"
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::mie::angular {
 

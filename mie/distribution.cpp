@@ -1,9 +1,9 @@
-#include "mie/distribution.h"
+#include "orvane/mie/distribution.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <numbers>
 
@@ -14,6 +14,15 @@ namespace orvane::mie {
 void DistributionResult::clear() noexcept { *this = DistributionResult{}; }
 
 namespace {
+
+// Six significant digits in the C locale's form whatever the process's locale: "1.23457e+07".
+std::string sixDigits(double value)
+{
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
+}
 
 // Kronrod's 15-point extension of the 7-point Gauss-Legendre rule on [-1, 1] (Piessens et al.,
 // QUADPACK, 1983): nodes +-KronrodNodes[i]; the Gauss nodes are those of odd i.
@@ -117,9 +126,8 @@ std::string Integrator::sphereAt(double u, Result& sphere)
     const Status status = compute(m_sphere, m_workspace, sphere);
     if (status.ok())
         return {};
-    char where[64];
-    std::snprintf(where, sizeof where, " (at radius %.6g, x = %.6g)", std::exp(u), m_sphere.x);
-    return std::string(status.message()) + where;
+    return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
+           ", x = " + sixDigits(m_sphere.x) + ")";
 }
 
 std::string Integrator::evaluate(Panel& panel)
@@ -323,12 +331,8 @@ std::string Integrator::run(DistributionResult& result)
 {
     const auto [uLow, uHigh] = integrationRange();
     if (m_waveNumber * std::exp(uHigh) > MaxSizeParameter) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "the distribution reaches radii up to %.6g, beyond the largest size "
-                      "parameter 1e6 at this wavelength",
-                      std::exp(uHigh));
-        return text;
+        return "the distribution reaches radii up to " + sixDigits(std::exp(uHigh)) +
+               ", beyond the largest size parameter 1e6 at this wavelength";
     }
 
     // Initial panels: at most half a unit of ln r and MaxInitialPanelWidth of x wide, and no
@@ -487,9 +491,13 @@ std::string Integrator::angularPass(DistributionResult& result)
         integral = result.qExt;
         break;
     case PhaseNormalization::BohrenHuffman:
+    case PhaseNormalization::Wiscombe:
         integral = k2 * result.cSca;
         break;
-    case PhaseNormalization::Wiscombe:
+    case PhaseNormalization::Bohren:
+        integral = 4.0 * k2 * result.cSca;
+        break;
+    case PhaseNormalization::PiX2QExt:
         integral = k2 * result.cExt;
         break;
     }

@@ -1,4 +1,4 @@
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution_parameters.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,8 @@
 
 #include "mie/angular.h"
 #include "mie/angular_types.h"
+#include "mie/legendre_moments.h"
+#include "mie/sphere_finish.h"
 #include "mie/workspace_buffers.h"
 
 namespace orvane::mie {
@@ -26,12 +28,15 @@ void Workspace::setSimdPath(SimdPath path) noexcept
 namespace {
 
 // clang-format off
-constexpr std::array<PhaseNormalization, 7> Normalizations = {
+constexpr std::array<PhaseNormalization, 9> Normalizations = {
     PhaseNormalization::One, PhaseNormalization::Albedo, PhaseNormalization::FourPi,
     PhaseNormalization::QSca, PhaseNormalization::QExt, PhaseNormalization::BohrenHuffman,
-    PhaseNormalization::Wiscombe};
-constexpr std::array<std::string_view, 7> NormalizationNames = {
-    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe"};
+    PhaseNormalization::Wiscombe, PhaseNormalization::Bohren, PhaseNormalization::PiX2QExt};
+constexpr std::array<std::string_view, 9> NormalizationNames = {
+    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe", "bohren", "pi-x2-qext"};
+constexpr std::array<std::string_view, 9> NormalizationIntegrals = {
+    "1", "Qsca / Qext", "4 pi", "Qsca", "Qext", "pi x^2 Qsca", "pi x^2 Qsca", "4 pi x^2 Qsca",
+    "pi x^2 Qext"};
 
 struct ErrorText
 {
@@ -39,7 +44,7 @@ struct ErrorText
     std::string_view message;
 };
 
-constexpr std::array<ErrorText, 13> ErrorTexts = {{
+constexpr std::array<ErrorText, 16> ErrorTexts = {{
     {"ok",                   "no error"},
     {"not-finite",           "m, k and x must be finite numbers"},
     {"x-not-positive",       "the size parameter x must be above 0"},
@@ -53,6 +58,9 @@ constexpr std::array<ErrorText, 13> ErrorTexts = {{
     {"out-of-memory",        "not enough memory for this sphere"},
     {"x-too-small",          "the size parameter x must be at least 1e-8"},
     {"index-too-small",      "the refractive index |m - ik| must be at least 1e-3"},
+    {"no-layers",            "a layered sphere needs at least one layer"},
+    {"too-many-layers",      "a layered sphere has at most 100 layers"},
+    {"layers-out-of-order",  "the layers' size parameters must increase from the core outwards"},
 }};
 // clang-format on
 
@@ -108,8 +116,11 @@ double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, 
     case PhaseNormalization::QExt:
         return qExt;
     case PhaseNormalization::BohrenHuffman:
-        return Pi * x * x * qSca;
     case PhaseNormalization::Wiscombe:
+        return Pi * x * x * qSca;
+    case PhaseNormalization::Bohren:
+        return 4.0 * Pi * x * x * qSca;
+    case PhaseNormalization::PiX2QExt:
         return Pi * x * x * qExt;
     }
     return 1.0;
@@ -150,7 +161,7 @@ constexpr std::size_t TableLimit = std::size_t{1} << 16;
 // pass over the list. fromAngles tells that mu holds the cosines of the angle list the
 // workspace keeps, for which a plan kept from the last call serves again unchecked.
 void angularSums(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                 Workspace::Buffers& b, bool fromAngles)
+                 WorkspaceBuffers& b, bool fromAngles)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
@@ -158,10 +169,10 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
     const bool planKept =
-        b.planCount != Workspace::Buffers::NotKept && b.planMirror == mirror &&
+        b.planCount != WorkspaceBuffers::NotKept && b.planMirror == mirror &&
         ((fromAngles && b.planFromAngles) || sameBits(b.planCosines, b.planCount, mu, count));
     if (!planKept) {
-        b.planCount = Workspace::Buffers::NotKept;
+        b.planCount = WorkspaceBuffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
         resizeAtLeast(b.planSum, count);
@@ -244,41 +255,9 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
     }
 }
 
-// S1 and S2 of the plan's angle i from the sums: U + sign W.
-struct PlannedAmplitudes
-{
-    const Workspace::Buffers& b;
-    [[nodiscard]] std::complex<double> s1(std::size_t i) const
-    {
-        const auto j = static_cast<std::size_t>(b.planSum[i]);
-        const double sign = b.planSign[i];
-        return {b.u1Re[j] + sign * b.w1Re[j], b.u1Im[j] + sign * b.w1Im[j]};
-    }
-    [[nodiscard]] std::complex<double> s2(std::size_t i) const
-    {
-        const auto j = static_cast<std::size_t>(b.planSum[i]);
-        const double sign = b.planSign[i];
-        return {b.u2Re[j] + sign * b.w2Re[j], b.u2Im[j] + sign * b.w2Im[j]};
-    }
-};
-
-// S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
-// sign), written to s1 and s2 (see angularSums).
-void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2,
-                bool fromAngles)
-{
-    angularSums(mu, count, termCount, mirror, path, b, fromAngles);
-    const PlannedAmplitudes planned{b};
-    for (std::size_t i = 0; i < count; ++i) {
-        s1[i] = planned.s1(i);
-        s2[i] = planned.s2(i);
-    }
-}
-
 // The same into the real and imaginary parts of S1 and S2 apart (b.s1Re, ...), each padded.
 void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                     Workspace::Buffers& b)
+                     WorkspaceBuffers& b)
 {
     angularSums(mu, count, termCount, mirror, path, b, true);
     for (std::vector<double>* v : {&b.s1Re, &b.s1Im, &b.s2Re, &b.s2Im})
@@ -304,105 +283,130 @@ void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mi
     }
 }
 
-// P'_order(t) by the upward recurrence for the Legendre polynomials, with P_order(t) in value.
-double legendreDerivative(int order, double t, double& value)
+// Whether the angles of input are, bit for bit, those the workspace keeps from the last call
+// (checked then, and their cosines kept).
+bool anglesKept(const Input& input, const WorkspaceBuffers& b)
 {
-    double p0 = 1.0, p1 = t;
-    for (int l = 2; l <= order; ++l) {
-        const double p2 = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-        p0 = p1;
-        p1 = p2;
-    }
-    if (order == 1)
-        p0 = 1.0;
-    value = p1;
-    return order * (t * p1 - p0) / (t * t - 1.0);
+    return b.anglesUnit == input.angleUnit &&
+           sameBits(b.angles, b.anglesCount, input.angles.data(), input.angles.size());
 }
 
-// The nodes in [0, 1) (the positive half, with 0 for an odd order) and weights of the
-// Gauss-Legendre rule of the given order, by Newton's method on P_order from Tricomi's
-// estimate of each root.
-void gaussLegendre(int order, Workspace::Buffers& b)
+// Fills result from the nStop coefficients in the workspace and their sums (see
+// detail::finishSphere); g, the phase function and the polarisation from those of shape, which
+// differ from sums only for a sphere without contrast (noContrast: its amplitudes are exact
+// zeros, its coefficients in the workspace those of the limit m -> 1).
+Status finish(const Input& input, int nStop, series::SeriesSums sums,
+              const series::SeriesSums& shape, bool absorbing, bool noContrast, bool keptAngles,
+              Workspace& workspace, Result& result) noexcept
 {
-    if (b.gaussOrder == order)
-        return;
-    const auto half = static_cast<std::size_t>((order + 1) / 2);
-    b.gaussOrder = 0;
-    b.gaussNodes.resize(half);
-    b.gaussWeights.resize(half);
-    for (std::size_t i = 0; i < half; ++i) {
-        double t = std::cos(Pi * (static_cast<double>(i) + 0.75) / (order + 0.5));
-        double value = 0.0;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            const double derivative = legendreDerivative(order, t, value);
-            const double step = value / derivative;
-            t -= step;
-            if (std::abs(step) <= 1e-16)
-                break;
-        }
-        if (order % 2 == 1 && i + 1 == half)
-            t = 0.0;
-        // The derivative at the final node gives the weight.
-        const double derivative = legendreDerivative(order, t, value);
-        b.gaussNodes[i] = t;
-        b.gaussWeights[i] = 2.0 / ((1.0 - t * t) * derivative * derivative);
-    }
-    b.gaussOrder = order;
-}
+    try {
+        const double x = input.x;
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        if (!absorbing)
+            sums.qAbs = 0.0;
 
-// The Legendre moments chi_0 .. chi_(count-1) of S11, by Gauss-Legendre quadrature of an order
-// that integrates S11 P_l exactly (S11 is a polynomial of degree 2 termCount in mu).
-void legendreMoments(int count, int termCount, bool mirror, SimdPath path, Workspace::Buffers& b,
-                     std::vector<double>& moments)
-{
-    const int order = termCount + count / 2 + 1;
-    gaussLegendre(order, b);
-    const std::size_t half = b.gaussNodes.size();
-    // Both signs of every node: the positive ones first, then the negatives.
-    resizeAtLeast(b.legendre, 2 * half);
-    resizeAtLeast(b.gaussS1, 2 * half);
-    resizeAtLeast(b.gaussS2, 2 * half);
-    std::complex<double>* s1 = b.gaussS1.data();
-    std::complex<double>* s2 = b.gaussS2.data();
-    for (std::size_t i = 0; i < half; ++i) {
-        b.legendre[i] = b.gaussNodes[i];
-        b.legendre[half + i] = -b.gaussNodes[i];
-    }
-    const bool zeroNode = order % 2 == 1;
-    const std::size_t nodes = zeroNode ? 2 * half - 1 : 2 * half;
-    amplitudes(b.legendre.data(), nodes, termCount, mirror, path, b, s1, s2, false);
-    moments.assign(static_cast<std::size_t>(count), 0.0);
-    double total = 0.0;
-    for (std::size_t i = 0; i < nodes; ++i) {
-        const double t = b.legendre[i];
-        const double w = b.gaussWeights[i < half ? i : i - half];
-        const double s11 = 0.5 * (std::norm(s1[i]) + std::norm(s2[i]));
-        const double weighted = w * s11;
-        total += weighted;
-        double p0 = 1.0, p1 = t;
-        for (int l = 0; l < count; ++l) {
-            double p;
-            if (l == 0) {
-                p = 1.0;
-            } else if (l == 1) {
-                p = t;
-            } else {
-                p = ((2.0 * l - 1.0) * t * p1 - (l - 1.0) * p0) / l;
-                p0 = p1;
-                p1 = p;
+        result.termCount = nStop;
+        result.qSca = sums.qSca;
+        result.qAbs = sums.qAbs;
+        result.qExt = sums.qSca + sums.qAbs;
+        result.qBack = sums.qBack;
+        result.g = shape.qSca > 0.0 ? shape.gQSca / shape.qSca : 0.0;
+        // Qext - g Qsca = Qabs + Qsca (1 - g), without the cancellation of g near 1.
+        result.qPr = sums.qAbs + sums.qScaOneMinusG;
+        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
+        result.phaseIntegral =
+            phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
+
+        const std::size_t count = input.angles.size();
+        const Input::AngularQuantities& want = input.quantities;
+        const auto fit = [count](auto& list, bool wanted) {
+            if (wanted)
+                list.resize(count);
+            else
+                list.clear();
+        };
+        fit(result.cosines, true);
+        fit(result.s1, want.amplitudes);
+        fit(result.s2, want.amplitudes);
+        fit(result.s11, want.mueller);
+        fit(result.s12, want.mueller);
+        fit(result.s33, want.mueller);
+        fit(result.s34, want.mueller);
+        fit(result.polarization, want.polarization);
+        fit(result.phase, want.phase);
+        if (input.momentCount == 0)
+            result.moments.clear();
+        if (count == 0 && input.momentCount == 0)
+            return {};
+        const bool mirror = x <= MirrorSizeLimit;
+
+        if (count > 0) {
+            const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
+            if (!keptAngles) {
+                b.anglesCount = WorkspaceBuffers::NotKept;
+                b.planFromAngles = false;
+                resizeAtLeast(b.angles, count);
+                resizeAtLeast(b.anglesCosines, count);
+                if (input.angleUnit == AngleUnit::Degrees)
+                    functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
+                else
+                    std::copy(input.angles.begin(), input.angles.end(), b.anglesCosines.begin());
+                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
+                b.anglesUnit = input.angleUnit;
+                b.anglesCount = count;
             }
-            moments[static_cast<std::size_t>(l)] += weighted * p;
+            std::copy(b.anglesCosines.begin(),
+                      b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
+                      result.cosines.begin());
+            splitAmplitudes(b.anglesCosines.data(), count, nStop, mirror, workspace.simdPath(), b);
+            double* const noList = nullptr;
+            // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
+            // shape's own S11 integrates to pi x^2 times its Qsca.
+            const angular::AngleOutputs outputs{
+                b.s1Re.data(),
+                b.s1Im.data(),
+                b.s2Re.data(),
+                b.s2Im.data(),
+                count,
+                noContrast ? 0.0 : 1.0,
+                phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca),
+                want.amplitudes ? reinterpret_cast<double*>(result.s1.data()) : noList,
+                want.amplitudes ? reinterpret_cast<double*>(result.s2.data()) : noList,
+                want.mueller ? result.s11.data() : noList,
+                want.mueller ? result.s12.data() : noList,
+                want.mueller ? result.s33.data() : noList,
+                want.mueller ? result.s34.data() : noList,
+                want.polarization ? result.polarization.data() : noList,
+                want.phase ? result.phase.data() : noList};
+            functions.outputs(outputs);
         }
+        if (input.momentCount > 0) {
+            reserveMoments(nStop, input.momentCount, b.moments);
+            result.moments.resize(static_cast<std::size_t>(input.momentCount));
+            const series::SeriesBuffers& w = b.series;
+            legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
+                                            nStop, input.momentCount, b.moments,
+                                            result.moments.data());
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
     }
-    for (double& moment : moments)
-        moment /= total;
 }
 
 } // namespace
 
+Status detail::checkInput(const Input& input) noexcept { return check(input, true); }
+
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
     return NormalizationNames[static_cast<std::size_t>(normalization)];
+}
+
+std::string_view phaseNormalizationIntegral(PhaseNormalization normalization) noexcept
+{
+    return NormalizationIntegrals[static_cast<std::size_t>(normalization)];
 }
 
 std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name) noexcept
@@ -487,11 +491,8 @@ Status compute(const Input& input, Result& result) noexcept
 
 Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
 {
-    Workspace::Buffers& b = workspace.buffers();
-    const std::size_t count = input.angles.size();
-    // An angle list that is bit for bit the last call's was checked then, and keeps its cosines.
-    const bool keptAngles = b.anglesUnit == input.angleUnit &&
-                            sameBits(b.angles, b.anglesCount, input.angles.data(), count);
+    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    const bool keptAngles = anglesKept(input, b);
     const Status status = check(input, !keptAngles);
     if (!status.ok()) {
         result.clear();
@@ -514,91 +515,20 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             shape = series::limitCoefficients(x, nStop, workspace.simdPath(), b.series);
             sums = series::SeriesSums{};
         }
-        if (input.k == 0.0)
-            sums.qAbs = 0.0;
-
-        result.termCount = nStop;
-        result.qSca = sums.qSca;
-        result.qAbs = sums.qAbs;
-        result.qExt = sums.qSca + sums.qAbs;
-        result.qBack = sums.qBack;
-        result.g = shape.qSca > 0.0 ? shape.gQSca / shape.qSca : 0.0;
-        // Qext - g Qsca = Qabs + Qsca (1 - g), without the cancellation of g near 1.
-        result.qPr = sums.qAbs + sums.qScaOneMinusG;
-        result.albedo = input.k == 0.0 ? 1.0 : sums.qSca / result.qExt;
-        result.phaseIntegral =
-            phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
-
-        const Input::AngularQuantities& want = input.quantities;
-        const auto fit = [count](auto& list, bool wanted) {
-            if (wanted)
-                list.resize(count);
-            else
-                list.clear();
-        };
-        fit(result.cosines, true);
-        fit(result.s1, want.amplitudes);
-        fit(result.s2, want.amplitudes);
-        fit(result.s11, want.mueller);
-        fit(result.s12, want.mueller);
-        fit(result.s33, want.mueller);
-        fit(result.s34, want.mueller);
-        fit(result.polarization, want.polarization);
-        fit(result.phase, want.phase);
-        if (input.momentCount == 0)
-            result.moments.clear();
-        if (count == 0 && input.momentCount == 0)
-            return {};
-        const bool mirror = x <= MirrorSizeLimit;
-
-        if (count > 0) {
-            const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
-            if (!keptAngles) {
-                b.anglesCount = Workspace::Buffers::NotKept;
-                b.planFromAngles = false;
-                resizeAtLeast(b.angles, count);
-                resizeAtLeast(b.anglesCosines, count);
-                if (input.angleUnit == AngleUnit::Degrees)
-                    functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
-                else
-                    std::copy(input.angles.begin(), input.angles.end(), b.anglesCosines.begin());
-                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
-                b.anglesUnit = input.angleUnit;
-                b.anglesCount = count;
-            }
-            std::copy(b.anglesCosines.begin(),
-                      b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
-                      result.cosines.begin());
-            splitAmplitudes(b.anglesCosines.data(), count, nStop, mirror, workspace.simdPath(), b);
-            double* const noList = nullptr;
-            // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
-            // shape's own S11 integrates to pi x^2 times its Qsca.
-            const angular::AngleOutputs outputs{
-                b.s1Re.data(),
-                b.s1Im.data(),
-                b.s2Re.data(),
-                b.s2Im.data(),
-                count,
-                noContrast ? 0.0 : 1.0,
-                phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca),
-                want.amplitudes ? reinterpret_cast<double*>(result.s1.data()) : noList,
-                want.amplitudes ? reinterpret_cast<double*>(result.s2.data()) : noList,
-                want.mueller ? result.s11.data() : noList,
-                want.mueller ? result.s12.data() : noList,
-                want.mueller ? result.s33.data() : noList,
-                want.mueller ? result.s34.data() : noList,
-                want.polarization ? result.polarization.data() : noList,
-                want.phase ? result.phase.data() : noList};
-            functions.outputs(outputs);
-        }
-        if (input.momentCount > 0)
-            legendreMoments(input.momentCount, nStop, mirror, workspace.simdPath(), b,
-                            result.moments);
-        return {};
+        return finish(input, nStop, sums, shape, input.k != 0.0, noContrast, keptAngles, workspace,
+                      result);
     } catch (const std::bad_alloc&) {
         result.clear();
         return {ErrorCode::OutOfMemory};
     }
+}
+
+Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
+                            Workspace& workspace, Result& result) noexcept
+{
+    return finish(input, nStop, sums, sums, absorbing, false,
+                  anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
+                  result);
 }
 
 } // namespace orvane::mie

@@ -6,7 +6,7 @@
 #include <complex>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::mie::series {
 

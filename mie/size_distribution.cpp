@@ -1,8 +1,8 @@
-#include "mie/size_distribution.h"
+#include "orvane/mie/size_distribution.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace orvane::mie {
@@ -44,11 +44,13 @@ double modifiedGammaVeff(double alpha, double gamma)
     return std::expm1(std::lgamma(z + 2.0 * d) + std::lgamma(z) - 2.0 * std::lgamma(z + d));
 }
 
+// Six significant digits in the C locale's form whatever the process's locale: "1.23457e+07".
 std::string formatNumber(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
 }
 
 } // namespace

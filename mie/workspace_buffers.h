@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "mie/mie.h"
+#include "mie/legendre_moments.h"
 #include "mie/series.h"
+#include "orvane/mie/mie.h"
 
 namespace orvane::mie {
 
@@ -57,11 +58,23 @@ struct Workspace::Buffers
     // S1 and S2 at every input angle, in Bohren and Huffman's convention, split.
     std::vector<double> s1Re, s1Im, s2Re, s2Im;
 
-    // Gauss-Legendre nodes (the non-negative half) and weights of the last order asked for.
-    int gaussOrder = 0;
-    std::vector<double> gaussNodes, gaussWeights;
-    std::vector<double> legendre;
-    std::vector<std::complex<double>> gaussS1, gaussS2;
+    // The Legendre moments' coefficient vectors and recurrences.
+    MomentBuffers moments;
+
+    // The per-order arrays of a layered sphere (see layered.cpp), orders 0 .. termCount + 2.
+    std::vector<std::complex<double>> layerHa, layerSb, layerInnerD1, layerOuterD1;
+    std::vector<double> layerPsi, layerChi;
 };
+
+namespace detail {
+// The library's own way in to a workspace's buffers.
+struct WorkspaceAccess
+{
+    using Buffers = Workspace::Buffers;
+    static Buffers& buffers(Workspace& workspace) noexcept { return *workspace.m_buffers; }
+};
+} // namespace detail
+
+using WorkspaceBuffers = detail::WorkspaceAccess::Buffers;
 
 } // namespace orvane::mie

@@ -67,15 +67,27 @@ struct WorkFileOpening
 
 // Opens path for reading and writing as this program's own work file and locks it (the lock
 // lasts while the file is open). A missing file is created. An existing one is used only when
-// it is a regular file of this user, reached without a link, and not locked by any program;
-// its content is left as it is.
+// it is a regular file of this user with one link, reached without a link, and not locked by
+// any program; its content is left as it is. What the result says about it (leftoverSize,
+// leftoverWritten) is read under the lock, after the name was found to lead to the very file
+// locked, so two programs starting together never both take one file.
 WorkFileOpening openWorkFile(const std::filesystem::path& path);
 
-// Whether path is a regular file that a running program holds locked as its work file.
+// Whether path leads (by any name or link) to a regular file that a running program holds
+// locked as its work file.
 bool lockedByRunningProgram(const std::filesystem::path& path);
 
 // Renames from to to unless to exists (then false with errno EEXIST): nothing is replaced.
-bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// With file given, only while from still names that open file (else false with errno ESTALE).
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                            const OpenFile* file = nullptr);
+
+// Whether path leads (by this name or through links) to the open file itself.
+bool leadsToFile(const std::filesystem::path& path, const OpenFile& file);
+
+// Removes path only while it names the open file (same device and inode), so that a file
+// renamed away and a new one under the old name stay; false when nothing was removed.
+bool removeIfSameFile(const std::filesystem::path& path, const OpenFile& file);
 
 // ---- Saves ----------------------------------------------------------------------------------
 
@@ -87,17 +99,23 @@ bool saveTargetExists(const std::filesystem::path& target);
 //   "/dev/full is a device, not a regular file"; "/home/a/r.txt is write-protected"
 // Only regular files are written (a link is followed to its file); a file that exists must be
 // writable by this user and have a write permission at all (so mode 444 is refused for root
-// too).
+// too), and no running program may hold it locked (another program's results file, whatever
+// the name or link by which it is reached).
 std::string saveRefusal(const std::filesystem::path& target);
 
-// A new content for target, written safely. Where the folder is writable and target is missing
-// or a regular file of this user with one link, the content goes to a temporary file with a
-// short name beside it, which is synced and renamed over target once complete (permissions
-// kept; a new file gets those of any file the user makes): target is its old self or the whole
-// new content. Otherwise (a read-only folder, another owner, hard links) target is written in
-// place, cut to the new length and synced, so that its owner and links stay; the old content
-// changes only as the new one is written. A link is followed to the file it names; a dangling
-// link is replaced by the file.
+// A new content for target, written safely. The target is found once: its folder is opened and
+// every check, write and rename works from that descriptor and the name in it, so that a link or
+// file swapped in meanwhile is never what gets replaced. Where the folder is writable and target
+// is missing or a regular file of this user with one link, the content goes to a temporary file
+// with a short name beside it, which is synced and exchanged with target once complete; the file
+// it displaced must be the one checked, else the exchange is undone and the save fails
+// (permissions kept; a new file gets those of any file the user makes): target is its old self
+// or the whole new content. Otherwise (a read-only folder, another owner, hard links) target is
+// written in place, cut to the new length and synced, so that its owner and links stay; reserve()
+// makes sure of the space first, so that a full disk refuses the save before the first byte. A
+// link is followed to the file it names; a dangling link is replaced by the file. While the
+// replacement lives the target is held with a shared lock, so no program takes it as its work
+// file meanwhile.
 class FileReplacement
 {
 public:
@@ -109,31 +127,59 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool ok() const { return m_error.empty(); }
+    // Makes sure that size bytes of new content will fit, before the first write: written in
+    // place, a file system without the space refuses the save while the old file is whole.
+    bool reserve(std::uint64_t size);
     bool write(std::string_view bytes);
+    // Everything of commit() but the final step (the rename, or the cut to length in place),
+    // so that two files can be made ready before either is replaced.
+    bool prepare();
     // Completes the replacement; false with error() when anything failed on the way.
     bool commit();
     // Why it failed: "cannot write /home/a/r.txt: No space left on device".
     const std::string& error() const { return m_error; }
     bool inPlace() const { return m_inPlace; }
+    // Whether the old file no longer holds its old content although the replacement failed
+    // (written in place, a failure after the first byte).
+    bool damaged() const { return m_inPlace && m_touched && !m_done; }
 
 private:
     bool fail(std::string what, int code);
     void abandon();
+    bool replaceName();
 
-    std::filesystem::path m_target;      // as given, for messages
-    std::filesystem::path m_destination; // the file replaced (a link followed)
-    std::filesystem::path m_temporary;   // empty when written in place
+    std::filesystem::path m_target; // as given, for messages
+    OpenFile m_folder;              // the folder of the file replaced (a link followed)
+    std::string m_name;             // the file replaced, in m_folder
+    std::string m_temporary;        // in m_folder; empty when written in place
     OpenFile m_file;
+    OpenFile m_held;            // holds the shared lock on the file replaced (the rename path)
+    std::uint64_t m_device = 0; // what stands at m_name now: the file checked
+    std::uint64_t m_inode = 0;
+    bool m_existing = false; // something (a file, a dangling link) stands at m_name
     std::uint64_t m_written = 0;
     int m_keepMode = -1; // the permissions to give the new file
     bool m_inPlace = false;
+    bool m_touched = false; // a byte of the old file was changed
+    bool m_prepared = false;
     bool m_done = false;
     std::string m_error;
 };
 
-// Replaces target's content with content through a FileReplacement; false with error set.
+// Replaces target's content with content through a FileReplacement (its space reserved first);
+// false with error set, which says too when the old file was damaged.
 bool replaceFileContent(const std::filesystem::path& target, std::string_view content,
                         std::string& error);
+
+// Removes target (a stale companion of a file just replaced), or empties it where its folder
+// refuses the removal; only a regular file that no program holds, never a link's own name.
+struct StaleFileRemoval
+{
+    bool done = false;    // nothing of the old content is left (or there was none)
+    bool emptied = false; // cut to nothing in place, as its folder keeps its name
+    std::string error;    // why not done
+};
+StaleFileRemoval removeStaleFile(const std::filesystem::path& target);
 
 // ---- Reading ----------------------------------------------------------------------------------
 

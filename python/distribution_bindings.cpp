@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bindings.h"
-#include "mie/distribution.h"
-#include "mie/distribution_parameters.h"
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
 
 namespace orvane::python {
 namespace {

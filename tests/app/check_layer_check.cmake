@@ -5,13 +5,13 @@ cmake_minimum_required(VERSION 3.25)
 
 set(tree ${WORK}/tree)
 file(REMOVE_RECURSE ${tree})
-file(MAKE_DIRECTORY ${tree}/low ${tree}/high ${tree}/gui ${tree}/tests)
+file(MAKE_DIRECTORY ${tree}/low/include/low ${tree}/high ${tree}/gui ${tree}/tool ${tree}/tests)
 file(WRITE ${tree}/tests/helper.h "#pragma once\n")
 file(WRITE ${tree}/gui/gui.h "#pragma once\n#include <QWidget>\n#include \"low/low.h\"\n")
 file(WRITE ${tree}/high/high.h "#pragma once\n#include \"low/low.h\"\n")
-file(WRITE ${tree}/high/high.cpp "#include \"high.h\"\n#include <vector>\n")
+file(WRITE ${tree}/high/high.cpp "#include \"high.h\"\n#include \"low/api.h\"\n#include <vector>\n")
 
-# write_table(file allowed cycle): three targets; low may use the folders allowed names.
+# write_table(file allowed cycle): four targets; low may use the folders allowed names.
 function(write_table file low_allowed low_cycle)
     file(WRITE ${file} "
 set(LAYER_low_FOLDER low)
@@ -29,8 +29,13 @@ set(LAYER_gui_SOURCES \"\")
 set(LAYER_gui_ALLOWED low)
 set(LAYER_gui_QT ON)
 set(LAYER_gui_CYCLE OFF)
-set(LAYER_TARGETS \"low;high;gui\")
-set(LAYER_FOLDERS \"low;high;gui\")
+set(LAYER_tool_FOLDER tool)
+set(LAYER_tool_SOURCES tool/tool.cpp)
+set(LAYER_tool_ALLOWED \"\")
+set(LAYER_tool_QT OFF)
+set(LAYER_tool_CYCLE OFF)
+set(LAYER_TARGETS \"low;high;gui;tool\")
+set(LAYER_FOLDERS \"low;high;gui;tool\")
 ")
 endfunction()
 
@@ -42,8 +47,11 @@ function(run_check table out_status out_text)
 endfunction()
 
 # The faults: low includes upwards, a test's header, a header that is not there and Qt, its
-# header includes upwards too, and low is said to reach itself.
+# headers (the public one in low/include too) include upwards, low is said to reach itself,
+# and tool includes low's public header without linking low.
 file(WRITE ${tree}/low/low.h "#pragma once\n#include \"high/high.h\"\n")
+file(WRITE ${tree}/low/include/low/api.h "#pragma once\n#include \"high/high.h\"\n")
+file(WRITE ${tree}/tool/tool.cpp "#include \"low/api.h\"\n")
 file(WRITE ${tree}/low/low.cpp
      "#include \"low.h\"\n#include \"tests/helper.h\"\n#include \"gone.h\"\n#  include <QString>\n")
 write_table(${WORK}/faulty.cmake "" ON)
@@ -56,6 +64,8 @@ foreach(expected
         "low/low.cpp: \"tests/helper.h\" is not a library's header"
         "low/low.cpp: \"gone.h\" is no file of the tree"
         "low/low.cpp: <QString> is Qt, which low/ does not link"
+        "low/include/low/api.h: \"high/high.h\" is in high/, which low/ does not link"
+        "tool/tool.cpp: \"low/api.h\" is in low/, which tool/ does not link"
         "low links itself")
     string(FIND "${text}" "${expected}" at)
     if(at EQUAL -1)
@@ -69,8 +79,10 @@ foreach(unexpected "high/high.cpp:" "high/high.h:" "gui/gui.h:")
     endif()
 endforeach()
 
-# Mended: low includes only its own header and the standard library.
+# Mended: low includes only its own headers and the standard library, and tool nothing of low.
 file(WRITE ${tree}/low/low.h "#pragma once\n#include <string>\n")
+file(WRITE ${tree}/low/include/low/api.h "#pragma once\n#include <string>\n")
+file(WRITE ${tree}/tool/tool.cpp "#include <string>\n")
 file(WRITE ${tree}/low/low.cpp "#include \"low.h\"\n")
 write_table(${WORK}/sound.cmake "" OFF)
 run_check(${WORK}/sound.cmake status text)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/engine_command.h"
-#include "batch/number_text.h"
+#include "numtext/plain_number.h"
 #include "tests/batch/failing_input.h"
 
 #include <gtest/gtest.h>

@@ -26,6 +26,7 @@
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/golden_file.h"
 #include "tests/support/program_place.h"
@@ -655,19 +656,59 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
 }
 
 // Standard output closed at start: no file of the session takes its place, so a picture for
-// standard output never lands in the results.
+// standard output never lands in the results; and writing it there fails the step, as on a
+// full disk, instead of passing for done.
 TEST(OrvaneBatchProgram, AClosedStandardOutputIsNoPlaceForTheSessionsFiles)
 {
     Sandbox sandbox;
     const std::string program = ORVANE_BATCH_PROGRAM;
     test::writeFileBytes("pictures.session", "size-range\nrun\ngraph phase -\nsave closed.txt\n");
     test::writeFileBytes("plain.session", "size-range\nrun\nsave plain.txt\n");
-    EXPECT_EQ(runProgram(program + " session pictures.session >&- 2> err.txt"), 0)
+    EXPECT_EQ(runProgram(program + " session --keep-going pictures.session >&- 2> err.txt"), 1);
+    EXPECT_NE(test::readFileBytes("err.txt").find(
+                  "line 3: the phase graph could not be written to standard output"),
+              std::string::npos)
         << test::readFileBytes("err.txt");
     EXPECT_EQ(runProgram(program + " session plain.session > /dev/null 2> err.txt"), 0);
     const std::string saved = test::readFileBytes("closed.txt");
     EXPECT_EQ(saved.find("PNG"), std::string::npos);
     EXPECT_TRUE(saved == test::readFileBytes("plain.txt"));
+}
+
+// orvane-batch under a locale with a decimal comma writes what it writes under the C locale:
+// a session whose graph step starts Qt (which sets the C library's locale from the
+// environment) and then exports and saves, and the engine and mie commands' tables.
+TEST(OrvaneBatchProgram, WritesTheSameBytesUnderACommaLocale)
+{
+    ASSERT_TRUE(test::commaLocaleAvailable()) << test::CommaLocale().why();
+    Sandbox sandbox;
+    const std::string program = ORVANE_BATCH_PROGRAM;
+    test::writeFileBytes("graphs.session", "options angles=37\nsize-range\nrun\n"
+                                           "graph phase phase.png\nexport drops.csv\n"
+                                           "save saved.txt\n");
+    test::writeFileBytes("engine.txt", "1.42 0.002 10\n1.33 0 0.5\n");
+    test::writeFileBytes("spheres.csv", "m,k,x\n1.33,0,10\n1.5,0.01,2.5\n");
+    const char* outputs[] = {"drops.csv", "drops-phase.csv", "saved.txt", "engine.out", "mie.out"};
+    std::vector<std::string> plain;
+    for (const char* locale : {"C", test::CommaLocaleName}) {
+        SCOPED_TRACE(locale);
+        const std::string env = std::string("LC_ALL=") + locale + " ";
+        ASSERT_EQ(runProgram(env + program + " session graphs.session > /dev/null"), 0);
+        ASSERT_EQ(runProgram(env + program + " engine --angles 5 < engine.txt > engine.out"), 0);
+        ASSERT_EQ(runProgram(env + program +
+                             " mie --angles 0:180:22.5 --mueller < spheres.csv > mie.out"),
+                  0);
+        std::vector<std::string> files;
+        for (const char* name : outputs)
+            files.push_back(test::readFileBytes(name));
+        if (plain.empty()) {
+            plain = files;
+            EXPECT_NE(plain[0].find(",1.41999996,"), std::string::npos) << plain[0];
+            continue;
+        }
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(files[i] == plain[i]) << outputs[i] << ":\n" << files[i].substr(0, 400);
+    }
 }
 
 // A session stopped by a signal removes its private folder and ends as by that signal.

@@ -10,7 +10,11 @@ set -euo pipefail
 # start DIR PROGRAM: starts it in DIR, waits for its results file; sets pid.
 start() {
     local dir=$1 program=$2
-    (cd "$dir" && exec env XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
+    # Its own private run-time folder, whatever the caller's environment holds (Qt warns on
+    # standard error without one).
+    mkdir -p -m 700 "$dir/runtime"
+    (cd "$dir" && exec env XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime" \
+        QT_QPA_PLATFORM=offscreen \
         "$program" >"$dir/out" 2>&1) &
     pid=$!
     for _ in $(seq 100); do

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mainwindow/results_file.h"
+#include "platform/file_replace.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temporary_folder.h"
@@ -96,6 +97,15 @@ TEST_F(ResultsFileTest, ANameInTheWayIsLeftAloneAndTheNextNameTaken)
          false},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, false},
+        // A second name makes the file somebody's: results would go into that other name too.
+        {"a hard link to an empty file",
+         [&](const fs::path& p) {
+             writeFileBytes(m_dir / "empty.txt", "");
+             fs::create_hard_link(m_dir / "empty.txt", p);
+         },
+         false},
+        {"a hard-linked leftover", [&](const fs::path& p) { fs::create_hard_link(victim, p); },
+         false},
         {"another user's leftover",
          [](const fs::path& p) {
              writeFileBytes(p, "their results\r\n");
@@ -144,6 +154,47 @@ TEST_F(ResultsFileTest, ASecondProgramInTheSameFolderGetsAFileOfItsOwn)
     }
     EXPECT_FALSE(fs::exists(m_dir / "orvane-2.tmp"));
     EXPECT_EQ(readFileBytes(first.path()), "first\r\n");
+}
+
+// Another program's results file, reached by any name or link, is no save target; and a program
+// removes at its end only its own file, by device and inode, never what now has its name.
+TEST_F(ResultsFileTest, AnotherProgramsResultsAreNeverWrittenNorRemoved)
+{
+    ResultsFile first;
+    ASSERT_TRUE(first.open(m_dir));
+    first.writeLine("results of the first program");
+    ASSERT_TRUE(first.flush());
+    const std::string results = readFileBytes(first.path());
+    fs::create_hard_link(first.path(), m_dir / "copy.txt");
+    fs::create_symlink(first.path(), m_dir / "link.txt");
+    fs::create_directory(m_dir / "elsewhere");
+    for (const char* name : {"copy.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ResultsFile::heldByAnotherProgram(m_dir / name));
+        EXPECT_TRUE(first.isSameFile(m_dir / name));
+        std::string error;
+        EXPECT_FALSE(replaceFileContent(m_dir / name, "a session's save", error));
+        EXPECT_NE(error.find("is held by a running program"), std::string::npos) << error;
+        ResultsFile other;
+        ASSERT_TRUE(other.open(m_dir / "elsewhere")) << other.error();
+        other.writeLine("x");
+        EXPECT_FALSE(other.copyTo(m_dir / name));
+    }
+    EXPECT_EQ(readFileBytes(first.path()), results);
+    fs::remove(m_dir / "copy.txt");
+    fs::remove(m_dir / "link.txt");
+
+    // The user renames the file; a second program starts and takes the free name.
+    fs::rename(first.path(), m_dir / "mycopy.txt");
+    ResultsFile second;
+    ASSERT_TRUE(second.open(m_dir));
+    EXPECT_EQ(second.path(), m_dir / "orvane.tmp");
+    EXPECT_FALSE(first.isSameFile(second.path()));
+    second.writeLine("results of the second program");
+    ASSERT_TRUE(second.flush());
+    first.closeAndRemove();
+    EXPECT_EQ(readFileBytes(m_dir / "orvane.tmp"), "results of the second program\r\n");
+    EXPECT_EQ(readFileBytes(m_dir / "mycopy.txt"), results);
 }
 
 TEST_F(ResultsFileTest, CopyReplacesTheTargetWholeAndLeavesTheResults)

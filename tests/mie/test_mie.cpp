@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,10 @@ TEST(MiePhase, EveryNormalizationIntegratesToItsValue)
                                        result.qSca,
                                        result.qExt,
                                        Pi * input.x * input.x * result.qSca,
+                                       Pi * input.x * input.x * result.qSca,
+                                       4.0 * Pi * input.x * input.x * result.qSca,
                                        Pi * input.x * input.x * result.qExt};
+            static_assert(std::size(expected) == 9);
             EXPECT_DOUBLE_EQ(result.phaseIntegral, expected[static_cast<int>(normalization)]);
         }
     }
@@ -167,6 +170,80 @@ TEST(MiePhase, LegendreMomentsMatchTheAsymmetryAndAQuadrature)
             EXPECT_NEAR(result.moments[static_cast<std::size_t>(l)], 2.0 * Pi * simpson(weighted),
                         1e-8)
                 << "l = " << l;
+        }
+    }
+}
+
+// The nodes and weights of the Gauss-Legendre rule of order n on [-1, 1], by Newton's method.
+void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weights)
+{
+    nodes.assign(static_cast<std::size_t>(n), 0.0);
+    weights.assign(static_cast<std::size_t>(n), 0.0);
+    const auto derivative = [n](double t) {
+        return n * (t * std::legendre(n, t) - std::legendre(n - 1, t)) / (t * t - 1.0);
+    };
+    for (int i = 0; i < n; ++i) {
+        double t = std::cos(Pi * (i + 0.75) / (n + 0.5));
+        for (int step = 0; step < 50; ++step) {
+            const double dt = std::legendre(n, t) / derivative(t);
+            t -= dt;
+            if (std::abs(dt) < 1e-16)
+                break;
+        }
+        const double d = derivative(t);
+        nodes[static_cast<std::size_t>(i)] = t;
+        weights[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - t * t) * d * d);
+    }
+}
+
+// The moments from the coefficients against an exact quadrature of S11 (a polynomial of degree
+// 2 termCount in mu): every moment up to the last one S11 has, zeros past it, on both sides of
+// the mirror limit and for a count far beyond the series.
+TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
+{
+    struct Row
+    {
+        const char* name;
+        Input input;
+        int count;
+        double tolerance; // the quadrature's own round-off grows with x
+    };
+    const Row rows[] = {
+        {"x 0.3, every moment and zeros past 2N", sphere(1.5, 0.0, 0.3), 26, 1e-12},
+        {"x 40 absorbing", sphere(1.59, 0.01, 40.0), 40, 1e-12},
+        {"x 300, three moments", sphere(1.33, 1e-4, 300.0), 3, 1e-11},
+        {"x 1500 clear", sphere(1.33, 0.0, 1500.0), 6, 2e-11},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Input input = row.input;
+        input.momentCount = row.count;
+        Result result;
+        ASSERT_TRUE(compute(input, result).ok());
+        ASSERT_EQ(result.moments.size(), static_cast<std::size_t>(row.count));
+        EXPECT_EQ(result.moments[0], 1.0);
+        EXPECT_NEAR(result.moments[1], result.g, 1e-13);
+
+        std::vector<double> nodes, weights;
+        gaussLegendre(result.termCount + row.count / 2 + 2, nodes, weights);
+        Input atNodes = row.input;
+        atNodes.angles = nodes;
+        atNodes.angleUnit = AngleUnit::Cosine;
+        Result s;
+        ASSERT_TRUE(compute(atNodes, s).ok());
+        double total = 0.0;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            total += weights[i] * s.s11[i];
+        for (int l = 0; l < row.count; ++l) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                sum += weights[i] * s.s11[i] * std::legendre(l, nodes[i]);
+            const double expected = sum / total;
+            const auto index = static_cast<std::size_t>(l);
+            if (l > 2 * result.termCount)
+                EXPECT_EQ(result.moments[index], 0.0) << "l = " << l;
+            else
+                EXPECT_NEAR(result.moments[index], expected, row.tolerance) << "l = " << l;
         }
     }
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mie/mie.h"
+#include "orvane/mie/mie.h"
 
 #include <gtest/gtest.h>
 

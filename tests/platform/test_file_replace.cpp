@@ -1,10 +1,14 @@
 // The file service on real files: what a save replaces and how, what it refuses, the work file
 // that is never reached through a link, and reads that never block or swallow a huge file.
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_replace.h"
@@ -142,6 +146,112 @@ TEST_F(FileReplaceTest, DevicesAreRefusedAndStayDevices)
     EXPECT_FALSE(replaceFileContent(device, "results", error));
     EXPECT_EQ(error, device.string() + " is a device, not a regular file");
     EXPECT_TRUE(S_ISCHR(statOf(device).st_mode));
+}
+
+// A save races a process that keeps swapping what stands at its target: a link to a file it may
+// replace, a link to a write-protected file, a link to a FIFO, a FIFO itself. Whatever moment
+// the swap lands on, the save replaces the allowed file or nothing: the protected file keeps its
+// bytes and mode, and every FIFO and link is still there as it was made. The swapper exchanges
+// names (it never destroys anything itself), and both sides are bounded in time.
+TEST_F(FileReplaceTest, ASwapDuringSavesNeverLeadsThemToAFileTheyMustNotReplace)
+{
+    struct Row
+    {
+        const char* name;
+        bool targetIsLink; // out.txt starts as a link to the allowed file, else as that file
+    };
+    const Row rows[] = {{"links swapped over a link", true},
+                        {"a FIFO swapped for the file", false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path base = m_dir / ("race-" + std::to_string(++n));
+        const fs::path work = base / "work";
+        const fs::path safe = base / "safe";
+        const fs::path guard = base / "guard";
+        for (const fs::path& folder : {work, safe, guard})
+            fs::create_directories(folder);
+        const fs::path allowed = row.targetIsLink ? safe / "allowed.txt" : work / "out.txt";
+        writeFileBytes(allowed, "allowed");
+        writeFileBytes(guard / "protected.txt", "protected");
+        fs::permissions(guard / "protected.txt", fs::perms::owner_read | fs::perms::group_read);
+        ASSERT_EQ(::mkfifo((guard / "fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((work / "spare-fifo").c_str(), 0600), 0);
+        std::vector<std::string> spares{"spare-fifo"};
+        if (row.targetIsLink) {
+            fs::create_symlink(allowed, work / "out.txt");
+            fs::create_symlink(guard / "protected.txt", work / "spare-protected");
+            fs::create_symlink(guard / "fifo", work / "spare-guarded-fifo");
+            spares.insert(spares.end(), {"spare-protected", "spare-guarded-fifo"});
+        }
+        const auto protectedBefore = statOf(guard / "protected.txt");
+        const auto fifoBefore = statOf(guard / "fifo");
+        const auto spareFifoBefore = statOf(work / "spare-fifo");
+
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0};
+        std::thread swapper([&] {
+            const std::string out = (work / "out.txt").string();
+            for (std::size_t i = 0; !stop.load(); ++i) {
+                const std::string spare = (work / spares[i % spares.size()]).string();
+                // Out and back again, so that the target spends about half its time swapped.
+                if (::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) ==
+                    0)
+                    ++swaps;
+                ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+                // A pause now and then lets whole saves through between the swaps too.
+                if (i % 8 == 7)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        int saves = 0;
+        int saved = 0;
+        while (std::chrono::steady_clock::now() < deadline && saves < 5000) {
+            std::string error;
+            saved += replaceFileContent(work / "out.txt", "saved " + std::to_string(++saves), error)
+                         ? 1
+                         : 0;
+        }
+        stop = true;
+        swapper.join();
+        EXPECT_GT(swaps.load(), 0);
+        EXPECT_GT(saved, 0) << "no save got through: the race was not run";
+
+        const auto protectedAfter = statOf(guard / "protected.txt");
+        EXPECT_EQ(readFileBytes(guard / "protected.txt"), "protected");
+        EXPECT_EQ(protectedAfter.st_ino, protectedBefore.st_ino);
+        EXPECT_EQ(protectedAfter.st_mode, protectedBefore.st_mode);
+        EXPECT_TRUE(S_ISFIFO(statOf(guard / "fifo").st_mode));
+        EXPECT_EQ(statOf(guard / "fifo").st_ino, fifoBefore.st_ino);
+        // The FIFO and the links are all there under some name. Where links were swapped the
+        // saves never wrote into the work folder: nothing else is there, no temporary file
+        // either. Where the file itself was swapped, a save that found another file in its
+        // place left that where the swaps took it; regular files only hold what was saved.
+        int fifos = 0;
+        int links = 0;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(work)) {
+            const struct stat st = statOf(entry.path());
+            fifos += S_ISFIFO(st.st_mode) && st.st_ino == spareFifoBefore.st_ino ? 1 : 0;
+            links += S_ISLNK(st.st_mode) ? 1 : 0;
+            if (S_ISREG(st.st_mode)) {
+                ++files;
+                const std::string bytes = readFileBytes(entry.path());
+                EXPECT_TRUE(bytes == "allowed" || bytes.rfind("saved ", 0) == 0) << bytes;
+            }
+        }
+        EXPECT_EQ(fifos, 1);
+        EXPECT_EQ(links, row.targetIsLink ? 3 : 0);
+        EXPECT_EQ(files > 0, !row.targetIsLink);
+        if (row.targetIsLink) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()),
+                      static_cast<long>(spares.size()) + 1);
+            EXPECT_EQ(std::distance(fs::directory_iterator(safe), fs::directory_iterator()), 1);
+            EXPECT_TRUE(fs::is_regular_file(allowed));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(guard), fs::directory_iterator()), 2);
+    }
 }
 
 TEST_F(FileReplaceTest, AReplacedFileKeepsItsPermissionsAndALinkKeepsLeadingToIt)

@@ -2,13 +2,13 @@
 // whose process is killed half way. Nothing already saved or still to be saved may be lost,
 // and every failure says which file and why.
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "failing_places.h"
 #include "mainwindow/results_file.h"
+#include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -138,64 +138,68 @@ TEST_F(FileFaults, SaveThatFillsTheDiskHalfWayKeepsTheOldFileAndTheResults)
     EXPECT_EQ(readFileBytes(m_temp.path() / "elsewhere.txt"), expected);
 }
 
+// A target with a second link is written in place; on a disk without room for the results it
+// keeps its old content whole, and nothing claims it was damaged.
+TEST_F(FileFaults, SaveInPlaceOntoAFullDiskKeepsTheOldFileWhole)
+{
+    test::LimitedSpace space(m_temp.path(), 64 * 1024);
+    const fs::path target = space.folder() / "saved.txt";
+    writeFileBytes(target, "old results\r\n");
+    fs::create_hard_link(target, space.folder() / "second name.txt");
+    ResultsFile file;
+    ASSERT_TRUE(file.open(m_temp.path()));
+    const std::string expected = resultLines(file, 2000);
+
+    space.engage();
+    EXPECT_FALSE(file.copyTo(target));
+    space.release();
+    EXPECT_NE(file.error().find(space.failureReason()), std::string::npos) << file.error();
+    EXPECT_FALSE(file.targetDamaged());
+    EXPECT_EQ(readFileBytes(target), "old results\r\n");
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    EXPECT_EQ(readFileBytes(file.path()), expected);
+}
+
 TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
 {
     const fs::path target = m_temp.path() / "saved.txt";
     writeFileBytes(target, "old results\r\n");
     const fs::path results = m_temp.path() / "results";
     fs::create_directories(results);
+    ResultsFile file;
+    ASSERT_TRUE(file.open(results)) << file.error();
+    const std::string expected = resultLines(file, 2000);
+    const std::string half = expected.substr(0, expected.size() / 2);
 
-    // The program is killed while its copy is being written (before it is flushed to disk and
-    // put in place); each try writes more, until one is caught in the act.
-    for (int lines = 50000; lines <= 800000; lines *= 2) {
-        ResultsFile file;
-        ASSERT_TRUE(file.open(results));
-        std::string line(78, '=');
-        for (int i = 0; i < lines; ++i)
-            ASSERT_TRUE(file.writeLine(line));
-        ASSERT_TRUE(file.flush());
-        const std::uint64_t size = file.size();
-
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            file.copyTo(target);
-            ::_exit(0);
-        }
-        bool caught = false;
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             !caught && std::chrono::steady_clock::now() < until;) {
-            for (const auto& entry : fs::directory_iterator(m_temp.path())) {
-                const std::string name = entry.path().filename().string();
-                std::error_code ec;
-                if (name.starts_with("saved.txt.") && entry.file_size(ec) > 0 && !ec) {
-                    caught = true;
-                    break;
-                }
-            }
-            int status = 0;
-            if (!caught && ::waitpid(child, &status, WNOHANG) == child)
-                break; // done before it could be caught
-        }
-        if (caught)
-            ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!caught || !WIFSIGNALED(status)) {
-            // It finished first: the new copy is whole, so try again with more.
-            ASSERT_EQ(fs::file_size(target), size);
-            writeFileBytes(target, "old results\r\n");
-            continue;
-        }
-        EXPECT_EQ(readFileBytes(target), "old results\r\n");
-        EXPECT_EQ(fs::file_size(file.path()), size);
-        // The killed copy stays as a temporary file beside the target, never under its name.
-        for (const std::string& name : entryNames(m_temp.path()))
-            EXPECT_TRUE(name == "saved.txt" || name == "results" || name.starts_with("saved.txt."))
-                << name;
-        return;
+    // The child saves as a save does, through the file service, and is killed after writing
+    // half the results and before the commit: no destructor, no clean-up, nothing flushed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileReplacement replacement(target);
+        if (!replacement.ok() || !replacement.write(half))
+            ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
     }
-    GTEST_SKIP() << "every copy finished before it could be killed";
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child did not reach the kill (status " << status << ")";
+
+    EXPECT_EQ(readFileBytes(target), "old results\r\n");
+    EXPECT_EQ(readFileBytes(file.path()), expected);
+    // The half-written copy stays as a temporary file beside the target, never under its name.
+    std::vector<std::string> others;
+    for (const std::string& name : entryNames(m_temp.path()))
+        if (name != "saved.txt" && name != "results")
+            others.push_back(name);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(readFileBytes(m_temp.path() / others.front()), half);
+
+    // The next save is not hindered by what the killed one left.
+    ASSERT_TRUE(file.copyTo(target)) << file.error();
+    EXPECT_EQ(readFileBytes(target), expected);
 }
 
 } // namespace

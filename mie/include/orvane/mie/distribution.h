@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "mie/mie.h"
-#include "mie/size_distribution.h"
+#include "orvane/mie/mie.h"
+#include "orvane/mie/size_distribution.h"
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 inline constexpr double DefaultDistributionTolerance = 1e-6;
@@ -96,3 +98,4 @@ DistributionStatus computeDistribution(const SizeDistribution& distribution,
                                        DistributionResult& result) noexcept;
 
 } // namespace orvane::mie
+#pragma GCC visibility pop
