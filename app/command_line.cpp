@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <span>
 
 namespace orvane {
@@ -71,6 +72,69 @@ Files:
 Exit status: 0, or 2 for a wrong command line.
 )";
 // clang-format on
+
+constexpr std::string_view HelpPlot = R"(Usage: orvane-plot [--help | --version] [QT-OPTIONS] [FILE]
+Usage: orvane-plot --export OUT [--size WIDTHxHEIGHT] [--scale FACTOR] FILE
+
+Orvane Plot draws the scattering of light by homogeneous spheres and by size distributions of
+spheres (Mie theory, in double precision) in a resizable window: the efficiencies, the
+cross-sections, g and the albedo against the size parameter, the radius, the wavelength or the
+index, or the phase function, the Mueller elements and the polarisation against the angle, on
+linear or log axes, several curves and kept sets at once, with zoom, a readout, export,
+copying and printing. It opens the plot file FILE, or the plot of the last session. With
+--export it draws FILE into OUT without a window or a display and exits.
+
+Options:
+  --help, -h              show this text and exit
+  --version               show the version and exit
+  --export OUT            draw FILE into OUT, by its extension: .png, .svg, .pdf or .csv
+                          (the plotted data)
+  --size WIDTHxHEIGHT     the picture's size in pixels, 16 to 20000 each (default 800x600)
+  --scale FACTOR          a PNG's pixels per pixel of the size, 0.1 to 16 (default 1)
+
+Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed on to Qt.
+
+Plot files (JSON, extension .orvplot), every key but version optional:
+  version        1
+  sphere         m, k (the index m - ik), medium (the medium's index); the size as x, or
+                 as radius and wavelength (in vacuum) in unit: nm, um, mm, cm or m
+  vary           input: x, radius, wavelength, m or k; from, to; points (2 to 100000);
+                 spacing: linear or log; unit of from and to (a radius or wavelength)
+  distribution   kind: lognormal, lognormal-volume, gamma, modified-gamma or power-law,
+                 its parameters by name (rg, sigma, reff, veff, alpha, b, gamma, r1, r2)
+                 in the sphere's unit, tolerance; one sphere without it
+  plot           efficiency or angular
+  quantities     efficiency: qext, qsca, qabs, qback, qpr, g, albedo, cext, csca, cabs,
+                 cback, cpr; angular: phase, s11, s12/s11, s33/s11, s34/s11,
+                 polarization, |s1|^2, |s2|^2
+  right          the quantities drawn against the right-hand y axis
+  angles         "0:180:0.5" (start:stop:step), "0,10,20" (a list) or a count 181
+  x              in an angular plot, the value of the varying input shown
+  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman or wiscombe
+  axes           x, y and y2, each with scale (linear or log) and min and max (both,
+                 or neither for a range that holds the data)
+  grid, polar    true or false
+  keep           a list of sets of inputs (sphere, vary, distribution, angles, x,
+                 normalization), each overriding the current ones for one more set of
+                 curves
+A file with an unknown key or a refused value is refused with the key and the reason.
+
+Example:
+  {"version": 1,
+   "sphere": {"m": 1.33, "k": 0.0, "medium": 1.0},
+   "vary": {"input": "x", "from": 1, "to": 50, "points": 500, "spacing": "linear"},
+   "plot": "efficiency", "quantities": ["qext", "qsca"],
+   "axes": {"x": {"scale": "linear"}, "y": {"scale": "log"}},
+   "keep": [{"sphere": {"m": 1.5, "k": 0.01, "medium": 1.0}}]}
+
+Files:
+  $XDG_CONFIG_HOME/Orvane/orvane-plot.conf
+      the last session's plot, window and export settings
+      (~/.config/Orvane/orvane-plot.conf when XDG_CONFIG_HOME is not set)
+
+Exit status: 0; 1 when an export fails (one line on standard error says why); 2 for a wrong
+command line.
+)";
 
 // An option of Qt's own, which QApplication takes out of the arguments, and how its value is
 // given: none, as the next argument, as the next argument or after '=' ("-style=fusion"), or
@@ -178,6 +242,124 @@ std::optional<int> readDesktopCommandLine(Build build, int argc, const char* con
             ++i;
         }
     }
+    return std::nullopt;
+}
+
+std::string_view plotProgramHelp() { return HelpPlot; }
+
+std::optional<int> readPlotCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err, PlotStart& start)
+{
+    const std::string_view name = "orvane-plot";
+    const auto refuse = [&](std::string_view what, std::string_view arg) {
+        err << name << ": " << what << " '" << arg << "' (see " << name << " --help)\n";
+        return ExitUsage;
+    };
+    const auto refuseLine = [&](std::string_view what) {
+        err << name << ": " << what << " (see " << name << " --help)\n";
+        return ExitUsage;
+    };
+    const std::span<const char* const> args(argv, static_cast<std::size_t>(std::max(argc, 0)));
+    const auto written = [&] {
+        out.flush();
+        if (out)
+            return ExitOk;
+        err << name << ": could not write to standard output\n";
+        return ExitNotWritten;
+    };
+    bool sizeGiven = false;
+    bool scaleGiven = false;
+    bool exportGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            out << HelpPlot;
+            return written();
+        }
+        if (!optionsEnded && arg == "--version") {
+            printVersion(out, name);
+            return written();
+        }
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (!start.file.empty())
+                return refuse("a second file", arg);
+            start.file = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // Our own options, with their value next or after '='.
+        const std::size_t equals = arg.find('=');
+        const std::string_view key = arg.substr(0, equals);
+        if (key == "--export" || key == "--size" || key == "--scale") {
+            std::string_view value;
+            if (equals != std::string_view::npos) {
+                value = arg.substr(equals + 1);
+            } else {
+                if (i + 1 == args.size())
+                    return refuse("a value is missing after", arg);
+                value = args[++i];
+            }
+            if (key == "--export") {
+                if (value.empty())
+                    return refuse("an empty name after", arg);
+                start.exportPath = std::string(value);
+                exportGiven = true;
+            } else if (key == "--size") {
+                const std::size_t x = value.find('x');
+                int w = 0;
+                int h = 0;
+                const auto [wEnd, wErr] = std::from_chars(
+                    value.data(), value.data() + (x == std::string_view::npos ? value.size() : x),
+                    w);
+                const bool wOk =
+                    x != std::string_view::npos && wErr == std::errc() && wEnd == value.data() + x;
+                const auto [hEnd, hErr] =
+                    wOk ? std::from_chars(value.data() + x + 1, value.data() + value.size(), h)
+                        : std::from_chars_result{nullptr, std::errc::invalid_argument};
+                if (!wOk || hErr != std::errc() || hEnd != value.data() + value.size() || w < 16 ||
+                    h < 16 || w > 20000 || h > 20000)
+                    return refuse("--size takes WIDTHxHEIGHT, 16 to 20000 pixels each, not", value);
+                start.width = w;
+                start.height = h;
+                sizeGiven = true;
+            } else {
+                double f = 0.0;
+                const auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), f);
+                if (ec != std::errc() || end != value.data() + value.size() ||
+                    !(f >= 0.1 && f <= 16.0))
+                    return refuse("--scale takes a factor from 0.1 to 16, not", value);
+                start.scale = f;
+                scaleGiven = true;
+            }
+            continue;
+        }
+        const std::string_view option = arg.substr(arg.starts_with("--") ? 2 : 1);
+        const std::size_t optionEquals = option.find('=');
+        const bool inlineValue = optionEquals != std::string_view::npos;
+        const QtOption* qt = findQtOption(option.substr(0, optionEquals));
+        const bool wellFormed =
+            qt && (inlineValue ? qt->value == QtValue::NextOrEquals || qt->value == QtValue::Equals
+                               : qt->value != QtValue::Equals);
+        if (!wellFormed)
+            return refuse("unknown option", arg);
+        if (!inlineValue && qt->value != QtValue::None) {
+            if (i + 1 == args.size())
+                return refuse("a value is missing after", arg);
+            ++i;
+        }
+    }
+    if (exportGiven && start.file.empty())
+        return refuseLine("--export needs a plot file to draw");
+    if ((sizeGiven || scaleGiven) && !exportGiven)
+        return refuseLine("--size and --scale go with --export");
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "run/build_variant.h"
@@ -29,5 +30,25 @@ std::string_view desktopProgramHelp(Build build);
 // Returns nothing when the program is to start.
 std::optional<int> readDesktopCommandLine(Build build, int argc, const char* const* argv,
                                           std::ostream& out, std::ostream& err);
+
+// What orvane-plot was asked to do when it is to start: open a window (with a plot file, or
+// the last session's plot), or draw a plot file into out without a window.
+struct PlotStart
+{
+    std::string file;       // the plot file; empty for none
+    std::string exportPath; // --export OUT; empty for a window
+    int width = 800;        // --size WIDTHxHEIGHT of a picture, in pixels
+    int height = 600;
+    double scale = 1.0; // --scale: pixels of a PNG per pixel of the size
+};
+
+// The --help text of orvane-plot.
+std::string_view plotProgramHelp();
+
+// Reads orvane-plot's command line as readDesktopCommandLine does, with its own options:
+//   --export OUT, --size WIDTHxHEIGHT (16 to 20000 each), --scale FACTOR (0.1 to 16), FILE
+// --export needs FILE; --size and --scale need --export. "--" ends the options.
+std::optional<int> readPlotCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err, PlotStart& start);
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include "batch/engine_command.h"
 #include "batch/mie_command.h"
 #include "batch/session_runner.h"
+#include "batch/verify_command.h"
 #include "platform/process_start.h"
 #ifdef ORVANE_BATCH_QT_PICTURES
 #include "platform/qt/qt_picture.h"
@@ -73,6 +74,11 @@ int runMie(std::span<char* const> args)
     return orvane::batch::mieCommand(texts(args), std::cin, std::cout, std::cerr);
 }
 
+int runVerify(std::span<char* const> args)
+{
+    return orvane::batch::verifyCommand(texts(args), std::cout, std::cerr);
+}
+
 // ---- the program --------------------------------------------------------------------------
 
 const Command Commands[] = {
@@ -82,6 +88,8 @@ const Command Commands[] = {
      orvane::batch::SessionHelp, runSession},
     {"mie", "Every Mie quantity of spheres read from a table, in double precision, on all cores",
      orvane::batch::MieHelp, runMie},
+    {"verify", "Checks the double-precision library against the values it ships",
+     orvane::batch::VerifyHelp, runVerify},
 };
 
 void printUsage(std::FILE* to)

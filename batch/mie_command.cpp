@@ -18,6 +18,7 @@
 #include "numtext/plain_number.h"
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 
 namespace orvane::batch {
@@ -36,6 +37,11 @@ then one sphere per line, the fields separated by commas, tabs or blanks. The co
   m,k,radius,wavelength    the same with x formed from the radius and the wavelength (in one
                            unit), and an optional column medium: the medium's refractive
                            index n, by which the wavelength is divided
+  m1,k1,x1,m2,k2,x2,...    a layered sphere (a core in a shell, ...): the index and the outer
+                           size parameter of each layer from the core outwards, each x above
+                           the one before (up to 100 layers)
+  m1,k1,r1,...,wavelength  the same with each layer's outer radius, x formed as above (with
+                           the optional medium); x<j> and r<j> may be mixed
 Each column that is read is named once; other columns are ignored (and may repeat), so the
 output is valid input. Blank lines and lines starting with '#' are skipped.
 
@@ -47,10 +53,18 @@ Options:
                      s2re s2im s11 s12 s33 s34 pol phase
   --amplitudes       per angle S1 and S2 (s1re s1im s2re s2im)
   --mueller          per angle s11 s12 s33 s34 and pol = -s12/s11
-  --phase NORM       per angle the phase function, normalised to integrate over the sphere to
-                     one (default), albedo, 4pi, qsca, qext, bohren-huffman (pi x^2 qsca,
-                     the unnormalised (|S1|^2 + |S2|^2)/2) or wiscombe (pi x^2 qext); with
-                     --angles and no other angular column, the phase function is given
+  --phase NORM       per angle the phase function, normalised to integrate over the sphere
+                     (4 pi sr) to what NORM names (the names of other Mie codes mean the same):
+                       one             1 (the default)
+                       albedo          Qsca / Qext
+                       4pi             4 pi
+                       qsca            Qsca
+                       qext            Qext
+                       bohren-huffman  pi x^2 Qsca (the unnormalised (|S1|^2 + |S2|^2)/2)
+                       wiscombe        pi x^2 Qsca (S1 and S2 unnormalised)
+                       bohren          4 pi x^2 Qsca
+                       pi-x2-qext      pi x^2 Qext (what wiscombe meant before 0.21)
+                     with --angles and no other angular column, the phase function is given
   --moments N        the first N Legendre moments of the phase function, moment_0 = 1 and
                      moment_1 = g (radiative-transfer codes)
   --format F         csv (default), tsv or jsonl (one JSON object per line)
@@ -65,11 +79,16 @@ Options:
   --help             show this text
 
 Output (standard output): a header line, then one row per input row in input order (in the
-long form one per input row and angle): m, k and x, the chosen columns named as above and,
+long form one per input row and angle): m, k and x (m1, k1, x1, ... for a layered sphere,
+each layer's x formed from its radius where a radius was given), the chosen columns named as above and,
 per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error column that
 is empty for a computed row and holds a short code and a message for a refused one, whose
 other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
 those of the index m - ik (the complex conjugates of those of m + ik).
+
+A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with the error
+too-long, and the rows after it are read on; a line that runs on past 16 MiB more ends the
+input there.
 
 Exit status: 0 when every row was computed, 1 when some row was refused (or the input could
 not be read to its end, or the output could not be written), 2 for a wrong command line, or
@@ -98,6 +117,8 @@ refuses (bad parameters, no mass) gives its row the error "refused: " and the re
 
 Examples:
   printf 'm,k,x\n1.33,0,10\n' | orvane-batch mie --angles 0:180:30 --mueller
+  printf 'm1,k1,x1,m2,k2,x2\n1.75,0.44,5,1.33,0,10\n' | orvane-batch mie --angles 0:180:30
+  printf 'm1,k1,r1,m2,k2,r2,wavelength\n1.75,0.44,0.1,1.33,0,0.2,0.55\n' | orvane-batch mie
   printf 'wavelength\n0.55\n0.44\n' |
       orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 --angles 0:180:30
   printf 'rg,sigma\n0.5,1.5\n1,1.2\n' |
@@ -110,6 +131,12 @@ constexpr int ExitOk = 0;
 constexpr int ExitRefused = 1;
 constexpr int ExitUsage = 2;
 constexpr std::size_t RowsPerJob = 32;
+// A longer input line is refused as a row of its own and not read; with the bound on the bytes
+// of a job, no input takes more memory than a few of them for each job in flight.
+constexpr std::size_t MaxLineLength = 1024 * 1024;
+constexpr std::size_t BytesPerJob = 256 * 1024;
+constexpr std::string_view TooLongError =
+    "too-long: the line is longer than 1048576 bytes: not read";
 constexpr std::size_t MaxAngles = 100000;
 
 enum class Format
@@ -296,9 +323,13 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue())
                 return fail("--phase needs a normalisation");
             const auto normalization = mie::parsePhaseNormalization(value);
-            if (!normalization)
-                return fail("--phase: the normalisation is one of one, albedo, 4pi, qsca, qext, "
-                            "bohren-huffman, wiscombe");
+            if (!normalization) {
+                std::string names;
+                for (const mie::PhaseNormalization n : mie::allPhaseNormalizations())
+                    names +=
+                        (names.empty() ? "" : ", ") + std::string(mie::phaseNormalizationName(n));
+                return fail("--phase: the normalisation is one of " + names);
+            }
             options.normalization = *normalization;
             addAngular(Angular::Phase);
         } else if (arg == "--moments") {
@@ -385,11 +416,25 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     return true;
 }
 
-// Where the sphere's values sit in the input.
+// Where one layer's values sit in the input: m<j>, k<j> and x<j> or r<j>.
+struct LayerColumns
+{
+    int m = -1, k = -1, x = -1, r = -1;
+};
+
+// Where the sphere's values sit in the input; layers is empty for a homogeneous sphere.
 struct InputColumns
 {
     int m = -1, k = -1, x = -1, radius = -1, wavelength = -1, medium = -1;
+    std::vector<LayerColumns> layers;
 };
+
+// The names of the columns of layer j (from 1): m<j>, k<j>, x<j>, r<j>.
+std::array<std::string, 4> layerColumnNames(std::size_t j)
+{
+    const std::string n = std::to_string(j);
+    return {"m" + n, "k" + n, "x" + n, "r" + n};
+}
 
 // One input row and, once worked, its output text.
 struct RowJob
@@ -398,6 +443,7 @@ struct RowJob
     {
         long line = 0;
         std::vector<std::string> fields;
+        bool tooLong = false; // not read: refused with TooLongError
     };
     std::vector<Row> rows;
     std::size_t count = 0;
@@ -681,8 +727,13 @@ bool distributionColumns(const Options& options, const TableReader& reader,
 std::string_view repeatedColumn(const Options& options, const TableReader& reader)
 {
     std::vector<std::string_view> read;
+    std::vector<std::string> layerNames;
     if (options.distribution.empty()) {
         read = {"m", "k", "x", "radius", "wavelength", "medium"};
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(mie::MaxLayerCount) + 1; ++j)
+            for (std::string& name : layerColumnNames(j))
+                layerNames.push_back(std::move(name));
+        read.insert(read.end(), layerNames.begin(), layerNames.end());
     } else {
         read = mie::distributionParameterNames(options.distribution);
         read.insert(read.end(), DistributionRowValues.begin(), DistributionRowValues.end());
@@ -711,9 +762,9 @@ std::vector<std::string> distributionLeadingColumns(const Options& options,
 bool formatDistributionRow(const Options& options, const Writer& w,
                            const std::vector<std::string>& fields,
                            const DistributionColumns& columns, mie::DistributionResult& result,
-                           std::string& out)
+                           std::string& out, std::string_view refusal = {})
 {
-    std::string error;
+    std::string error(refusal);
     // The value of every source, NaN for one not given or not read.
     const auto read = [&](const DistributionSource& s, double fallback) {
         if (s.fixed)
@@ -861,9 +912,13 @@ Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
 // Writes the output rows of one input row into out; returns false for a refused row.
 bool formatRow(const Options& options, const Writer& w, const std::vector<std::string>& fields,
                const InputColumns& columns, mie::Workspace& workspace, mie::Result& result,
-               std::string& out)
+               std::string& out, std::string_view refusal = {})
 {
-    Sphere sphere = readSphere(fields, columns);
+    Sphere sphere;
+    if (refusal.empty())
+        sphere = readSphere(fields, columns);
+    else
+        sphere.error = refusal;
     bool ok = sphere.error.empty();
     if (ok) {
         mie::Input input;
@@ -907,6 +962,110 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
                 w.empty(out, name);
         }
         writeRowEnd(options, w, ok, row, result.moments, angularOf(result), sphere.error, out);
+    }
+    return ok;
+}
+
+// Reads one number of a row into value; on a missing or unreadable field sets error (when it
+// is still empty) and value to NaN. Returns whether the value is known (a double, not beyond).
+bool readRowNumber(const std::vector<std::string>& fields, int column, const std::string& name,
+                   double& value, std::string& error)
+{
+    const auto fail = [&](std::string why) {
+        if (error.empty())
+            error = std::move(why);
+        value = std::nan("");
+        return false;
+    };
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size() ||
+        fields[static_cast<std::size_t>(column)].empty())
+        return fail("missing-field: the row has no value for '" + name + "'");
+    const NumberRead read = readNumber(fields[static_cast<std::size_t>(column)], value);
+    if (read == NumberRead::NotANumber)
+        return fail("not-a-number: the value of '" + name + "' is not a number");
+    if (read == NumberRead::OutOfRange)
+        return fail("out-of-range: the value of '" + name + "' is beyond the range of a double");
+    return true;
+}
+
+// Writes the output rows of one input row of a layered sphere; false for a refused row.
+bool formatLayeredRow(const Options& options, const Writer& w,
+                      const std::vector<std::string>& fields, const InputColumns& c,
+                      mie::Workspace& workspace, mie::Result& result, std::string& out,
+                      std::string_view refusal = {})
+{
+    std::string error(refusal);
+    std::vector<mie::Layer> layers(c.layers.size());
+    double wavelength = 0.0, medium = 1.0;
+    bool radii = false;
+    for (const LayerColumns& l : c.layers)
+        radii = radii || l.x < 0;
+    if (radii) {
+        readRowNumber(fields, c.wavelength, "wavelength", wavelength, error);
+        if (c.medium >= 0)
+            readRowNumber(fields, c.medium, "medium", medium, error);
+        if (error.empty() && !(std::isfinite(wavelength) && wavelength > 0.0))
+            error = "bad-wavelength: the wavelength must be a finite number above 0";
+        if (error.empty() && !(std::isfinite(medium) && medium > 0.0))
+            error = "bad-medium: the medium's refractive index must be a finite number above 0";
+    }
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        const std::array<std::string, 4> names = layerColumnNames(j + 1);
+        const LayerColumns& l = c.layers[j];
+        readRowNumber(fields, l.m, names[0], layers[j].m, error);
+        readRowNumber(fields, l.k, names[1], layers[j].k, error);
+        if (l.x >= 0) {
+            readRowNumber(fields, l.x, names[2], layers[j].x, error);
+        } else {
+            double r = 0.0;
+            if (readRowNumber(fields, l.r, names[3], r, error) && error.empty() &&
+                !(std::isfinite(r) && r > 0.0))
+                error = "bad-radius: the radius '" + names[3] + "' must be a finite number above 0";
+            layers[j].x = 2.0 * std::numbers::pi * r * medium / wavelength;
+        }
+    }
+    bool ok = error.empty();
+    if (ok) {
+        mie::LayeredInput input;
+        input.layers = layers;
+        input.angles = options.angles;
+        input.normalization = options.normalization;
+        input.momentCount = options.moments;
+        int layer = 0;
+        mie::Status status = mie::checkLayered(input, &layer);
+        if (status.ok())
+            status = mie::computeLayered(input, workspace, result);
+        if (!status.ok()) {
+            ok = false;
+            error = std::string(status.name()) + ": " +
+                    (layer > 0 ? "layer " + std::to_string(layer) + ": " : std::string()) +
+                    std::string(status.message());
+        }
+    }
+    const std::size_t rows = options.longForm ? std::max<std::size_t>(1, options.angles.size()) : 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        w.beginRow(out);
+        bool first = true;
+        for (std::size_t j = 0; j < layers.size(); ++j) {
+            const std::array<std::string, 4> names = layerColumnNames(j + 1);
+            for (const auto& [name, value] :
+                 {std::pair{&names[0], layers[j].m}, std::pair{&names[1], layers[j].k},
+                  std::pair{&names[2], layers[j].x}}) {
+                if (std::isfinite(value))
+                    w.number(out, *name, value, first);
+                else
+                    w.empty(out, *name, first);
+                first = false;
+            }
+        }
+        for (const Scalar s : options.scalars) {
+            const std::string_view name = ScalarNames[static_cast<std::size_t>(s)];
+            if (ok)
+                w.number(out, name, scalarValue(s, result));
+            else
+                w.empty(out, name);
+        }
+        writeRowEnd(options, w, ok, row, result.moments, angularOf(result), error, out);
     }
     return ok;
 }
@@ -998,7 +1157,7 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         }
         source = &file;
     }
-    TableReader reader(*source);
+    TableReader reader(*source, MaxLineLength);
     const std::string inputName =
         source == &in ? std::string("standard input") : "'" + std::string(options.file) + "'";
     const auto readFailed = [&] {
@@ -1012,6 +1171,9 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     if (!reader.readHeader()) {
         if (reader.failed())
             readFailed();
+        else if (reader.tooLong())
+            err << "orvane-batch mie: the header line is longer than " << MaxLineLength
+                << " bytes\n";
         else
             err << "orvane-batch mie: the input has no header line naming its columns\n";
         return ExitUsage;
@@ -1035,10 +1197,35 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     columns.radius = reader.column("radius");
     columns.wavelength = reader.column("wavelength");
     columns.medium = reader.column("medium");
-    if (!distribution && (columns.m < 0 || columns.k < 0 ||
-                          (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
+    for (std::size_t j = 1; !distribution; ++j) {
+        const std::array<std::string, 4> names = layerColumnNames(j);
+        const LayerColumns layer{reader.column(names[0]), reader.column(names[1]),
+                                 reader.column(names[2]), reader.column(names[3])};
+        if (layer.m < 0 && layer.k < 0 && layer.x < 0 && layer.r < 0)
+            break;
+        if (layer.m < 0 || layer.k < 0 || (layer.x < 0 && layer.r < 0)) {
+            err << "orvane-batch mie: layer " << j << " needs the columns " << names[0] << ","
+                << names[1] << " and " << names[2] << " or " << names[3] << "\n";
+            return ExitUsage;
+        }
+        if (layer.x < 0 && columns.wavelength < 0) {
+            err << "orvane-batch mie: the radius " << names[3]
+                << " needs a column wavelength (and optionally medium)\n";
+            return ExitUsage;
+        }
+        if (j > static_cast<std::size_t>(mie::MaxLayerCount)) {
+            err << "orvane-batch mie: a layered sphere has at most " << mie::MaxLayerCount
+                << " layers\n";
+            return ExitUsage;
+        }
+        columns.layers.push_back(layer);
+    }
+    const bool layered = !columns.layers.empty();
+    if (!distribution && !layered &&
+        (columns.m < 0 || columns.k < 0 ||
+         (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
         err << "orvane-batch mie: the header must name the columns m,k,x or "
-               "m,k,radius,wavelength\n";
+               "m,k,radius,wavelength, or m1,k1,x1,... for a layered sphere\n";
         return ExitUsage;
     }
 
@@ -1048,6 +1235,15 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
     if (distribution)
         leading = distributionLeadingColumns(options, distributionSources);
+    if (layered) {
+        leading.clear();
+        for (std::size_t j = 1; j <= columns.layers.size(); ++j) {
+            const std::array<std::string, 4> names = layerColumnNames(j);
+            leading.insert(leading.end(), names.begin(), names.begin() + 3);
+        }
+        for (const Scalar s : options.scalars)
+            leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
+    }
     out << headerLine(options, leading);
     std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(options.threads));
     std::vector<mie::Result> results(static_cast<std::size_t>(options.threads));
@@ -1063,12 +1259,16 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     const auto produce = [&](RowJob& job) {
         job.count = 0;
         job.rows.resize(rowsPerJob);
-        while (job.count < rowsPerJob && reader.next(fields)) {
+        std::size_t bytes = 0;
+        while (job.count < rowsPerJob && bytes < BytesPerJob && reader.next(fields)) {
             RowJob::Row& row = job.rows[job.count++];
             row.line = reader.lineNumber();
+            row.tooLong = reader.tooLong();
             row.fields.resize(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i)
+            for (std::size_t i = 0; i < fields.size(); ++i) {
                 row.fields[i].assign(fields[i]);
+                bytes += fields[i].size();
+            }
         }
         return job.count > 0;
     };
@@ -1076,19 +1276,28 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         job.text.clear();
         job.refused = false;
         const auto w = static_cast<std::size_t>(worker);
-        for (std::size_t i = 0; i < job.count; ++i)
-            if (!(distribution
-                      ? formatDistributionRow(options, writer, job.rows[i].fields,
-                                              distributionSources, distributionResults[w], job.text)
-                      : formatRow(options, writer, job.rows[i].fields, columns, workspaces[w],
-                                  results[w], job.text)))
+        for (std::size_t i = 0; i < job.count; ++i) {
+            const std::string_view refusal = job.rows[i].tooLong ? TooLongError : "";
+            if (!(distribution ? formatDistributionRow(options, writer, job.rows[i].fields,
+                                                       distributionSources, distributionResults[w],
+                                                       job.text, refusal)
+                  : layered    ? formatLayeredRow(options, writer, job.rows[i].fields, columns,
+                                                  workspaces[w], results[w], job.text, refusal)
+                            : formatRow(options, writer, job.rows[i].fields, columns, workspaces[w],
+                                        results[w], job.text, refusal)))
                 job.refused = true;
+        }
     };
     const auto consume = [&](RowJob& job) {
         out.write(job.text.data(), static_cast<std::streamsize>(job.text.size()));
         anyRefused = anyRefused || job.refused;
     };
-    runOrdered<RowJob>(rowWorkers, produce, work, consume);
+    if (const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
+        !failure.empty()) {
+        out.flush();
+        err << "orvane-batch mie: the computation stopped: " << failure << "\n";
+        return ExitRefused;
+    }
     out.flush();
     if (!out) {
         err << "orvane-batch mie: could not write the results\n";
@@ -1096,6 +1305,12 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     }
     if (reader.failed()) {
         readFailed();
+        return ExitRefused;
+    }
+    if (reader.endless()) {
+        err << "orvane-batch mie: line " << reader.lineNumber() << " of " << inputName
+            << " runs on past " << LineReader::DefaultMaxSkip
+            << " bytes without ending: the input is read no further\n";
         return ExitRefused;
     }
     return anyRefused ? ExitRefused : ExitOk;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,39 +50,66 @@ void MainWindow::exportCommand()
         if (answer == ReplaceAnswer::ChooseAgain)
             continue;
 
-        // A phase file that is a link to the chosen file would replace the results just
-        // written: that name is refused, before anything is written where the link already
-        // leads there and after the results where it led nowhere until they were written.
-        const auto phaseReplacesResults = [&targets] {
-            std::error_code sameError;
-            return targets.size() > 1 && fs::equivalent(targets[0], targets[1], sameError);
-        };
-        const std::string sameFileText = (targets.size() > 1 ? targets[1] : "") + " leads to " +
-                                         targets[0] +
-                                         ": the phase function would replace the results";
-        if (phaseReplacesResults()) {
-            m_window->messageBox("Results not exported. " + sameFileText +
-                                     ".\nChoose another name.",
+        // A phase file that is a link to the chosen file would replace the results with the
+        // phase function: that name is refused before anything is written.
+        std::error_code sameError;
+        if (targets.size() > 1 && fs::equivalent(targets[0], targets[1], sameError)) {
+            m_window->messageBox("Results not exported. " + targets[1] + " leads to " + targets[0] +
+                                     ": the phase function would replace the results.\nChoose "
+                                     "another name.",
                                  ExportFailedCaption, MessageStyle::OkExclamation);
             continue;
         }
-
-        std::string error;
-        if (!replaceFileContent(fs::path(targets[0]), m_export.resultsTable(), error)) {
-            m_window->messageBox("Results not exported. " + sentence(error) + ".",
-                                 ExportFailedCaption, MessageStyle::OkExclamation);
-            return;
-        }
-        if (phase && phaseReplacesResults())
-            m_window->messageBox("The results are exported to " + targets[0] +
-                                     ", but their phase function is not: " + sameFileText + ".",
-                                 ExportFailedCaption, MessageStyle::OkExclamation);
-        else if (phase && !replaceFileContent(fs::path(targets[1]), m_export.phaseTable(), error))
-            m_window->messageBox("The results are exported to " + targets[0] +
-                                     ", but their phase function is not. " + sentence(error) + ".",
-                                 ExportFailedCaption, MessageStyle::OkExclamation);
+        writeExport(targets);
         return;
     }
+}
+
+void MainWindow::writeExport(const std::vector<std::string>& targets)
+{
+    // Both files are written completely (or their space reserved, where written in place)
+    // before either replaces the old one, so that a full disk or a refusing folder leaves both
+    // old files as they were and never pairs new results with an old phase function.
+    std::vector<std::string> contents{m_export.resultsTable()};
+    if (targets.size() > 1)
+        contents.push_back(m_export.phaseTable());
+    std::vector<std::unique_ptr<FileReplacement>> files;
+    const auto notExported = [&](const FileReplacement& failed) {
+        std::string text = "Results not exported. " + sentence(failed.error()) + ".";
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i]->damaged())
+                text += "\n" + targets[i] +
+                        " was written in place and is damaged: it holds part of the export.";
+        m_window->messageBox(text, ExportFailedCaption, MessageStyle::OkExclamation);
+    };
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        files.push_back(std::make_unique<FileReplacement>(fs::path(targets[i])));
+        if (!files.back()->reserve(contents[i].size()))
+            return notExported(*files.back());
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!files[i]->write(contents[i]) || !files[i]->prepare())
+            return notExported(*files[i]);
+    if (!files[0]->commit())
+        return notExported(*files[0]);
+    if (files.size() < 2 || files[1]->commit())
+        return;
+    // The results are new, the phase function beside them is not: the old one would be read
+    // as theirs, so it goes (or is emptied where its folder keeps the name).
+    std::string text = "The results are exported to " + targets[0] +
+                       ", but their phase function is not. " + sentence(files[1]->error()) + ".";
+    files[1].reset();
+    const StaleFileRemoval removal = removeStaleFile(fs::path(targets[1]));
+    if (removal.done && removal.emptied)
+        text += "\nThe old " + targets[1] +
+                " is emptied, so that no earlier phase function stands beside these results.";
+    else if (removal.done)
+        text += "\nThe old " + targets[1] +
+                " is removed, so that no earlier phase function stands beside these results.";
+    else
+        text += "\n" + targets[1] + " still holds an earlier phase function, which does not " +
+                "belong to these results (" + removal.error + ").";
+    m_window->messageBox(text, ExportFailedCaption, MessageStyle::OkExclamation);
 }
 
 } // namespace orvane

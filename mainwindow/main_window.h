@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mainwindow/display_line_store.h"
 #include "mainwindow/program_state.h"
@@ -93,6 +94,9 @@ public:
     // File, Export CSV...: the kept results (and their phase function beside them) as
     // comma-separated values in a file the user chooses.
     void exportCommand();
+    // Writes the export (the results table, and the phase table beside it when targets has
+    // two names) and reports what failed.
+    void writeExport(const std::vector<std::string>& targets);
 
     // Whether the chosen file must not be written: it exists and the user did not answer Yes to
     // the overwrite question.

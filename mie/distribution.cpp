@@ -719,9 +719,13 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
         integral = result.qExt;
         break;
     case PhaseNormalization::BohrenHuffman:
+    case PhaseNormalization::Wiscombe:
         integral = k2 * result.cSca;
         break;
-    case PhaseNormalization::Wiscombe:
+    case PhaseNormalization::Bohren:
+        integral = 4.0 * k2 * result.cSca;
+        break;
+    case PhaseNormalization::PiX2QExt:
         integral = k2 * result.cExt;
         break;
     }

@@ -9,6 +9,7 @@
 
 #include "mie/angular.h"
 #include "mie/legendre_moments.h"
+#include "mie/sphere_finish.h"
 #include "mie/workspace_buffers.h"
 
 namespace orvane::mie {
@@ -26,12 +27,15 @@ void Workspace::setSimdPath(SimdPath path) noexcept
 namespace {
 
 // clang-format off
-constexpr std::array<PhaseNormalization, 7> Normalizations = {
+constexpr std::array<PhaseNormalization, 9> Normalizations = {
     PhaseNormalization::One, PhaseNormalization::Albedo, PhaseNormalization::FourPi,
     PhaseNormalization::QSca, PhaseNormalization::QExt, PhaseNormalization::BohrenHuffman,
-    PhaseNormalization::Wiscombe};
-constexpr std::array<std::string_view, 7> NormalizationNames = {
-    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe"};
+    PhaseNormalization::Wiscombe, PhaseNormalization::Bohren, PhaseNormalization::PiX2QExt};
+constexpr std::array<std::string_view, 9> NormalizationNames = {
+    "one", "albedo", "4pi", "qsca", "qext", "bohren-huffman", "wiscombe", "bohren", "pi-x2-qext"};
+constexpr std::array<std::string_view, 9> NormalizationIntegrals = {
+    "1", "Qsca / Qext", "4 pi", "Qsca", "Qext", "pi x^2 Qsca", "pi x^2 Qsca", "4 pi x^2 Qsca",
+    "pi x^2 Qext"};
 
 struct ErrorText
 {
@@ -39,7 +43,7 @@ struct ErrorText
     std::string_view message;
 };
 
-constexpr std::array<ErrorText, 13> ErrorTexts = {{
+constexpr std::array<ErrorText, 16> ErrorTexts = {{
     {"ok",                   "no error"},
     {"not-finite",           "m, k and x must be finite numbers"},
     {"x-not-positive",       "the size parameter x must be above 0"},
@@ -53,6 +57,9 @@ constexpr std::array<ErrorText, 13> ErrorTexts = {{
     {"out-of-memory",        "not enough memory for this sphere"},
     {"x-too-small",          "the size parameter x must be at least 1e-8"},
     {"index-too-small",      "the refractive index |m - ik| must be at least 1e-3"},
+    {"no-layers",            "a layered sphere needs at least one layer"},
+    {"too-many-layers",      "a layered sphere has at most 100 layers"},
+    {"layers-out-of-order",  "the layers' size parameters must increase from the core outwards"},
 }};
 // clang-format on
 
@@ -121,8 +128,11 @@ double phaseIntegralOf(PhaseNormalization normalization, double x, double qExt, 
     case PhaseNormalization::QExt:
         return qExt;
     case PhaseNormalization::BohrenHuffman:
-        return Pi * x * x * qSca;
     case PhaseNormalization::Wiscombe:
+        return Pi * x * x * qSca;
+    case PhaseNormalization::Bohren:
+        return 4.0 * Pi * x * x * qSca;
+    case PhaseNormalization::PiX2QExt:
         return Pi * x * x * qExt;
     }
     return 1.0;
@@ -157,7 +167,7 @@ constexpr std::size_t TableLimit = std::size_t{1} << 16;
 // sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
 // negative when mirror is set.
 void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                Workspace::Buffers& b, std::complex<double>* s1, std::complex<double>* s2)
+                WorkspaceBuffers& b, std::complex<double>* s1, std::complex<double>* s2)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
@@ -165,7 +175,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
     if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
-        b.planCount = Workspace::Buffers::NotKept;
+        b.planCount = WorkspaceBuffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
         const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
@@ -240,9 +250,16 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
 
 } // namespace
 
+Status detail::checkInput(const Input& input) noexcept { return check(input); }
+
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
     return NormalizationNames[static_cast<std::size_t>(normalization)];
+}
+
+std::string_view phaseNormalizationIntegral(PhaseNormalization normalization) noexcept
+{
+    return NormalizationIntegrals[static_cast<std::size_t>(normalization)];
 }
 
 std::optional<PhaseNormalization> parsePhaseNormalization(std::string_view name) noexcept
@@ -331,11 +348,24 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         // Bohren and Huffman's m + ik.
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
-        Workspace::Buffers& b = workspace.buffers();
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
-        if (input.k == 0.0)
+        return detail::finishSphere(input, nStop, sums, input.k != 0.0, workspace, result);
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
+    }
+}
+
+Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
+                            Workspace& workspace, Result& result) noexcept
+{
+    try {
+        const double x = input.x;
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        if (!absorbing)
             sums.qAbs = 0.0;
 
         result.termCount = nStop;
@@ -345,7 +375,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         result.qBack = sums.qBack;
         result.g = sums.qSca > 0.0 ? sums.gQSca / sums.qSca : 0.0;
         result.qPr = result.qExt - sums.gQSca;
-        result.albedo = input.k == 0.0 ? 1.0 : sums.qSca / result.qExt;
+        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
         result.phaseIntegral =
             phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
 
@@ -358,7 +388,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             // The cosines of the last call's angles serve again when the angles are the same.
             if (b.anglesUnit != input.angleUnit ||
                 !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
-                b.anglesCount = Workspace::Buffers::NotKept;
+                b.anglesCount = WorkspaceBuffers::NotKept;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
                 for (std::size_t i = 0; i < count; ++i)

@@ -46,6 +46,21 @@ struct Workspace::Buffers
 
     // The Legendre moments' coefficient vectors and recurrences.
     MomentBuffers moments;
+
+    // The per-order arrays of a layered sphere (see layered.cpp), orders 0 .. termCount + 2.
+    std::vector<std::complex<double>> layerHa, layerSb, layerInnerD1, layerOuterD1;
+    std::vector<double> layerPsi, layerChi;
 };
+
+namespace detail {
+// The library's own way in to a workspace's buffers.
+struct WorkspaceAccess
+{
+    using Buffers = Workspace::Buffers;
+    static Buffers& buffers(Workspace& workspace) noexcept { return *workspace.m_buffers; }
+};
+} // namespace detail
+
+using WorkspaceBuffers = detail::WorkspaceAccess::Buffers;
 
 } // namespace orvane::mie

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -551,6 +552,13 @@ bool FileReplacement::reserve(std::uint64_t size)
 {
     if (!ok() || m_prepared || m_done)
         return false;
+    // A limit on the size of the files this process writes (ulimit -f) is no lack of space to
+    // the file system, but the writes would fail past it all the same.
+    struct rlimit limit
+    {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur)
+        return fail("cannot write " + m_target.string(), EFBIG);
     if (size == 0 ||
         ::fallocate(m_file.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
         return true;

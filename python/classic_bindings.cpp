@@ -86,7 +86,7 @@ py::dict classicMieg8p(float m, float k, float x, const FloatArray& angleCosine)
     py::dict out;
     out["qext"] = qExt;
     out["qsca"] = qSca;
-    out["qbak"] = qBak;
+    out["qback"] = qBak;
     out["qabs"] = qAbs;
     out["phase"] = firstValues(phase, angles);
     out["error"] = engineError;
@@ -174,7 +174,7 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
     out["qext"] = qExt;
     out["qsca"] = qSca;
     out["qabs"] = qAbs;
-    out["qbak"] = qBak;
+    out["qback"] = qBak;
     out["error"] = error;
     out["phase"] = phase;
     out["angles"] = firstValues(grid.degrees, angles);

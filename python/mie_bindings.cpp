@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "orvane/mie/distribution_parameters.h"
 #include "orvane/mie/mie.h"
 #include "parallel_for.h"
 
@@ -341,11 +342,13 @@ py::list quantityKinds()
     return names;
 }
 
+// Every normalisation with what its phase function integrates to: ("4pi", "4 pi"), ...
 py::list normalizationNames()
 {
     py::list names;
     for (const mie::PhaseNormalization n : mie::allPhaseNormalizations())
-        names.append(std::string(mie::phaseNormalizationName(n)));
+        names.append(py::make_tuple(std::string(mie::phaseNormalizationName(n)),
+                                    std::string(mie::phaseNormalizationIntegral(n))));
     return names;
 }
 
@@ -367,6 +370,13 @@ void bindMie(py::module_& module)
     module.def("mie_quantities", &quantityKinds);
     module.def("mie_normalizations", &normalizationNames);
     module.def("even_angle_grid", &evenGrid, py::arg("count"));
+    // The distributions known by name (the table of radii and weights is not among them).
+    module.def("distribution_kinds", [] { return mie::distributionKindNames(); });
+    module.attr("min_size_parameter") = mie::MinSizeParameter;
+    module.attr("max_size_parameter") = mie::MaxSizeParameter;
+    module.attr("min_refractive_index") = mie::MinRefractiveIndex;
+    module.attr("max_refractive_index") = mie::MaxRefractiveIndex;
+    module.attr("max_moment_count") = mie::MaxMomentCount;
 }
 
 } // namespace orvane::python

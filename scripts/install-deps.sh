@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever one set of packages needs and is missing.
-#   scripts/install-deps.sh [run|dev]
-#     run   building and running the three programs (what scripts/run.sh needs)
+#   scripts/install-deps.sh [run|python|dev]
+#     run     building and running the three programs (what scripts/run.sh needs)
+#     python  building and installing the Python package alone (pip install . in a venv)
 #     dev   the run set and everything the tests, benchmarks, fuzz targets, man pages and the
 #           Debian package need (the default; what scripts/test.sh and CI need)
 # Quick when everything is present: it only asks dpkg. Uses sudo when not run as root.
@@ -12,8 +13,12 @@ set_name=${1:-dev}
 
 run_packages=(
     g++ cmake make ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-dejavu-core
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
     libcups2-dev
+)
+
+python_packages=(
+    g++ cmake python3-dev python3-pybind11 pybind11-dev python3-numpy python3-venv
 )
 
 dev_packages=(
@@ -21,9 +26,9 @@ dev_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy-14
     poppler-utils cups printer-driver-cups-pdf
     xvfb xauth openbox x11-utils xdotool
-    groff man-db desktop-file-utils appstream dpkg-dev
+    groff man-db desktop-file-utils appstream dpkg-dev pkgconf
     python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dask
-    python3-distributed python3-matplotlib
+    python3-distributed python3-matplotlib python3-venv python3-pip python3-build python3-mypy
     python3-mpmath python3-gmpy2
     # The tests of number texts under a comma locale (de_DE.UTF-8, made below), and a
     # monospaced font that fontconfig records without a spacing, which the display font's
@@ -33,8 +38,9 @@ dev_packages=(
 
 case "$set_name" in
     run) packages=("${run_packages[@]}") ;;
+    python) packages=("${python_packages[@]}") ;;
     dev) packages=("${run_packages[@]}" "${dev_packages[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$set_name' (run or dev)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown set '$set_name' (run, python or dev)" >&2; exit 2 ;;
 esac
 
 missing=()

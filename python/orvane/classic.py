@@ -16,7 +16,7 @@ Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 
 import numpy as _np
 
 from . import _core
-from ._inputs import flat, real_array
+from ._inputs import flat, index_parts, real_array
 from ._result import Result
 
 __all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
@@ -62,12 +62,13 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
     """Efficiencies and phase functions of spheres, as the program's Run command computes them.
 
     m, x and k (the refractive index m - ik and the size parameter) broadcast against each other
-    as numpy arrays do and are rounded to single precision, as the program stores them.
+    as numpy arrays do and are rounded to single precision, as the program stores them. m may
+    be complex in the same convention, n - ik with k >= 0 (1.42 - 0.002j), as in orvane.mie.
     angle_count (0 to 181) chooses the program's grid of evenly spaced angles from 0 to 180
     degrees (37 gives 5 degree steps; 0 computes no phase function). threads: None for every
     core, or a count.
 
-    Returns a Result of float32 arrays of the broadcast shape: qext, qsca, qabs, qbak, and
+    Returns a Result of float32 arrays of the broadcast shape: qext, qsca, qabs, qback, and
     phase (one more axis, the angles) normalised to integral 1 over solid angle; angles, the
     grid in degrees; error, the engine's indicator (0, or 1 where the engine failed: that
     sphere's values are NaN, as the program reports "Unknown fatal error in mieg8p" for it).
@@ -79,6 +80,8 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
     >>> r.qext.shape, r.phase.shape, r.angles[1]
     ((2,), (2, 37), 5.0)
     """
+    if _np.iscomplexobj(m):
+        m, k = index_parts(m, k)
     given = [_given(m, "m"), _given(k, "k"), _given(x, "x")]
     try:
         shape = _np.broadcast_shapes(*(a.shape for a in given))
@@ -101,7 +104,7 @@ def mieg8p(m, k, x, angle_cosine=()):
     """One call of the program's engine, with its arguments in the engine's order.
 
     m, k, x are rounded to single precision. angle_cosine holds up to 181 cosines of
-    scattering angles (as angle_grid makes them). Returns a dict: qext, qsca, qbak, qabs
+    scattering angles (as angle_grid makes them). Returns a dict: qext, qsca, qback, qabs
     (floats), phase (float32, the unnormalised intensities (|S1|^2 + |S2|^2) / 2 at the given
     cosines) and error (0, or 1 when the engine failed; the other values are then 0).
     Raises ValueError for m <= 0, k < 0, x <= 0, NaN or infinite values.

@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks that every file is in its place.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_QT=ON|OFF -DDOCS=... -P check_install.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=lib -DWITH_QT=ON|OFF -DDOCS=... -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -7,7 +7,12 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(expected bin/orvane-batch share/orvane/orvane.hlp share/icons/hicolor/scalable/apps/orvane.svg)
+set(expected bin/orvane-batch share/orvane/orvane.hlp share/icons/hicolor/scalable/apps/orvane.svg
+             share/doc/orvane/copyright)
+# The library: its public headers, both libraries, the CMake package and the pkg-config file.
+list(APPEND expected include/orvane/mie/mie.h include/orvane/mie/distribution.h
+     ${LIBDIR}/liborvane-mie.a ${LIBDIR}/liborvane-mie.so ${LIBDIR}/cmake/orvane/orvaneConfig.cmake
+     ${LIBDIR}/cmake/orvane/orvaneConfigVersion.cmake ${LIBDIR}/pkgconfig/orvane-mie.pc)
 if(UNIX)
     list(APPEND expected share/man/man1/orvane-batch.1)
 endif()

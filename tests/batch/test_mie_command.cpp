@@ -6,6 +6,7 @@
 #include "batch/mie_command.h"
 #include "numtext/plain_number.h"
 #include "orvane/mie/distribution.h"
+#include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 #include "tests/batch/failing_input.h"
 
@@ -355,6 +356,56 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
 
 // A table saved by a spreadsheet as UTF-8 starts with a byte-order mark: its header still
 // names the columns.
+// Every line has a bound: a longer one is refused as a row of its own, with the rows around it
+// computed in order, in the plain and the distribution form; a header beyond it is no header;
+// a line that never ends (as /dev/zero's) ends the input after the rows before it.
+TEST(MieCommand, LinesBeyondTheBoundAreRefusedAndTheRestIsRead)
+{
+    const std::string longLine((1u << 20) + 1, '1');
+    const std::string tooLong = "too-long: the line is longer than 1048576 bytes: not read";
+    {
+        SCOPED_TRACE("single spheres, on four threads");
+        const Outcome o = run({"--quantities", "qext", "--threads", "4"},
+                              "m,k,x\n1.33,0,10\n" + longLine + "\n1.33,0,1\n");
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 4u) << o.out;
+        EXPECT_EQ(fieldsOf(out[1])[0], "1.3300000000000001");
+        EXPECT_EQ(out[2], ",,,," + tooLong);
+        EXPECT_EQ(fieldsOf(out[3])[2], "1");
+        EXPECT_EQ(o.err, "");
+    }
+    {
+        SCOPED_TRACE("distributions");
+        const Outcome o = run({"--distribution", "lognormal", "rg=0.5", "sigma=1.5", "m=1.333",
+                               "--quantities", "qext"},
+                              "wavelength\n" + longLine + "\n0.55\n");
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 3u) << o.out;
+        EXPECT_EQ(fieldsOf(out[1]).back(), tooLong);
+        EXPECT_EQ(fieldsOf(out[2]).back(), "");
+    }
+    {
+        SCOPED_TRACE("a header beyond the bound");
+        const Outcome o = run({}, longLine + ",m,k,x\n1.33,0,10\n");
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "orvane-batch mie: the header line is longer than 1048576 bytes\n");
+    }
+    {
+        SCOPED_TRACE("a line without an end");
+        const Outcome o = run({"--quantities", "qext"},
+                              "m,k,x\n1.33,0,10\n" + std::string((17u << 20) + 2, '\0'));
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 3u) << o.out.substr(0, 300);
+        EXPECT_EQ(out[2], ",,,," + tooLong);
+        EXPECT_EQ(o.err, "orvane-batch mie: line 3 of standard input runs on past 16777216 "
+                         "bytes without ending: the input is read no further\n");
+    }
+}
+
 TEST(MieCommand, AByteOrderMarkBeforeTheHeaderIsNoPartOfIt)
 {
     const Outcome plain = run({"--quantities", "qext"}, "m,k,x\r\n1.33,0,10\r\n");
@@ -388,6 +439,86 @@ TEST(MieCommand, InputThatCannotBeRead)
 
 // A size distribution per input row: its values fixed on the command line or read from
 // columns, the results the library's own, a refused row in its place, on any thread count.
+// Layer columns m1,k1,x1,... (or radii r1,... with a wavelength) give layered spheres, with the
+// library's values, refusals naming the layer at fault and output that is valid input.
+TEST(MieCommandLayers, LayeredSpheresByLayerColumns)
+{
+    const std::string input = "m1,k1,x1,m2,k2,x2\n"
+                              "1.75,0.44,5,1.33,0,10\n"
+                              "1.5,0,3,1.33,0,2\n"
+                              "1.5,0,1,1.33,-1,2\n"
+                              "1.5,0,1,1.33,0\n";
+    const Outcome first = run({"--angles", "0:180:30", "--threads", "3"}, input);
+    EXPECT_EQ(first.status, 1) << first.err;
+    const std::vector<std::string> out = lines(first.out);
+    ASSERT_EQ(out.size(), 5u);
+    const std::vector<std::string> header = fieldsOf(out[0]);
+    EXPECT_EQ(out[0].substr(0, 25), "m1,k1,x1,m2,k2,x2,qext,qs");
+    const std::vector<mie::Layer> layers = {{1.75, 0.44, 5.0}, {1.33, 0.0, 10.0}};
+    const std::vector<double> angles = {0, 30, 60, 90, 120, 150, 180};
+    mie::LayeredInput layered;
+    layered.layers = layers;
+    layered.angles = angles;
+    mie::Result expected;
+    ASSERT_TRUE(mie::computeLayered(layered, expected).ok());
+    const std::vector<std::string> values = fieldsOf(out[1]);
+    ASSERT_EQ(values.size(), header.size());
+    const auto valueOf = [&](const std::string& name) {
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name)
+                return std::stod(values[i]);
+        ADD_FAILURE() << "no column " << name;
+        return 0.0;
+    };
+    EXPECT_EQ(valueOf("qext"), expected.qExt);
+    EXPECT_EQ(valueOf("g"), expected.g);
+    EXPECT_EQ(valueOf("phase_150"), expected.phase[5]);
+    EXPECT_EQ(values.back(), "");
+    EXPECT_EQ(fieldsOf(out[2]).back(), "layers-out-of-order: layer 2: the layers' size "
+                                       "parameters must increase from the core outwards");
+    EXPECT_EQ(fieldsOf(out[3]).back(), "k-negative: layer 2: the absorption k must be 0 or above");
+    EXPECT_EQ(fieldsOf(out[4]).back(), "missing-field: the row has no value for 'x2'");
+    // The output is valid input and gives itself again.
+    const Outcome second = run({"--angles", "0:180:30"}, first.out);
+    EXPECT_EQ(second.out, first.out);
+
+    // Radii in the unit of the wavelength, in a medium.
+    const Outcome radii = run({"--quantities", "qext"}, "m1,k1,r1,m2,k2,r2,wavelength,medium\n"
+                                                        "1.75,0.44,0.1,1.33,0,0.2,0.55,1.2\n"
+                                                        "1.75,0.44,0,1.33,0,0.2,0.55,1.2\n");
+    const std::vector<std::string> rows = lines(radii.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "m1,k1,x1,m2,k2,x2,qext,error");
+    const double x2 = 2.0 * 3.141592653589793 * 0.2 * 1.2 / 0.55;
+    EXPECT_NEAR(std::stod(fieldsOf(rows[1])[5]), x2, 1e-14 * x2);
+    EXPECT_EQ(fieldsOf(rows[2]).back(),
+              "bad-radius: the radius 'r1' must be a finite number above 0");
+}
+
+TEST(MieCommandLayers, HeadersThatNameLayersBadly)
+{
+    struct Row
+    {
+        const char* name;
+        const char* input;
+        const char* message;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"no k",           "m1,x1,m2,k2,x2\n1,1,1,0,2\n", "layer 1 needs the columns m1,k1 and x1 or r1"},
+        {"radius alone",   "m1,k1,r1\n1.5,0,1\n",         "the radius r1 needs a column wavelength"},
+        {"repeated",       "m1,k1,x1,x1\n1.5,0,1,1\n",    "the column 'x1' more than once"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = run({}, row.input);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST(MieCommandDistribution, OneRowPerDistributionWithTheLibrarysValues)
 {
     const std::string input = "rg,wavelength,k\n"

@@ -335,8 +335,8 @@ TEST(ExportCommand, RefusedTargetsAskAgainAndFailedWritesAreReported)
 }
 
 // A phase file that is a link to the chosen file must not replace the results with the phase
-// function: a link that leads there is refused before anything is written, one that led
-// nowhere until the results were written is found before the phase function goes out.
+// function: a link that leads there is refused before anything is written; one that led nowhere
+// is replaced by the phase file itself, as a dangling link is, and the results stay.
 TEST(ExportCommand, APhaseFileLinkedToTheChosenFileDoesNotReplaceTheResults)
 {
     for (const bool resultsExist : {true, false}) {
@@ -353,19 +353,23 @@ TEST(ExportCommand, APhaseFileLinkedToTheChosenFileDoesNotReplaceTheResults)
         r.p.command(MainCommand::ExportCsv);
 
         const std::vector<std::string> messages = r.p.messages();
-        ASSERT_FALSE(messages.empty());
-        const std::string same = r.work("drops-phase.csv").string() + " leads to " +
-                                 r.work("drops.csv").string() +
-                                 ": the phase function would replace the results";
-        EXPECT_NE(messages.back().find(same), std::string::npos) << messages.back();
-        EXPECT_EQ(messages.back().rfind("Export Failed!: ", 0), 0u) << messages.back();
         const std::string results = test::readFileBytes(r.work("drops.csv"));
         if (resultsExist) {
+            ASSERT_FALSE(messages.empty());
+            const std::string same = r.work("drops-phase.csv").string() + " leads to " +
+                                     r.work("drops.csv").string() +
+                                     ": the phase function would replace the results";
+            EXPECT_NE(messages.back().find(same), std::string::npos) << messages.back();
+            EXPECT_EQ(messages.back().rfind("Export Failed!: ", 0), 0u) << messages.back();
             EXPECT_EQ(results, "older") << "nothing is written";
             EXPECT_EQ(r.p.platform.saveDialogs().size(), 2u) << "another name is asked for";
         } else {
+            for (const std::string& message : messages)
+                EXPECT_EQ(message.find("Failed"), std::string::npos) << message;
             EXPECT_EQ(results.rfind("run,mode,x,", 0), 0u) << results.substr(0, 40);
-            EXPECT_EQ(messages.back().rfind("Export Failed!: The results are exported to ", 0), 0u);
+            EXPECT_FALSE(fs::is_symlink(r.work("drops-phase.csv")));
+            EXPECT_EQ(test::readFileBytes(r.work("drops-phase.csv")).rfind("run,x,angle,phase", 0),
+                      0u);
         }
     }
 }

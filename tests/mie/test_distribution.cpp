@@ -630,7 +630,9 @@ TEST(Distribution, MeanPhaseFunctionKeepsEveryNormalisation)
         {PhaseNormalization::QSca, one.qSca},
         {PhaseNormalization::QExt, one.qExt},
         {PhaseNormalization::BohrenHuffman, k2 * one.cSca},
-        {PhaseNormalization::Wiscombe, k2 * one.cExt},
+        {PhaseNormalization::Wiscombe, k2 * one.cSca},
+        {PhaseNormalization::Bohren, 4.0 * k2 * one.cSca},
+        {PhaseNormalization::PiX2QExt, k2 * one.cExt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(phaseNormalizationName(row.normalization)));

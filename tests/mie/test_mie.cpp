@@ -140,7 +140,10 @@ TEST(MiePhase, EveryNormalizationIntegratesToItsValue)
                                        result.qSca,
                                        result.qExt,
                                        Pi * input.x * input.x * result.qSca,
+                                       Pi * input.x * input.x * result.qSca,
+                                       4.0 * Pi * input.x * input.x * result.qSca,
                                        Pi * input.x * input.x * result.qExt};
+            static_assert(std::size(expected) == 9);
             EXPECT_DOUBLE_EQ(result.phaseIntegral, expected[static_cast<int>(normalization)]);
         }
     }

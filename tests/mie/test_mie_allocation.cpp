@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 #include "tests/support/allocation_count.h"
 
@@ -42,6 +43,33 @@ TEST(MieStorage, NoCallAllocatesOnceGrown)
         input.momentCount = row.moments;
         const long before = test::allocationCount();
         (void)compute(input, workspace, result);
+        EXPECT_EQ(test::allocationCount(), before);
+    }
+}
+
+// The same for layered spheres, after the largest (in orders and in layers) has been computed.
+TEST(MieStorage, NoLayeredCallAllocatesOnceGrown)
+{
+    const std::vector<double> grid = evenAngleGrid(181);
+    Workspace workspace;
+    Result result;
+    const std::vector<Layer> largest = {{0.2, 3.0, 500.0}, {1.5, 0.0, 900.0}, {1.33, 0.0, 1000.0}};
+    LayeredInput input;
+    input.layers = largest;
+    input.angles = grid;
+    input.momentCount = 8;
+    ASSERT_TRUE(computeLayered(input, workspace, result).ok());
+    const std::vector<std::vector<Layer>> rows = {
+        {{1.75, 0.44, 5.0}, {1.33, 0.0, 10.0}},
+        {{1.5, 0.0, 900.0}, {1.33, 0.01, 1000.0}},
+        {{1.5, 0.0, 5.0}},
+        {{1.5, 0.0, 5.0}, {1.33, 0.0, 4.0}},
+    };
+    for (const std::vector<Layer>& layers : rows) {
+        SCOPED_TRACE(layers.back().x);
+        input.layers = layers;
+        const long before = test::allocationCount();
+        (void)computeLayered(input, workspace, result);
         EXPECT_EQ(test::allocationCount(), before);
     }
 }

@@ -22,8 +22,9 @@ def test_run_values_equal_the_batch_programs_golden_table(angles):
     singles = lambda name: np.array([r[name] for r in rows], dtype=np.float32)
     r = classic.mie(singles("m"), singles("x"), k=singles("k"), angle_count=angles, threads=2)
     np.testing.assert_array_equal(r.error, [int(row["error"]) for row in rows])
-    for name in ("qext", "qsca", "qabs", "qbak"):
-        np.testing.assert_array_equal(r[name], singles(name), err_msg=name)
+    for name in ("qext", "qsca", "qabs", "qback"):
+        column = "qbak" if name == "qback" else name  # the batch table's own heading
+        np.testing.assert_array_equal(r[name], singles(column), err_msg=name)
         assert r[name].dtype == np.float32
     for j in range(angles):
         np.testing.assert_array_equal(r.phase[:, j], singles(f"p{j + 1}"), err_msg=f"p{j + 1}")
@@ -63,7 +64,7 @@ def test_engine_gives_every_bit_of_the_engines_golden_table():
         assert r["error"] == error, where
         if error:
             continue
-        got = [f"{np.float32(r[q]).view(np.uint32):08x}" for q in ("qext", "qsca", "qabs", "qbak")]
+        got = [f"{np.float32(r[q]).view(np.uint32):08x}" for q in ("qext", "qsca", "qabs", "qback")]
         assert got == efficiencies, where
         assert fnv1a(r["phase"]) == digest, where
 
@@ -104,7 +105,7 @@ def test_broadcasting_and_threads_give_the_same_bits():
     one = classic.mie(m, x, k=0.01, angle_count=19, threads=1)
     many = classic.mie(m, x, k=0.01, angle_count=19, threads=7)
     assert one.qext.shape == (3, 41) and one.phase.shape == (3, 41, 19)
-    for name in one:
+    for name in one.keys():
         np.testing.assert_array_equal(one[name], many[name], err_msg=name)
     single = classic.mie(2.0, x[0, 40], k=0.01, angle_count=19)
     assert single.qext.shape == ()
@@ -127,7 +128,7 @@ def test_broadcasting_and_threads_give_the_same_bits():
         (lambda: classic.mie(1.33, 1.0, angle_count=-1), "angle_count must be from 0 to 181"),
         (lambda: classic.mie(1.33, 1.0, threads=0), "threads must be"),
         (lambda: classic.mie([1.33, 1.5], [1.0, 2.0, 3.0]), "broadcast"),
-        (lambda: classic.mie(np.array([1.5 - 0.1j]), 1.0), "m must be real numbers"),
+        (lambda: classic.mie(np.array([1.5 + 0.1j]), 1.0), r"element \[0\] .*the imaginary part"),
         (lambda: classic.mieg8p(1.33, 0.0, -1.0), "x = -1"),
         (lambda: classic.mieg8p(1.33, 0.0, [1.0, 2.0]), "x must be one number"),
         (lambda: classic.mieg8p(1.33, 0.0, 1.0, np.zeros(182)), "at most 181"),
@@ -135,7 +136,7 @@ def test_broadcasting_and_threads_give_the_same_bits():
     ],
     ids=["m", "x two axes", "k nan", "x inf scalar", "x beyond single", "x beyond, broadcast",
          "k beyond", "mieg8p m beyond", "182 angles", "negative angles",
-         "no threads", "shapes", "complex index", "mieg8p x", "mieg8p list", "mieg8p cosines",
+         "no threads", "shapes", "complex index of gain", "mieg8p x", "mieg8p list", "mieg8p cosines",
          "normalise length"],
 )
 def test_bad_input_raises_value_error_naming_the_element(call, message):

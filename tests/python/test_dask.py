@@ -40,8 +40,8 @@ def test_a_lookup_table_on_a_local_cluster_equals_orvane_mie_bit_for_bit(tmp_pat
     assert len(executed) == 2 and all(count > 0 for count in executed.values())
 
     reference = orvane.mie(m, x, k=0.001, angles=angles)
-    assert list(computed) == list(reference)
-    for name in reference:
+    assert list(computed) == list(reference.keys())
+    for name in reference.keys():
         assert same_bits(computed[name], reference[name]), name
 
 
@@ -50,10 +50,10 @@ def test_scalars_on_the_threaded_scheduler_keep_the_chunks_of_dask_inputs():
     x_lazy = da.from_array(x, chunks=(7, 9))
     table = orvane.dask.mie(m, x_lazy, k=0.01)
     assert table.g.chunks == x_lazy.chunks
-    assert list(table) == list(orvane.mie(1.5, 1.0))
+    assert table.keys() == orvane.mie(1.5, 1.0).keys()
     computed = dask.compute(*table.values(), scheduler="threads")
     reference = orvane.mie(m, x, k=0.01)
-    for name, value in zip(table, computed):
+    for name, value in zip(table.keys(), computed):
         assert same_bits(value, reference[name]), name
 
 
@@ -69,7 +69,7 @@ def test_a_single_angle_and_moments():
     reference = orvane.mie([1.33, 1.5], 10.0, angles=90.0, moments=3,
                            quantities=["s11", "moments"])
     assert table.s11.shape == (2,) and table.moments.shape == (2, 3)
-    for name, value in zip(table, dask.compute(*table.values(), scheduler="sync")):
+    for name, value in zip(table.keys(), dask.compute(*table.values(), scheduler="sync")):
         assert same_bits(value, reference[name]), name
 
 

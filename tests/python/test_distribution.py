@@ -85,3 +85,29 @@ def test_mean_phase_function_integrates_to_its_normalisation_and_moments_follow_
     assert r.moments[0] == pytest.approx(1.0, rel=1e-12)
     assert r.moments[1] == pytest.approx(r.g, rel=1e-6)
     assert np.allclose(r.pol, -r.s12 / r.s11)
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        (dict(max_sizes=1e12), "^max_sizes must be a whole number from 30 to 2147483647, "
+                               "not 1000000000000$"),
+        (dict(max_sizes=2500.5), "^max_sizes must be a whole number from 30 .*, not 2500.5$"),
+        (dict(distribution="weibull"), "^unknown distribution 'weibull'; the distributions are "
+                                       "lognormal, .*, power-law, table$"),
+        (dict(moments=2.7), "^moments must be a whole number from 0 to 100000, not 2.7$"),
+        (dict(angles=[0.0], cosines="no"), "^cosines must be True or False, not 'no'$"),
+    ],
+    ids=["max_sizes huge", "max_sizes fraction", "unknown kind", "moments", "cosines"],
+)
+def test_arguments_are_refused_with_what_is_allowed(arguments, message):
+    call = dict(distribution="lognormal", wavelength=0.55, m=1.33, rg=0.5, sigma=1.5)
+    call.update(arguments)
+    with pytest.raises(ValueError, match=message):
+        orvane.mie_distribution(**call)
+
+
+def test_a_budget_written_as_a_float_is_taken():
+    r = orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.5, sigma=1.5, max_sizes=1e5)
+    assert r == orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.5, sigma=1.5,
+                                        max_sizes=100000)

@@ -1,7 +1,9 @@
 """Under a locale with a decimal comma the module's numbers keep their points: the C library's
 locale is what Qt, matplotlib back ends and locale.setlocale change, and printf follows it."""
 
+import io
 import locale
+import re
 
 import pytest
 
@@ -30,3 +32,9 @@ def test_messages_and_numbers_keep_their_points(comma_locale):
         orvane.mie_distribution("lognormal", 0.0055, 1.33, rg=200.0, sigma=1.5)
     with pytest.raises(ValueError, match=r"between 0 and 1\.1 for gamma 0\.5$"):
         orvane.mie_distribution("modified-gamma", 0.55, 1.33, reff=1.0, veff=50.0, gamma=0.5)
+
+
+def test_the_verify_report_keeps_its_points(comma_locale):
+    report = io.StringIO()
+    assert orvane.verify(report) is True
+    assert re.search(r"[0-9],[0-9]", report.getvalue()) is None, report.getvalue()

@@ -22,7 +22,7 @@ def one_by_one(m, x, k, angles=None, **options):
     rows = [orvane.mie(float(m[i]), float(x[i]), float(k[i]), angles=angles, **options)
             for i in np.ndindex(shape)]
     return {n: np.stack([r[n] for r in rows]).reshape(shape + rows[0][n].shape)
-            for n in rows[0]}
+            for n in rows[0].keys()}
 
 
 @pytest.mark.parametrize(
@@ -37,20 +37,20 @@ def one_by_one(m, x, k, angles=None, **options):
 )
 def test_broadcast_inputs_give_each_spheres_own_values(m, x, k, shape):
     r = orvane.mie(m, x, k)
-    assert list(r) == SCALARS
+    assert list(r.keys()) == SCALARS
     assert r.qext.shape == shape and r.terms.dtype == np.int32
     expected = one_by_one(m, x, k)
-    for name in r:
+    for name in r.keys():
         assert same_bits(r[name], expected[name]), name
 
 
 def test_angles_add_an_axis_or_broadcast_per_sphere():
     angles = [0.0, 30.0, 90.0, 180.0]
     r = orvane.mie([1.33, 1.5], 3.0, angles=angles, moments=4)
-    assert list(r) == SCALARS + ANGULAR + ["moments"]
+    assert list(r.keys()) == SCALARS + ANGULAR + ["moments"]
     assert r.s11.shape == (2, 4) and r.s1.dtype == np.complex128 and r.moments.shape == (2, 4)
     expected = one_by_one([1.33, 1.5], 3.0, 0.0, angles=angles, moments=4)
-    for name in r:
+    for name in r.keys():
         assert same_bits(r[name], expected[name]), name
     # A list of angles per sphere along the last axis, and a single angle without an axis.
     per_sphere = orvane.mie([1.33, 1.5], 3.0, angles=[[0.0, 30.0], [90.0, 180.0]])
@@ -70,7 +70,7 @@ def test_threads_change_no_bit():
     one = orvane.mie(m, x, k, threads=1)
     many = orvane.mie(m, x, k, threads=8)
     every_core = orvane.mie(m, x, k)
-    for name in one:
+    for name in one.keys():
         assert same_bits(one[name], many[name]), name
         assert same_bits(one[name], every_core[name]), name
 
@@ -90,8 +90,8 @@ def test_the_interpreter_runs_other_threads_while_computing():
 
 def test_only_the_quantities_asked_for():
     r = orvane.mie(1.33, [1.0, 2.0], quantities=["g", "qext"])
-    assert list(r) == ["g", "qext"]
-    assert list(orvane.mie(1.33, 1.0, quantities="terms")) == ["terms"]
+    assert list(r.keys()) == ["g", "qext"]
+    assert orvane.mie(1.33, 1.0, quantities="terms").keys() == ("terms",)
     assert orvane.QUANTITIES[:8] == tuple(SCALARS)
 
 
@@ -126,24 +126,68 @@ def test_water_droplet_of_size_ten():
         (dict(m=1.33, x=1.0, quantities=["qext", "qext"]), "'qext' is asked for twice"),
         (dict(m=1.33, x=1.0, quantities=["s11"]), "'s11' needs angles"),
         (dict(m=1.33, x=1.0, quantities=["moments"]), "'moments' needs moments > 0"),
-        (dict(m=1.33, x=1.0, moments=-1), "moments must be from 0"),
+        (dict(m=1.33, x=1.0, moments=-1), "moments must be a whole number from 0"),
         (dict(m=1.33, x=1.0, threads=0), "threads must be .* from 1 to 4096, not 0"),
         (dict(m=1.33, x=1.0, threads=2.5), "threads must be .* a whole number, not 2.5"),
         (dict(m=1.33, x=1.0, threads=10**30), r"from 1 to 4096, not 10{30}$"),
-        (dict(m=1.33, x=1.0, moments=10**12), "moments must be from 0 to 100000"),
-        (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), "broadcast"),
+        (dict(m=1.33, x=1.0, moments=10**12), "moments must be a whole number from 0 to 100000"),
+        (dict(m=[1.33, 1.5], x=[1.0, 2.0, 3.0]), r"^the shapes of m \(2,\) and x \(3,\) cannot be"),
         (dict(m="glass", x=1.0), "m must be real numbers"),
-        (dict(m=np.array([1.33 - 0.01j]), x=1.0), "m must be real numbers; give a complex"),
+        (dict(m=None, x=1.0), "^m must be a number or an array of numbers, not None$"),
+        (dict(m=1.33, x=np.array([1.0, None], dtype=object)),
+         r"^element \[1\] of x is None, not a number$"),
+        (dict(m=1.33, x=[[1.0, 2.0], [3.0, None]]), r"^element \[1, 1\] of x is None"),
+        (dict(m=1.33, x=1.0, moments=2.7),
+         "^moments must be a whole number from 0 to 100000, not 2.7$"),
+        (dict(m=1.33, x=1.0, angles=[0.0], cosines="no"),
+         "^cosines must be True or False, not 'no'$"),
+        (dict(m=[1.33, 1.5], x=1.0, angles=np.zeros((3, 2))),
+         r"^the shapes of m \(2,\) and the angle lists \(3,\) cannot be broadcast together$"),
+        (dict(m=[[1.33], [1.5]], x=[1.0, 2.0], k=[0.0, 0.0, 0.0]),
+         r"^the shapes of x \(2,\) and k \(3,\) cannot be broadcast together$"),
+        (dict(m=1.33, x=1.0, normalization=None), "^normalization must be a name"),
+        (dict(m=1.33, x=1.0, quantities=["qext", 1]), "^quantities must be names"),
+        (dict(m=1.33, x=1.0, angles=np.ma.masked_array([0.0, 90.0], [False, True])),
+         "^angles cannot be masked"),
+        (dict(m=np.array([1.33 + 0.01j]), x=1.0), r"^element \[0\] \(m = \(1\.33\+0\.01j\)\): the imag"),
     ],
     ids=["x", "m", "k", "x nan", "m inf", "x too large", "angle", "angle nan", "cosine",
          "normalization", "quantity", "quantity twice", "angular without angles",
          "moments without count", "moments negative", "threads", "threads not whole",
-         "threads huge", "moments huge", "shapes", "not numbers",
-         "complex index"],
+         "threads huge", "moments huge", "shapes", "not numbers", "None", "None in an array",
+         "None in a list", "moments not whole", "cosines not bool", "angle lists",
+         "x against k", "normalization not a name", "quantity not a name",
+         "masked angles", "complex index of gain"],
 )
 def test_bad_input_raises_value_error_naming_the_first_bad_element(arguments, message):
     with pytest.raises(ValueError, match=message):
         orvane.mie(**arguments)
+
+
+def test_masked_spheres_are_masked_in_the_result():
+    x = np.ma.masked_array([[1.0, 2.0], [3.0, -1.0]], [[False, True], [False, True]])
+    m = np.ma.masked_array([1.33, 1.5], [False, False])
+    r = orvane.mie(m, x, angles=[0.0, 90.0], quantities=["qext", "s11"])
+    assert np.ma.isMaskedArray(r.qext) and np.ma.isMaskedArray(r.s11)
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.qext), x.mask)
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.s11), np.repeat(x.mask[..., None], 2, -1))
+    # The masked x = -1 is no error; the others are the spheres' own values.
+    plain = orvane.mie([1.33, 1.5], [[1.0], [3.0]], angles=[0.0, 90.0], quantities=["qext", "s11"])
+    assert same_bits(r.qext.data[:, 0], plain.qext[:, 0])
+    assert same_bits(r.s11.data[:, 0], plain.s11[:, 0])
+    # Whatever a masked element holds is not looked at: a gain index, a negative radius, NaN.
+    index = np.ma.masked_array([1.5 - 0.01j, 1.5 + 0.01j, np.nan], [False, True, True])
+    radius = np.ma.masked_array([0.5, -1.0, 0.5], [False, True, False])
+    r = orvane.mie(index, radius=radius, wavelength=0.55, quantities="qext")
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.qext), [False, True, True])
+    assert r.qext[0] == orvane.mie(1.5 - 0.01j, radius=0.5, wavelength=0.55).qext
+
+
+def test_a_result_too_large_for_memory_says_how_large():
+    x = np.broadcast_to(1.0, (10**9, 10**9))  # no memory of its own
+    with pytest.raises(MemoryError, match=r"^the result \(qext of 1000000000000000000 spheres\) "
+                       r"needs 8e\+09 GB, more than can be had: ask for fewer"):
+        orvane.mie(1.33, x, quantities=["qext"])
 
 
 def test_a_bad_sphere_far_into_a_large_input_is_the_one_named():

@@ -138,6 +138,28 @@ TEST_F(FileFaults, SaveThatFillsTheDiskHalfWayKeepsTheOldFileAndTheResults)
     EXPECT_EQ(readFileBytes(m_temp.path() / "elsewhere.txt"), expected);
 }
 
+// A target with a second link is written in place; on a disk without room for the results it
+// keeps its old content whole, and nothing claims it was damaged.
+TEST_F(FileFaults, SaveInPlaceOntoAFullDiskKeepsTheOldFileWhole)
+{
+    test::LimitedSpace space(m_temp.path(), 64 * 1024);
+    const fs::path target = space.folder() / "saved.txt";
+    writeFileBytes(target, "old results\r\n");
+    fs::create_hard_link(target, space.folder() / "second name.txt");
+    ResultsFile file;
+    ASSERT_TRUE(file.open(m_temp.path()));
+    const std::string expected = resultLines(file, 2000);
+
+    space.engage();
+    EXPECT_FALSE(file.copyTo(target));
+    space.release();
+    EXPECT_NE(file.error().find(space.failureReason()), std::string::npos) << file.error();
+    EXPECT_FALSE(file.targetDamaged());
+    EXPECT_EQ(readFileBytes(target), "old results\r\n");
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    EXPECT_EQ(readFileBytes(file.path()), expected);
+}
+
 TEST_F(FileFaults, SaveWhoseProcessIsKilledHalfWayLeavesTheOldFileAndTheResults)
 {
     const fs::path target = m_temp.path() / "saved.txt";

@@ -68,6 +68,51 @@ TEST(ProgramFaults, ASaveOntoADiskThatFillsHalfWayKeepsTheOldFileAndTheResults)
     EXPECT_FALSE(p.mainWindow().dataChanged());
 }
 
+// An export whose phase function does not fit the disk replaces neither file: new results
+// beside an old phase function (both hold run 1) would be joined as one. Written through
+// temporary files or in place (each file has a second link), the space is had before either
+// old file is touched.
+TEST(ProgramFaults, AnExportOnANearlyFullDiskReplacesBothFilesOrNeither)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "through temporary files");
+        test::TemporaryFolder temp;
+        test::LimitedSpace space(temp.path(), 64 * 1024, 32 * 1024);
+        ScriptedProgram p(Build::Current8a);
+        p.chooseOptions("181");
+        p.chooseSizeRange("1", "20", "1");
+        p.run();
+        const fs::path results = space.folder() / "e.csv";
+        const fs::path phase = space.folder() / "e-phase.csv";
+        test::writeFileBytes(results, "old results\n");
+        test::writeFileBytes(phase, "old phase\n");
+        std::vector<std::string> names{"e-phase.csv", "e.csv"};
+        if (inPlace) {
+            fs::create_hard_link(results, space.folder() / "results-link");
+            fs::create_hard_link(phase, space.folder() / "phase-link");
+            names = {"e-phase.csv", "e.csv", "phase-link", "results-link"};
+        }
+        const std::size_t before = p.messages().size();
+        p.platform.answerNext(MessageAnswer::Yes);
+        p.platform.answerNext(MessageAnswer::Yes);
+        p.platform.answerSaveDialog(results.string());
+        space.engage();
+        p.command(MainCommand::ExportCsv);
+        space.release();
+
+        const std::vector<std::string> messages = messagesAfter(p, before);
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_TRUE(messages[2].starts_with("Export Failed!: Results not exported."))
+            << messages[2];
+        EXPECT_TRUE(contains(messages[2], phase.string())) << messages[2];
+        EXPECT_TRUE(contains(messages[2], space.failureReason())) << messages[2];
+        EXPECT_FALSE(contains(messages[2], "damaged")) << messages[2];
+        EXPECT_EQ(test::readFileBytes(results), "old results\n");
+        EXPECT_EQ(test::readFileBytes(phase), "old phase\n");
+        EXPECT_EQ(test::entryNames(space.folder()), names);
+    }
+}
+
 TEST(ProgramFaults, AResultsFileOnADiskThatFillsDuringARunIsReportedOnceAndStartsAfresh)
 {
     test::TemporaryFolder temp;

@@ -28,6 +28,8 @@
 #include "orvane/mie/mie.h"
 #include "orvane/mie/size_distribution.h"
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 inline constexpr double DefaultDistributionTolerance = 1e-6;
@@ -112,3 +114,4 @@ DistributionStatus computeDistribution(const SizeDistribution& distribution,
                                        DistributionResult& result) noexcept;
 
 } // namespace orvane::mie
+#pragma GCC visibility pop

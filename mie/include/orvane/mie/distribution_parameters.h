@@ -17,6 +17,8 @@
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/size_distribution.h"
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 using NamedParameters = std::vector<std::pair<std::string, double>>;
@@ -47,3 +49,4 @@ inline constexpr std::size_t DistributionScalarCount = 21;
 std::array<NamedValue, DistributionScalarCount> distributionScalars(const DistributionResult& r);
 
 } // namespace orvane::mie
+#pragma GCC visibility pop

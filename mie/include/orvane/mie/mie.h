@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 // The size parameters accepted; the series runs to about x + 4 x^(1/3) terms.
@@ -44,15 +46,19 @@ enum class AngleUnit
 };
 
 // The normalisation of the phase function: what it integrates to over the whole sphere
-// (4 pi steradians), with S11 = (|S1|^2 + |S2|^2) / 2 the unnormalised intensity.
-//   name               phase       integral over the sphere
-//   "one"              One         1 (the classic tables' normalisation)
-//   "albedo"           Albedo      the single-scattering albedo Qsca / Qext
-//   "4pi"              FourPi      4 pi
-//   "qsca"             QSca        Qsca
-//   "qext"             QExt        Qext
+// (4 pi steradians), with S11 = (|S1|^2 + |S2|^2) / 2 the unnormalised intensity. The names
+// that the other common Mie codes give their normalisations mean the same here.
+//   name               phase          integral over the sphere
+//   "one"              One            1 (the classic tables' normalisation)
+//   "albedo"           Albedo         Qsca / Qext (the single-scattering albedo)
+//   "4pi"              FourPi         4 pi
+//   "qsca"             QSca           Qsca
+//   "qext"             QExt           Qext
 //   "bohren-huffman"   BohrenHuffman  pi x^2 Qsca (S11 itself, unnormalised)
-//   "wiscombe"         Wiscombe    pi x^2 Qext (S11 scaled by Qext / Qsca)
+//   "wiscombe"         Wiscombe       pi x^2 Qsca (S1 and S2 unnormalised, as Wiscombe's)
+//   "bohren"           Bohren         4 pi x^2 Qsca
+//   "pi-x2-qext"       PiX2QExt       pi x^2 Qext (S11 scaled by Qext / Qsca)
+// Before version 0.21 "wiscombe" meant pi x^2 Qext, which is "pi-x2-qext" now.
 enum class PhaseNormalization
 {
     One,
@@ -62,8 +68,13 @@ enum class PhaseNormalization
     QExt,
     BohrenHuffman,
     Wiscombe,
+    Bohren,
+    PiX2QExt,
 };
 
+// What a normalisation integrates to, as in the table above: QSca -> "Qsca",
+// Bohren -> "4 pi x^2 Qsca".
+std::string_view phaseNormalizationIntegral(PhaseNormalization normalization) noexcept;
 // The name of a normalisation as in the table above: FourPi -> "4pi".
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept;
 // The normalisation of a name in the table above, exact and lower case; nullopt otherwise.
@@ -87,6 +98,9 @@ enum class ErrorCode
     OutOfMemory,           // the workspace or the result could not grow
     SizeTooSmall,          // 0 < x < MinSizeParameter
     IndexTooSmall,         // |m - ik| < MinRefractiveIndex
+    NoLayers,              // a layered sphere without layers
+    TooManyLayers,         // a layered sphere of more than MaxLayerCount layers
+    LayersOutOfOrder,      // the layers' size parameters do not increase outwards
 };
 
 // The outcome of a call: a code, a short name for it and a fixed message.
@@ -163,6 +177,10 @@ bool simdPathAvailable(SimdPath path) noexcept;
 // The fastest path this CPU can run.
 SimdPath bestSimdPath() noexcept;
 
+namespace detail {
+struct WorkspaceAccess;
+}
+
 // The scratch memory of the calls of one thread: the series coefficients and the angular
 // recurrences. It grows to the largest sphere seen and is never shrunk.
 class Workspace
@@ -180,10 +198,10 @@ public:
     SimdPath simdPath() const noexcept { return m_simdPath; }
     void setSimdPath(SimdPath path) noexcept;
 
-    struct Buffers;
-    Buffers& buffers() noexcept { return *m_buffers; }
-
 private:
+    // What the calls keep between them; opaque to users of the library.
+    struct Buffers;
+    friend struct detail::WorkspaceAccess;
     std::unique_ptr<Buffers> m_buffers;
     SimdPath m_simdPath;
 };
@@ -205,3 +223,4 @@ int termCountFor(double x) noexcept;
 std::vector<double> evenAngleGrid(int count);
 
 } // namespace orvane::mie
+#pragma GCC visibility pop

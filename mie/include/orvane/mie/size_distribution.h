@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+// The library hides its internal symbols; what this header declares is its interface.
+#pragma GCC visibility push(default)
 namespace orvane::mie {
 
 // Which sizes a log-normal's geometric mean radius and deviation describe.
@@ -104,3 +106,4 @@ private:
 };
 
 } // namespace orvane::mie
+#pragma GCC visibility pop

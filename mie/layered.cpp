@@ -1,0 +1,379 @@
+#include "orvane/mie/layered.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <new>
+#include <utility>
+
+#include "mie/series.h"
+#include "mie/series_types.h"
+#include "mie/sphere_finish.h"
+#include "mie/workspace_buffers.h"
+
+// The coefficients a_n and b_n of a layered sphere follow Yang's recursion (W. Yang, "Improved
+// recursive algorithm for light scattering by a multilayered sphere", Appl. Opt. 42, 1710,
+// 2003), which carries from the core outwards only logarithmic derivatives and ratios of
+// Riccati-Bessel functions, never the functions themselves, so that no layer overflows however
+// large or absorbing it is. In Bohren and Huffman's convention (index m + ik, xi_n = psi_n - i
+// chi_n), with z1 = m_l x_(l-1) and z2 = m_l x_l the inner and outer arguments of layer l:
+//   D1_n = psi_n' / psi_n, D3_n = xi_n' / xi_n,
+//   Q_n = (psi_n / xi_n)(z1) / (psi_n / xi_n)(z2),
+//   Ha_1 = D1_n(m_1 x_1), and for l >= 2
+//   G1 = m_l Ha_(l-1) - m_(l-1) D1_n(z1),   G2 = m_l Ha_(l-1) - m_(l-1) D3_n(z1),
+//   Ha_l = (G2 D1_n(z2) - Q_n G1 D3_n(z2)) / (G2 - Q_n G1),
+// and outside a_n = P / (P - iQ) with P = A psi_n(x) - psi_(n-1)(x), Q = A chi_n(x) - chi_(n-1)(x),
+// A = Ha_L / m_L + n/x, as for a homogeneous sphere.
+// For b_n the same recursion carries, in place of Yang's Hb_l = D of the field at z2, its
+// complement Sb_l = (n + 1)/x_l - m_l Hb_l: for a small sphere m_l Hb_l and (n + 1)/x_l agree to
+// order x^2, and b_n would lose that many digits to their difference. With
+// rho1 = psi_(n+1) / psi_n and rho3 = xi_(n+1) / xi_n,
+//   Sb_1 = m_1 rho1(m_1 x_1),
+//   W = Q_n (Sb_(l-1) - m_l rho1(z1)) / (Sb_(l-1) - m_l rho3(z1)),
+//   Sb_l = m_l (rho1(z2) - W rho3(z2)) / (1 - W),
+// and outside b_n = P / (P - iQ) with P = psi_(n+1)(x) - Sb_L psi_n(x), Q = chi_(n+1)(x) -
+// Sb_L chi_n(x) (the homogeneous sphere's b_n, psi_n (rho_(n+1)(x) - m rho_(n+1)(mx)), without
+// the division by psi_n(x), which vanishes at some x).
+//
+// D1_n comes down from Lentz's continued fraction at the series' end (exact at any |z|), or up
+// from cot z where that is stable (|z| far beyond the last order, weak absorption); D3_n goes up
+// from D3_0 = i, the direction in which xi_n dominates. Q_n goes up by its ratio form
+//   Q_n = Q_(n-1) (D1_n(z2) + n/z2)(n/z2 - D3_(n-1)(z2)) / ((D1_n(z1) + n/z1)(n/z1 - D3_(n-1)(z1)))
+// from Q_1, whose psi_1 / xi_1 at each argument is formed directly from sin z and cos z where
+// psi_0 = sin z is the smaller (z near a multiple of pi), and from psi_0 / xi_0 otherwise; both
+// are scaled by exp(2iz), so that Q_1 = (scaled ratio at z1) / (scaled ratio at z2) times
+// exp(2i m_l (x_l - x_(l-1))), which is at most 1 and cannot overflow.
+//
+// The outer psi_n(x) goes up from sin x and sin x / x - cos x while n <= x, where the upward
+// recurrence is stable and exact at x near a multiple of pi, then on by the ratios
+// psi_n / psi_(n-1) = 1 / (D_n(x) + n/x) of the downward D_n(x); chi_n(x) goes up from cos x.
+
+namespace orvane::mie {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr Complex I(0.0, 1.0);
+
+// a / b and 1 / b without the library's checks for infinities, which the values here never reach.
+inline Complex divide(Complex a, Complex b)
+{
+    const double scale = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
+    return {(a.real() * b.real() + a.imag() * b.imag()) * scale,
+            (a.imag() * b.real() - a.real() * b.imag()) * scale};
+}
+inline Complex reciprocal(Complex b) { return divide(1.0, b); }
+
+// exp(2iz) - 1 for Im z >= 0, without cancellation: with z = a + ib,
+//   (expm1(-2b) cos 2a - 2 sin^2 a) + i exp(-2b) sin 2a.
+Complex expTwoIzMinusOne(Complex z)
+{
+    const double a = z.real(), b = z.imag();
+    const double sinA = std::sin(a);
+    return {std::expm1(-2.0 * b) * std::cos(2.0 * a) - 2.0 * sinA * sinA,
+            std::exp(-2.0 * b) * std::sin(2.0 * a)};
+}
+
+// cot z = i (exp(2iz) + 1) / (exp(2iz) - 1) for Im z >= 0; real for a real z.
+Complex cotangent(Complex z)
+{
+    if (z.imag() == 0.0)
+        return std::cos(z.real()) / std::sin(z.real());
+    const Complex e = expTwoIzMinusOne(z);
+    return I * divide(e + 2.0, e);
+}
+
+// D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path).
+void logDerivatives(Complex z, int nStop, Complex* d)
+{
+    const Complex invZ = reciprocal(z);
+    if (series::upwardLogDerivativeIsStable(z, nStop + 1)) {
+        d[0] = cotangent(z);
+        for (int n = 1; n <= nStop + 1; ++n) {
+            const Complex nOverZ = static_cast<double>(n) * invZ;
+            d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
+        }
+        return;
+    }
+    Complex dn = series::logDerivativeByContinuedFraction(nStop + 1, z);
+    d[nStop + 1] = dn;
+    for (int n = nStop + 1; n >= 2; --n) {
+        const Complex nOverZ = static_cast<double>(n) * invZ;
+        dn = nOverZ - reciprocal(dn + nOverZ);
+        d[n - 1] = dn;
+    }
+}
+
+// (psi_1 / xi_1)(z) exp(2iz), from D1_1(z).
+Complex scaledRatioOne(Complex z, Complex d1One)
+{
+    if (std::abs(z.imag()) < 1.0 && std::abs(z) >= 1.0) {
+        const Complex s = std::sin(z), c = std::cos(z);
+        // psi_0 = sin z near 0: psi_1 = sin z / z - cos z is near +-1, and xi_1 = -exp(iz) (1 +
+        // i/z).
+        if (std::abs(s) < std::abs(c))
+            return -std::exp(I * z) * divide(divide(s, z) - c, 1.0 + divide(I, z));
+    }
+    // (psi_0 / xi_0) exp(2iz) = (exp(2iz) - 1) / 2, times psi_1 / psi_0 = 1 / (D1_1 + 1/z) and
+    // divided by xi_1 / xi_0 = 1/z - i.
+    const Complex invZ = reciprocal(z);
+    return divide(0.5 * expTwoIzMinusOne(z), (d1One + invZ) * (invZ - I));
+}
+
+// Carries Ha and Sb (orders 1 .. nStop) from the outer surface of the layer inside, of index
+// mInner, to the outer surface of a layer of index m from x1 to x2.
+void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, WorkspaceBuffers& b)
+{
+    const Complex z1 = m * x1, z2 = m * x2;
+    Complex* d1Inner = b.layerInnerD1.data();
+    Complex* d1Outer = b.layerOuterD1.data();
+    logDerivatives(z1, nStop, d1Inner);
+    logDerivatives(z2, nStop, d1Outer);
+    const Complex invZ1 = reciprocal(z1), invZ2 = reciprocal(z2);
+    Complex d3Inner = I, d3Outer = I; // D3_0
+    Complex q = 0.0;
+    for (int n = 1; n <= nStop; ++n) {
+        const Complex n1 = static_cast<double>(n) * invZ1, n2 = static_cast<double>(n) * invZ2;
+        const Complex xiRatio1 = n1 - d3Inner, xiRatio2 = n2 - d3Outer; // xi_n / xi_(n-1)
+        if (n == 1) {
+            q = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
+                std::exp(2.0 * I * m * (x2 - x1));
+        } else {
+            q *= divide(d1Outer[n] + n2, d1Inner[n] + n1) * divide(xiRatio2, xiRatio1);
+        }
+        d3Inner = reciprocal(xiRatio1) - n1;
+        d3Outer = reciprocal(xiRatio2) - n2;
+        const auto size = static_cast<std::size_t>(n);
+        const Complex ha = b.layerHa[size];
+        const Complex g1 = m * ha - mInner * d1Inner[n], g2 = m * ha - mInner * d3Inner;
+        b.layerHa[size] = divide(g2 * d1Outer[n] - q * g1 * d3Outer, g2 - q * g1);
+        // psi_(n+1) / psi_n and xi_(n+1) / xi_n at both surfaces.
+        const Complex next1 = (n + 1.0) * invZ1, next2 = (n + 1.0) * invZ2;
+        const Complex psiNext1 = reciprocal(d1Inner[n + 1] + next1);
+        const Complex psiNext2 = reciprocal(d1Outer[n + 1] + next2);
+        const Complex xiNext1 = next1 - d3Inner, xiNext2 = next2 - d3Outer;
+        const Complex sb = b.layerSb[size];
+        const Complex w = q * divide(sb - m * psiNext1, sb - m * xiNext1);
+        b.layerSb[size] = m * divide(psiNext2 - w * xiNext2, 1.0 - w);
+    }
+}
+
+// psi_n(x) and chi_n(x) for n = 0 .. last into b.layerPsi and b.layerChi.
+void outerRiccatiBessel(double x, int last, WorkspaceBuffers& b)
+{
+    const int nStop = last;
+    double* psi = b.layerPsi.data();
+    double* chi = b.layerChi.data();
+    const double sinX = std::sin(x), cosX = std::cos(x);
+    double chiOlder = -sinX;
+    chi[0] = cosX;
+    for (int n = 1; n <= nStop; ++n) {
+        chi[n] = (2.0 * n - 1.0) / x * chi[n - 1] - chiOlder;
+        chiOlder = chi[n - 1];
+    }
+    const int upTo = x >= 1.0 ? static_cast<int>(std::min<double>(nStop, std::floor(x))) : 0;
+    psi[0] = sinX;
+    if (upTo >= 1)
+        psi[1] = sinX / x - cosX;
+    for (int n = 2; n <= upTo; ++n)
+        psi[n] = (2.0 * n - 1.0) / x * psi[n - 1] - psi[n - 2];
+    if (upTo == nStop)
+        return;
+    // psi_n / psi_(n-1) = 1 / (D_n(x) + n/x) for n > x, where D_n(x) > 0: no cancellation. The
+    // ratios wait in psi[n] until the products run upwards.
+    double d = series::logDerivativeByContinuedFraction(nStop + 1, x);
+    for (int n = nStop + 1; n > upTo; --n) {
+        const double nOverX = n / x;
+        const double ratio = 1.0 / (d + nOverX);
+        if (n <= nStop)
+            psi[n] = ratio;
+        d = nOverX - ratio;
+    }
+    for (int n = upTo + 1; n <= nStop; ++n)
+        psi[n] *= psi[n - 1];
+}
+
+Status checkLayers(const LayeredInput& input, int* faultyLayer) noexcept
+{
+    if (faultyLayer != nullptr)
+        *faultyLayer = 0;
+    if (input.layers.empty())
+        return {ErrorCode::NoLayers};
+    if (input.layers.size() > static_cast<std::size_t>(MaxLayerCount))
+        return {ErrorCode::TooManyLayers};
+    double inner = 0.0;
+    int number = 0;
+    for (const Layer& layer : input.layers) {
+        ++number;
+        Input single;
+        single.m = layer.m;
+        single.k = layer.k;
+        single.x = layer.x;
+        Status status = detail::checkInput(single);
+        if (status.ok() && layer.x <= inner)
+            status = {ErrorCode::LayersOutOfOrder};
+        if (!status.ok()) {
+            if (faultyLayer != nullptr)
+                *faultyLayer = number;
+            return status;
+        }
+        inner = layer.x;
+    }
+    return {};
+}
+
+template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
+{
+    if (v.size() < size)
+        v.resize(size);
+}
+
+} // namespace
+
+Status checkLayered(const LayeredInput& input, int* faultyLayer) noexcept
+{
+    const Status status = checkLayers(input, faultyLayer);
+    if (!status.ok())
+        return status;
+    const Layer& outer = input.layers.back();
+    Input sphere;
+    sphere.m = outer.m;
+    sphere.k = outer.k;
+    sphere.x = outer.x;
+    sphere.angles = input.angles;
+    sphere.angleUnit = input.angleUnit;
+    sphere.momentCount = input.momentCount;
+    return detail::checkInput(sphere);
+}
+
+Status computeLayered(const LayeredInput& input, Result& result) noexcept
+{
+    try {
+        Workspace workspace;
+        return computeLayered(input, workspace, result);
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
+    }
+}
+
+Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& result) noexcept
+{
+    result.clear();
+    Status status = checkLayers(input, nullptr);
+    if (!status.ok())
+        return status;
+    const Layer& outer = input.layers.back();
+    Input sphere;
+    sphere.m = outer.m;
+    sphere.k = outer.k;
+    sphere.x = outer.x;
+    sphere.angles = input.angles;
+    sphere.angleUnit = input.angleUnit;
+    sphere.normalization = input.normalization;
+    sphere.momentCount = input.momentCount;
+    if (input.layers.size() == 1)
+        return compute(sphere, workspace, result);
+    status = detail::checkInput(sphere);
+    if (!status.ok())
+        return status;
+    try {
+        const double x = outer.x;
+        const int nStop = termCountFor(x);
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        b.series.reserveFor(nStop);
+        const auto size = static_cast<std::size_t>(nStop) + 3;
+        for (std::vector<Complex>* v : {&b.layerHa, &b.layerSb, &b.layerInnerD1, &b.layerOuterD1})
+            resizeAtLeast(*v, size);
+        resizeAtLeast(b.layerPsi, size);
+        resizeAtLeast(b.layerChi, size);
+
+        // Bohren and Huffman's m + ik.
+        const auto indexOf = [](const Layer& layer) { return Complex(layer.m, layer.k); };
+        bool absorbing = false;
+        for (const Layer& layer : input.layers)
+            absorbing = absorbing || layer.k != 0.0;
+        const Layer& core = input.layers.front();
+        const Complex zCore = indexOf(core) * core.x;
+        logDerivatives(zCore, nStop, b.layerHa.data());
+        const Complex invZCore = reciprocal(zCore);
+        for (int n = 1; n <= nStop; ++n) {
+            const auto i = static_cast<std::size_t>(n);
+            b.layerSb[i] = indexOf(core) * reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore);
+        }
+        for (std::size_t l = 1; l < input.layers.size(); ++l)
+            addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
+                     input.layers[l].x, nStop, b);
+        outerRiccatiBessel(x, nStop + 1, b);
+
+        const Complex m = indexOf(outer);
+        const Complex invM = reciprocal(m);
+        series::SeriesBuffers& s = b.series;
+        s.aRe[0] = s.aIm[0] = s.bRe[0] = s.bIm[0] = 0.0;
+        double sca = 0.0, abs = 0.0;
+        Complex back = 0.0;
+        const double* psi = b.layerPsi.data();
+        const double* chi = b.layerChi.data();
+        for (int n = 1; n <= nStop; ++n) {
+            const auto i = static_cast<std::size_t>(n);
+            const double nOverX = n / x;
+            // a_n = P / (P - iQ); Re(a_n) - |a_n|^2 = (Re P Im Q - Im P Re Q) / |P - iQ|^2, the
+            // absorption of the order without cancellation, exactly 0 when no layer absorbs.
+            const auto coefficient = [&](Complex p, Complex q, double& re, double& im,
+                                         double& absorption) {
+                const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
+                const double scale = 1.0 / std::norm(denominator);
+                const Complex value = p * std::conj(denominator) * scale;
+                re = value.real();
+                im = value.imag();
+                absorption = (p.real() * q.imag() - p.imag() * q.real()) * scale;
+            };
+            const Complex a = b.layerHa[i] * invM + nOverX;
+            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], s.aRe[i], s.aIm[i],
+                        s.absA[i - 1]);
+            const Complex sb = b.layerSb[i];
+            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], s.bRe[i], s.bIm[i],
+                        s.absB[i - 1]);
+            const double weight = 2.0 * n + 1.0;
+            sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
+                             s.bIm[i] * s.bIm[i]);
+            abs += weight * (s.absA[i - 1] + s.absB[i - 1]);
+            const double sign = n % 2 == 0 ? weight : -weight;
+            back += sign * Complex(s.aRe[i] - s.bRe[i], s.aIm[i] - s.bIm[i]);
+        }
+        // The weights c_n a_n, c_n b_n and the asymmetry sums, by the homogeneous library's own
+        // kernel, which reads whole groups of orders: zeros past the last.
+        const auto padded = static_cast<std::size_t>(series::paddedCount(nStop));
+        for (std::vector<double>* v : {&s.aRe, &s.aIm, &s.bRe, &s.bIm})
+            std::fill(v->begin() + nStop + 1, v->begin() + static_cast<std::ptrdiff_t>(padded) + 1,
+                      0.0);
+        const series::CoefficientOutputs out{
+            s.aRe.data() + 1,     s.aIm.data() + 1,    s.bRe.data() + 1,     s.bIm.data() + 1,
+            s.absA.data(),        s.absB.data(),       s.weightedARe.data(), s.weightedAIm.data(),
+            s.weightedBRe.data(), s.weightedBIm.data()};
+        series::PartialSums partial;
+        const SimdPath path = workspace.simdPath();
+        if (path == SimdPath::Avx512)
+            series::weightsAvx512(out, nStop, partial);
+        else if (path == SimdPath::Avx2)
+            series::weightsAvx2(out, nStop, partial);
+        else
+            series::weightsBaseline(out, nStop, partial);
+        double g = 0.0;
+        for (const double lane : partial.g)
+            g += lane;
+
+        const double invXSq = 1.0 / (x * x);
+        series::SeriesSums sums;
+        sums.qSca = 2.0 * sca * invXSq;
+        sums.qAbs = 2.0 * abs * invXSq;
+        sums.gQSca = 4.0 * g * invXSq;
+        sums.qBack = std::norm(back) * invXSq;
+        return detail::finishSphere(sphere, nStop, sums, absorbing, workspace, result);
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
+    }
+}
+
+} // namespace orvane::mie

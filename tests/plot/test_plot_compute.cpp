@@ -1,0 +1,245 @@
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "orvane/mie/distribution.h"
+#include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/mie.h"
+#include "plot/plot_axes.h"
+#include "plot/plot_checks.h"
+#include "plot/plot_compute.h"
+#include "plot/plot_csv.h"
+#include "plot/plot_file.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::plot {
+namespace {
+
+std::vector<std::string> splitLine(const std::string& line, char separator)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, separator))
+        cells.push_back(cell);
+    if (!line.empty() && line.back() == separator)
+        cells.emplace_back();
+    return cells;
+}
+
+std::vector<std::vector<std::string>> tableRows(const std::string& text, char separator)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        rows.push_back(splitLine(line, separator));
+    return rows;
+}
+
+// The CSV of a plot holds, for every size, exactly the library's own values, whatever the
+// locale: every number reads back as the double the library gave.
+TEST(PlotCompute, TheTableHoldsTheLibrarysValues)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        std::setlocale(LC_NUMERIC, "C.UTF-8");
+    PlotSettings s;
+    s.inputs.sphere = {1.5, 0.01, 1.2, SizeGiven::RadiusAndWavelength,
+                       1.0, 0.5,  0.6, LengthUnit::Micrometre};
+    s.inputs.vary = {VaryInput::Radius, 100.0, 2000.0, 37, Spacing::Log, LengthUnit::Nanometre};
+    s.quantities = {Quantity::QExt, Quantity::QAbs, Quantity::G, Quantity::CSca};
+    const ComputeOutcome outcome = computePlot(s, {}, nullptr, 3);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    const std::string table = plotTable(plottedPoints(outcome.data, s));
+    std::setlocale(LC_ALL, "C");
+    const auto rows = tableRows(table, ',');
+    ASSERT_EQ(rows.size(), 38u);
+    EXPECT_EQ(rows[0][0], "radius (nm)");
+    EXPECT_EQ(rows[0][4], "csca (nm^2) m=1.5 k=0.01 medium=1.2 wavelength=0.6um");
+    const std::vector<double> radii = rangeValues(s.inputs.vary);
+    for (std::size_t i = 0; i < radii.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double radius = radii[i];
+        mie::Input in;
+        in.m = 1.5 / 1.2;
+        in.k = 0.01 / 1.2;
+        in.x = 2.0 * std::numbers::pi * radius * 1.2 / 600.0;
+        mie::Result r;
+        ASSERT_TRUE(mie::compute(in, r).ok());
+        const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_EQ(std::stod(row[0]), radius);
+        EXPECT_EQ(std::stod(row[1]), r.qExt);
+        EXPECT_EQ(std::stod(row[2]), r.qAbs);
+        EXPECT_EQ(std::stod(row[3]), r.g);
+        EXPECT_DOUBLE_EQ(std::stod(row[4]), r.qSca * std::numbers::pi * radius * radius);
+    }
+}
+
+TEST(PlotCompute, AngularCurvesAreTheSizeShownAndTheScanHoldsEverySize)
+{
+    PlotSettings s;
+    s.kind = PlotKind::Angular;
+    s.quantities = {Quantity::Phase, Quantity::S12Ratio, Quantity::S1Squared};
+    s.inputs.vary = {VaryInput::SizeParameter, 1.0, 20.0, 20};
+    s.inputs.shown = 7.25; // between two points of the range: computed as well
+    s.inputs.angles = "0:180:30";
+    s.inputs.normalization = mie::PhaseNormalization::FourPi;
+    CurveInputs kept = s.inputs;
+    kept.sphere.m = 1.5;
+    s.kept.push_back(kept);
+    const ComputeOutcome outcome = computePlot(s);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    const PlotData& d = outcome.data;
+    ASSERT_EQ(d.curves.size(), 6u);
+    ASSERT_EQ(d.scan.values.size(), 21u);
+    EXPECT_EQ(d.scan.values[static_cast<std::size_t>(d.scan.shownIndex)], 7.25);
+    EXPECT_EQ(d.curves[0].legend, "phase function (x 7.25)");
+    EXPECT_EQ(d.curves[3].legend, "phase function (x 7.25, m 1.5)");
+
+    const std::vector<double> angles{0, 30, 60, 90, 120, 150, 180};
+    mie::Input in;
+    in.m = 1.33;
+    in.x = 7.25;
+    in.angles = angles;
+    in.normalization = mie::PhaseNormalization::FourPi;
+    mie::Result r;
+    ASSERT_TRUE(mie::compute(in, r).ok());
+    EXPECT_EQ(d.curves[0].x, angles);
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        EXPECT_EQ(d.curves[0].y[i], r.phase[i]);
+        EXPECT_EQ(d.curves[1].y[i], r.s12[i] / r.s11[i]);
+        EXPECT_NEAR(d.curves[2].y[i], std::norm(r.s1[i]), 1e-12 * r.s11[0]);
+    }
+
+    // Another point of the scan, shown at once from what was computed.
+    PlotData other = d;
+    showScanPoint(other, s, 20);
+    in.x = 20.0;
+    ASSERT_TRUE(mie::compute(in, r).ok());
+    EXPECT_EQ(other.curves[0].y[2], r.phase[2]);
+    EXPECT_EQ(other.curves[0].legend, "phase function (x 20)");
+    EXPECT_EQ(other.curves[3].y, d.curves[3].y); // the kept set stays
+}
+
+TEST(PlotCompute, DistributionsAverageAsTheLibraryDoes)
+{
+    PlotSettings s;
+    s.inputs.distribution.enabled = true;
+    s.inputs.distribution.kind = "gamma";
+    s.inputs.distribution.parameters = {{"reff", 0.4}, {"veff", 0.1}};
+    s.inputs.vary = {VaryInput::Wavelength, 0.4, 0.8, 3};
+    s.quantities = {Quantity::QExt, Quantity::CExt};
+    const ComputeOutcome outcome = computePlot(s);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    mie::DistributionInput in;
+    in.wavelength = rangeValues(s.inputs.vary)[1];
+    in.m = 1.33;
+    in.tolerance = s.inputs.distribution.tolerance;
+    mie::DistributionResult r;
+    ASSERT_TRUE(mie::computeDistribution(
+                    mie::distributionByName("gamma", s.inputs.distribution.parameters), in, r)
+                    .ok());
+    EXPECT_EQ(outcome.data.curves[0].y[1], r.qExt);
+    EXPECT_EQ(outcome.data.curves[1].y[1], r.cExt);
+    EXPECT_EQ(outcome.data.curves[1].unit, "um^2");
+}
+
+// A stale computation is abandoned as soon as a newer one asks: a long distribution scan
+// stops within a few points of the request, reporting that it was cancelled, not a result.
+TEST(PlotCompute, AStopRequestAbandonsALongScan)
+{
+    PlotSettings s;
+    s.inputs.distribution.enabled = true;
+    s.inputs.distribution.parameters = {{"rg", 2.0}, {"sigma", 1.6}};
+    s.inputs.distribution.tolerance = 1e-8;
+    s.inputs.vary = {VaryInput::Wavelength, 0.3, 0.9, 20000};
+    s.kind = PlotKind::Efficiency;
+    s.quantities = {Quantity::QExt};
+
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_TRUE(computePlot(s, before.get_token()).cancelled);
+
+    std::stop_source source;
+    Progress progress;
+    ComputeOutcome outcome;
+    std::thread worker([&] { outcome = computePlot(s, source.get_token(), &progress, 4); });
+    while (progress.done.load() < 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    source.request_stop();
+    worker.join();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.data.curves.empty());
+    EXPECT_EQ(progress.total.load(), 20000);
+    EXPECT_LT(progress.done.load(), 2000);
+}
+
+TEST(PlotCompute, RefusedInputsAreReportedNotComputed)
+{
+    PlotSettings s;
+    s.inputs.sphere.m = 0.0;
+    const ComputeOutcome outcome = computePlot(s);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error, "sphere.m: m must be above 0");
+}
+
+TEST(PlotAxes, AutomaticRangesAreRoundAndHoldTheData)
+{
+    struct Row
+    {
+        const char* name;
+        double low, high;
+        AxisScale scale;
+        double min, max, tick;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"linear",            0.13,  4.2,   AxisScale::Linear, 0.0,   5.0,    1.0},
+        {"negative",         -0.93,  0.41,  AxisScale::Linear, -1.0,  0.5,    0.5},
+        {"one value",         2.0,   2.0,   AxisScale::Linear, 1.8,   2.2,    0.1},
+        {"zero",              0.0,   0.0,   AxisScale::Linear, -1.0,  1.0,    0.5},
+        {"log",               0.013, 420.0, AxisScale::Log,    0.01,  1000.0, 10.0},
+        {"log one decade",    1.0,   1.0,   AxisScale::Log,    1.0,   10.0,   10.0},
+        {"log exact decades", 0.1,   100.0, AxisScale::Log,    0.1,   100.0,  10.0},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AxisRange r = niceRange(row.low, row.high, row.scale);
+        EXPECT_LE(r.min, row.low);
+        EXPECT_GE(r.max, row.high);
+        EXPECT_NEAR(r.min, row.min, 1e-12);
+        EXPECT_NEAR(r.max, row.max, 1e-9);
+        EXPECT_NEAR(r.tick, row.tick, 1e-12);
+    }
+}
+
+TEST(PlotAxes, ALogAxisLeavesOutWhatItCannotShowAndTheTableToo)
+{
+    PlotData d;
+    Curve a;
+    a.header = "qabs";
+    a.x = {1, 2, 3};
+    a.y = {0.0, 0.5, 2.0};
+    Curve b;
+    b.header = "qext";
+    b.x = {2, 4};
+    b.y = {1.0, 3.0};
+    d.xTitle = "x";
+    d.curves = {a, b};
+    PlotSettings s;
+    s.y.scale = AxisScale::Log;
+    const PlotData drawn = plottedPoints(d, s);
+    EXPECT_EQ(drawn.curves[0].x, (std::vector<double>{2, 3}));
+    EXPECT_EQ(plotTable(drawn), "x,qabs,qext\n2,0.5,1\n3,2,\n4,,3\n");
+    EXPECT_EQ(plotTable(drawn, '\t'), "x\tqabs\tqext\n2\t0.5\t1\n3\t2\t\n4\t\t3\n");
+}
+
+} // namespace
+} // namespace orvane::plot
