@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the programs need and is missing, builds the three programs (nothing else) and
+# Installs what the programs need and is missing, builds the programs (nothing else) and
 # starts the current build, orvane8a, with the arguments given (try --help).
 # Its results file orvane.tmp is made in the directory you start this from.
+#   scripts/run.sh --plot [ARGS]   starts Orvane Plot, orvane-plot, instead
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" --programs "$root/build"
+if [ "${1:-}" = "--plot" ]; then
+    shift
+    exec "$root/build/app/orvane-plot" "$@"
+fi
 exec "$root/build/app/orvane8a" "$@"

@@ -82,13 +82,19 @@ def default_quantities(angles=None, moments=0):
     return names
 
 
+# What a masked sphere is computed as (quickly, and never refused) before it is masked in the
+# result.
+_STAND_IN = {"m": 1.5, "k": 0.0, "x": 1.0, "radius": 1.0, "wavelength": 1.0, "medium": 1.0}
+
+
 def _masked_parts(values):
-    """Each value without its mask, and the masks of those that are masked arrays."""
+    """Each value with its masked elements replaced by the stand-in, and the masks of those
+    that are masked arrays."""
     plain, masks = [], []
     for name, value in values:
         if _np.ma.isMaskedArray(value):
             masks.append((name, _np.ma.getmaskarray(value)))
-            value = _np.ma.getdata(value)
+            value = value.filled(_np.array(_STAND_IN[name], dtype=value.dtype))
         plain.append(value)
     return plain, masks
 
@@ -156,8 +162,8 @@ def prepare(m, x=None, k=0.0, angles=None, radius=None, wavelength=None, medium=
             mask |= own
         if mask.any():
             # A masked sphere is computed as a quick stand-in and masked in the result.
-            m, x, k = (_np.where(mask, stand_in, v) for v, stand_in in ((m, 1.5), (x, 1.0),
-                                                                        (k, 0.0)))
+            m, x, k = (_np.where(mask, _STAND_IN[n], v) for n, v in (("m", m), ("x", x),
+                                                                     ("k", k)))
     return shape, m, x, k, angles, mask
 
 
