@@ -447,13 +447,25 @@ int engineCommand(std::span<const std::string_view> args, std::istream& in, std:
             }
         }
     };
-    runOrdered<LineJob>(threads, produce, work, consume);
+    if (const std::string failure = runReportingFailure<LineJob>(threads, produce, work, consume);
+        !failure.empty()) {
+        out.flush();
+        err << ProgramName << ": the computation stopped after line " << reader.lineNumber() << ": "
+            << failure << '\n';
+        return EngineLineFailed;
+    }
     if (writeFailure)
         return status;
     errno = 0;
     out.flush();
     if (!out)
         return writeFailed(errno);
+    if (reader.endless()) {
+        err << ProgramName << ": line " << reader.lineNumber() << " of standard input runs on past "
+            << LineReader::DefaultMaxSkip
+            << " bytes without ending: the input is read no further\n";
+        return EngineLineFailed;
+    }
     if (reader.failed()) {
         err << ProgramName << ": standard input could not be read";
         if (reader.lineNumber() > 0)

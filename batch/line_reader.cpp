@@ -50,8 +50,11 @@ bool LineReader::readLine()
 {
     m_line.clear();
     m_tooLong = false;
+    if (m_endless)
+        return false;
     errno = 0; // so that a failed read's reason is its own
     bool any = false;
+    std::size_t skipped = 0;
     for (;;) {
         const int c = nextByte();
         if (c == std::char_traits<char>::eof()) {
@@ -65,10 +68,16 @@ bool LineReader::readLine()
             ++m_lineNumber;
             return true;
         }
-        if (m_line.size() < m_maxLength)
+        if (m_line.size() < m_maxLength) {
             m_line += static_cast<char>(c);
-        else
+        } else {
             m_tooLong = true;
+            if (++skipped > m_maxSkip) {
+                m_endless = true;
+                ++m_lineNumber;
+                return true;
+            }
+        }
     }
 }
 

@@ -86,6 +86,10 @@ is empty for a computed row and holds a short code and a message for a refused o
 other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
 those of the index m - ik (the complex conjugates of those of m + ik).
 
+A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with the error
+too-long, and the rows after it are read on; a line that runs on past 16 MiB more ends the
+input there.
+
 Exit status: 0 when every row was computed, 1 when some row was refused (or the input could
 not be read to its end, or the output could not be written), 2 for a wrong command line, or
 input that cannot be read or has no usable header.
@@ -127,6 +131,12 @@ constexpr int ExitOk = 0;
 constexpr int ExitRefused = 1;
 constexpr int ExitUsage = 2;
 constexpr std::size_t RowsPerJob = 32;
+// A longer input line is refused as a row of its own and not read; with the bound on the bytes
+// of a job, no input takes more memory than a few of them for each job in flight.
+constexpr std::size_t MaxLineLength = 1024 * 1024;
+constexpr std::size_t BytesPerJob = 256 * 1024;
+constexpr std::string_view TooLongError =
+    "too-long: the line is longer than 1048576 bytes: not read";
 constexpr std::size_t MaxAngles = 100000;
 
 enum class Format
@@ -433,6 +443,7 @@ struct RowJob
     {
         long line = 0;
         std::vector<std::string> fields;
+        bool tooLong = false; // not read: refused with TooLongError
     };
     std::vector<Row> rows;
     std::size_t count = 0;
@@ -751,9 +762,9 @@ std::vector<std::string> distributionLeadingColumns(const Options& options,
 bool formatDistributionRow(const Options& options, const Writer& w,
                            const std::vector<std::string>& fields,
                            const DistributionColumns& columns, mie::DistributionResult& result,
-                           std::string& out)
+                           std::string& out, std::string_view refusal = {})
 {
-    std::string error;
+    std::string error(refusal);
     // The value of every source, NaN for one not given or not read.
     const auto read = [&](const DistributionSource& s, double fallback) {
         if (s.fixed)
@@ -900,9 +911,13 @@ Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
 // Writes the output rows of one input row into out; returns false for a refused row.
 bool formatRow(const Options& options, const Writer& w, const std::vector<std::string>& fields,
                const InputColumns& columns, mie::Workspace& workspace, mie::Result& result,
-               std::string& out)
+               std::string& out, std::string_view refusal = {})
 {
-    Sphere sphere = readSphere(fields, columns);
+    Sphere sphere;
+    if (refusal.empty())
+        sphere = readSphere(fields, columns);
+    else
+        sphere.error = refusal;
     bool ok = sphere.error.empty();
     if (ok) {
         mie::Input input;
@@ -975,9 +990,10 @@ bool readRowNumber(const std::vector<std::string>& fields, int column, const std
 // Writes the output rows of one input row of a layered sphere; false for a refused row.
 bool formatLayeredRow(const Options& options, const Writer& w,
                       const std::vector<std::string>& fields, const InputColumns& c,
-                      mie::Workspace& workspace, mie::Result& result, std::string& out)
+                      mie::Workspace& workspace, mie::Result& result, std::string& out,
+                      std::string_view refusal = {})
 {
-    std::string error;
+    std::string error(refusal);
     std::vector<mie::Layer> layers(c.layers.size());
     double wavelength = 0.0, medium = 1.0;
     bool radii = false;
@@ -1140,7 +1156,7 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         }
         source = &file;
     }
-    TableReader reader(*source);
+    TableReader reader(*source, MaxLineLength);
     const std::string inputName =
         source == &in ? std::string("standard input") : "'" + std::string(options.file) + "'";
     const auto readFailed = [&] {
@@ -1154,6 +1170,9 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     if (!reader.readHeader()) {
         if (reader.failed())
             readFailed();
+        else if (reader.tooLong())
+            err << "orvane-batch mie: the header line is longer than " << MaxLineLength
+                << " bytes\n";
         else
             err << "orvane-batch mie: the input has no header line naming its columns\n";
         return ExitUsage;
@@ -1237,12 +1256,16 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     const auto produce = [&](RowJob& job) {
         job.count = 0;
         job.rows.resize(rowsPerJob);
-        while (job.count < rowsPerJob && reader.next(fields)) {
+        std::size_t bytes = 0;
+        while (job.count < rowsPerJob && bytes < BytesPerJob && reader.next(fields)) {
             RowJob::Row& row = job.rows[job.count++];
             row.line = reader.lineNumber();
+            row.tooLong = reader.tooLong();
             row.fields.resize(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i)
+            for (std::size_t i = 0; i < fields.size(); ++i) {
                 row.fields[i].assign(fields[i]);
+                bytes += fields[i].size();
+            }
         }
         return job.count > 0;
     };
@@ -1250,21 +1273,29 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         job.text.clear();
         job.refused = false;
         const auto w = static_cast<std::size_t>(worker);
-        for (std::size_t i = 0; i < job.count; ++i)
-            if (!(distribution
-                      ? formatDistributionRow(options, writer, job.rows[i].fields,
-                                              distributionSources, distributionResults[w], job.text)
-                  : layered ? formatLayeredRow(options, writer, job.rows[i].fields, columns,
-                                               workspaces[w], results[w], job.text)
+        for (std::size_t i = 0; i < job.count; ++i) {
+            const std::string_view refusal = job.rows[i].tooLong ? TooLongError : "";
+            if (!(distribution ? formatDistributionRow(options, writer, job.rows[i].fields,
+                                                       distributionSources, distributionResults[w],
+                                                       job.text, refusal)
+                  : layered    ? formatLayeredRow(options, writer, job.rows[i].fields, columns,
+                                                  workspaces[w], results[w], job.text, refusal)
                             : formatRow(options, writer, job.rows[i].fields, columns, workspaces[w],
-                                        results[w], job.text)))
+                                        results[w], job.text, refusal)))
                 job.refused = true;
+        }
     };
     const auto consume = [&](RowJob& job) {
         out.write(job.text.data(), static_cast<std::streamsize>(job.text.size()));
         anyRefused = anyRefused || job.refused;
     };
-    runOrdered<RowJob>(options.threads, produce, work, consume);
+    if (const std::string failure =
+            runReportingFailure<RowJob>(options.threads, produce, work, consume);
+        !failure.empty()) {
+        out.flush();
+        err << "orvane-batch mie: the computation stopped: " << failure << "\n";
+        return ExitRefused;
+    }
     out.flush();
     if (!out) {
         err << "orvane-batch mie: could not write the results\n";
@@ -1272,6 +1303,12 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     }
     if (reader.failed()) {
         readFailed();
+        return ExitRefused;
+    }
+    if (reader.endless()) {
+        err << "orvane-batch mie: line " << reader.lineNumber() << " of " << inputName
+            << " runs on past " << LineReader::DefaultMaxSkip
+            << " bytes without ending: the input is read no further\n";
         return ExitRefused;
     }
     return anyRefused ? ExitRefused : ExitOk;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -211,11 +212,28 @@ bool hasControl(const DialogTemplate& dialog, int id)
     return false;
 }
 
-// The whole text of in, or nothing when it cannot be read.
-std::optional<std::string> readAll(std::istream& in)
+// No script is near this size; /dev/zero would fill the memory.
+constexpr std::size_t MaxScriptSize = std::size_t{16} << 20;
+
+// The whole text of in, or nothing when it cannot be read or holds more than limit bytes
+// (tooLarge then set).
+std::optional<std::string> readAll(std::istream& in, std::size_t limit = MaxScriptSize,
+                                   bool* tooLarge = nullptr)
 {
     try {
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string text;
+        std::vector<char> block(64 * 1024);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+               in.gcount() > 0) {
+            text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+            if (text.size() > limit) {
+                if (tooLarge != nullptr)
+                    *tooLarge = true;
+                return std::nullopt;
+            }
+            if (!in)
+                break;
+        }
         // Standard input reads through the C library, which tells a failed read (a folder)
         // apart from the end only by its error flag.
         if (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin) != 0))
@@ -486,7 +504,7 @@ void SessionRunner::runSaveStep(const SessionStep& step)
         {
             std::ifstream saved(target, std::ios::binary);
             if (saved)
-                bytes = readAll(saved);
+                bytes = readAll(saved, std::numeric_limits<std::size_t>::max());
         }
         std::filesystem::remove(target, error);
         if (!bytes) {
@@ -653,8 +671,9 @@ int sessionCommand(std::span<const std::string_view> arguments, std::istream& in
 
     std::optional<std::string> text;
     std::string shownName = "standard input";
+    bool tooLarge = false;
     if (!scriptName || *scriptName == "-") {
-        text = readAll(in);
+        text = readAll(in, MaxScriptSize, &tooLarge);
     } else {
         shownName = std::string(*scriptName);
         const std::filesystem::path path{std::string(*scriptName)};
@@ -663,8 +682,13 @@ int sessionCommand(std::span<const std::string_view> arguments, std::istream& in
         if (!std::filesystem::is_directory(path, error)) {
             std::ifstream file{path, std::ios::binary};
             if (file)
-                text = readAll(file);
+                text = readAll(file, MaxScriptSize, &tooLarge);
         }
+    }
+    if (tooLarge) {
+        err << "orvane-batch session: the script " << shownName << " holds more than "
+            << MaxScriptSize << " bytes: nothing was run\n";
+        return SessionUsageError;
     }
     if (!text) {
         err << "orvane-batch session: the script " << shownName << " cannot be read\n";

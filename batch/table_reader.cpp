@@ -23,6 +23,8 @@ std::string_view trim(std::string_view s)
 bool TableReader::nextLine()
 {
     while (m_lines.next()) {
+        if (m_lines.tooLong())
+            return true;
         const std::string_view t = trim(m_lines.line());
         if (t.empty() || t.front() == '#')
             continue;
@@ -63,7 +65,7 @@ void TableReader::split(std::string_view line, std::vector<std::string_view>& fi
 
 bool TableReader::readHeader()
 {
-    if (!nextLine())
+    if (!nextLine() || m_lines.tooLong())
         return false;
     m_separator = m_lines.line().find(',') != std::string::npos    ? ','
                   : m_lines.line().find('\t') != std::string::npos ? '\t'
@@ -86,7 +88,10 @@ bool TableReader::next(std::vector<std::string_view>& fields)
 {
     if (!nextLine())
         return false;
-    split(m_lines.line(), fields);
+    if (m_lines.tooLong())
+        fields.clear();
+    else
+        split(m_lines.line(), fields);
     return true;
 }
 

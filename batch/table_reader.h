@@ -5,7 +5,9 @@
 // (when it holds one), or else by runs of blanks; a field may be double-quoted. Blank lines
 // and lines that start with '#' are skipped.
 
+#include <cstddef>
 #include <istream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,12 @@ namespace orvane::batch {
 class TableReader
 {
 public:
-    explicit TableReader(std::istream& in) : m_lines(in) {}
+    // A line longer than maxLineLength bytes is not split: next() gives it with no fields and
+    // tooLong() set, and the rows after it are read on (up to LineReader's bound on skipping).
+    explicit TableReader(std::istream& in,
+                         std::size_t maxLineLength = std::numeric_limits<std::size_t>::max())
+        : m_lines(in, maxLineLength)
+    {}
 
     // Reads the header; false at the end of the input or when it names no column.
     bool readHeader();
@@ -29,6 +36,11 @@ public:
     // call); false at the end of the input. lineNumber counts from 1 for the first line.
     bool next(std::vector<std::string_view>& fields);
     long lineNumber() const { return m_lines.lineNumber(); }
+    // Whether the line read was longer than the bound (its fields are then empty), and whether
+    // it ran on so far that the input ends with it.
+    bool tooLong() const { return m_lines.tooLong(); }
+    bool endless() const { return m_lines.endless(); }
+    std::size_t maxLineLength() const { return m_lines.maxLength(); }
     // Whether the input ended because a read failed, and the reason (errno, or 0).
     bool failed() const { return m_lines.failed(); }
     int failure() const { return m_lines.failure(); }

@@ -28,7 +28,8 @@ them as graphs and prints the graphs.
 
 orvane8a is the desktop program, orvane7p its earlier build, and
 orvane-batch runs the computations and scripted sessions from the command
-line.")
+line. orvane-plot draws the double-precision results, for spheres and size
+distributions, in a resizable window with zoom, kept curves and exports.")
 set(ORVANE_LIBRARY_DESCRIPTION "Orvane's Mie library computes the scattering of a plane wave by one homogeneous
 sphere in double precision, for size parameters from 1e-8 to 1e6 and any
 list of angles: the efficiencies, the asymmetry parameter, the amplitude

@@ -78,8 +78,11 @@ void openClosedStandardDescriptors()
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        // The lowest free descriptor is fd itself, since those below it are open.
-        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // The lowest free descriptor is fd itself, since those below it are open. Standard
+        // output gets the null device opened for reading only: results written there fail
+        // (EBADF) and are reported, as on a full disk, instead of vanishing as a success.
+        // Messages to a closed standard error have nowhere to go and are dropped.
+        const int opened = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);

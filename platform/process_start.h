@@ -6,7 +6,8 @@ namespace orvane {
 
 // Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed, so that
 // no file the program opens later takes one of them (and output meant for the terminal never
-// lands in it).
+// lands in it). On standard output it is opened for reading only, so that writing the results
+// there fails and is reported like any failed write, never taken for a success.
 void openClosedStandardDescriptors();
 
 // Catches SIGTERM, SIGINT and SIGHUP from now on. The handler only notes the signal and makes

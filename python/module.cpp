@@ -99,6 +99,7 @@ PYBIND11_MODULE(_core, module)
     module.doc() = "The compiled core of the orvane package; use the functions of orvane.";
     orvane::python::bindClassic(module);
     orvane::python::bindMie(module);
+    orvane::python::bindLayered(module);
     orvane::python::bindDistribution(module);
     orvane::python::bindVerify(module);
 }

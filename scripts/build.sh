@@ -2,8 +2,8 @@
 # Installs what is missing, configures and builds.
 #   scripts/build.sh [--programs] [--sanitize] [--debug] [BUILD_DIR]
 # The default build directory is build/ (build-sanitize/ with --sanitize).
-# --programs installs only what the programs need and builds only the programs and what
-# cmake --install and cpack take with them (manual pages, libraries, the Python module where
+# --programs installs only what the programs need and builds only the programs (orvane8a,
+# orvane7p, orvane-batch, orvane-plot) and what cmake --install and cpack take with them (manual pages, libraries, the Python module where
 # it is built: the target orvane_installable); a new build directory is then configured
 # without tests and benchmarks (an existing one keeps its settings). Without it everything is
 # built, tests and benchmarks too.

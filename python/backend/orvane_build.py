@@ -220,3 +220,20 @@ def build_sdist(sdist_directory, config_settings=None):
         info.mode = 0o644
         archive.addfile(info, io.BytesIO(data))
     return target.name
+
+
+def write_dist_info(folder):
+    """The metadata of the package as cmake --install puts it beside the package, so that pip
+    and importlib.metadata know it: METADATA, INSTALLER (the RECORD is written at install
+    time, when the files are known)."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "METADATA").write_text(metadata_text(), encoding="utf-8")
+    (folder / "INSTALLER").write_text("cmake\n", encoding="utf-8")
+
+
+if __name__ == "__main__":
+    # python3 orvane_build.py dist-info FOLDER (the build does this for cmake --install)
+    if len(sys.argv) != 3 or sys.argv[1] != "dist-info":
+        sys.exit("usage: orvane_build.py dist-info FOLDER")
+    write_dist_info(sys.argv[2])

@@ -9,6 +9,8 @@
 Functions and modules:
     mie(m, x, k=0, angles=None, ...)  every quantity of many spheres, in double precision, on
                                       every core (the extended-results library)
+    mie_layered(m, x, k=0, ...)       the same for spheres of concentric layers (a core in a
+                                      shell, ...), the layers along the last axis
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
@@ -40,10 +42,11 @@ from ._inputs import flat as _flat
 from ._inputs import index_parts as _index_parts
 from ._inputs import real_array as _doubles
 from ._inputs import whole_number as _whole
+from ._layered import MAX_LAYERS, mie_layered
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -79,13 +82,19 @@ def default_quantities(angles=None, moments=0):
     return names
 
 
+# What a masked sphere is computed as (quickly, and never refused) before it is masked in the
+# result.
+_STAND_IN = {"m": 1.5, "k": 0.0, "x": 1.0, "radius": 1.0, "wavelength": 1.0, "medium": 1.0}
+
+
 def _masked_parts(values):
-    """Each value without its mask, and the masks of those that are masked arrays."""
+    """Each value with its masked elements replaced by the stand-in, and the masks of those
+    that are masked arrays."""
     plain, masks = [], []
     for name, value in values:
         if _np.ma.isMaskedArray(value):
             masks.append((name, _np.ma.getmaskarray(value)))
-            value = _np.ma.getdata(value)
+            value = value.filled(_np.array(_STAND_IN[name], dtype=value.dtype))
         plain.append(value)
     return plain, masks
 
@@ -153,8 +162,8 @@ def prepare(m, x=None, k=0.0, angles=None, radius=None, wavelength=None, medium=
             mask |= own
         if mask.any():
             # A masked sphere is computed as a quick stand-in and masked in the result.
-            m, x, k = (_np.where(mask, stand_in, v) for v, stand_in in ((m, 1.5), (x, 1.0),
-                                                                        (k, 0.0)))
+            m, x, k = (_np.where(mask, _STAND_IN[n], v) for n, v in (("m", m), ("x", x),
+                                                                     ("k", k)))
     return shape, m, x, k, angles, mask
 
 

@@ -7,7 +7,7 @@ from . import classic as classic
 from ._result import Result as Result
 
 __version__: str
-__all__ = ["mie", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -15,6 +15,7 @@ QUANTITIES: tuple[str, ...]
 NORMALIZATIONS: tuple[str, ...]
 NORMALIZATION_INTEGRALS: dict[str, str]
 MAX_MOMENTS: int
+MAX_LAYERS: int
 SIZE_PARAMETER_RANGE: tuple[float, float]
 INDEX_RANGE: tuple[float, float]
 SCALARS: tuple[str, ...]
@@ -37,6 +38,21 @@ def prepare(
 ) -> tuple[tuple[int, ...], np.ndarray, np.ndarray, np.ndarray, Optional[np.ndarray],
            Optional[np.ndarray]]: ...
 def mie(
+    m: _Index,
+    x: Optional[_Reals] = ...,
+    k: _Reals = ...,
+    angles: Optional[_Reals] = ...,
+    normalization: Union[_Normalization, str] = ...,
+    cosines: bool = ...,
+    moments: int = ...,
+    quantities: Union[str, Iterable[str], None] = ...,
+    threads: Optional[int] = ...,
+    *,
+    radius: Optional[_Reals] = ...,
+    wavelength: Optional[_Reals] = ...,
+    medium: Optional[_Reals] = ...,
+) -> Result: ...
+def mie_layered(
     m: _Index,
     x: Optional[_Reals] = ...,
     k: _Reals = ...,

@@ -63,3 +63,23 @@ run(${BATCH} mie INPUT_FILE ${folder} EXPECT 2 OUT "^$"
     ERR "^orvane-batch mie: standard input could not be read: [^\n]+\n$")
 run(${BATCH} session INPUT_FILE ${folder} EXPECT 2 OUT "^$"
     ERR "^orvane-batch session: the script standard input cannot be read\n$")
+# A standard output closed at the start is no place for results: the write fails and says so,
+# with status 1, as onto /dev/full.
+run(sh -c "printf 'm,k,x\\n1.33,0,10\\n' | \"$0\" mie >&-" ${BATCH} EXPECT 1 OUT "^$"
+    ERR "^orvane-batch mie: could not write the results\n$")
+run(sh -c "printf '1.33 0 10\\n' | \"$0\" engine >&-" ${BATCH} EXPECT 1 OUT "^$"
+    ERR "could not write the results to standard output: Bad file descriptor\n$")
+get_filename_component(here ${CMAKE_CURRENT_BINARY_DIR} ABSOLUTE)
+run(sh -c "cd \"$1\" && printf 'single-size x=10 m=1.33 k=0\\nrun\\nsave -\\n' | \"$0\" session >&-"
+    ${BATCH} ${here} EXPECT 1 OUT "^$"
+    ERR "the saved results could not be written to standard output")
+# An input without end (/dev/zero) ends with a message and status 1 or 2, in bounded memory,
+# never runs on for ever.
+if(EXISTS /dev/zero)
+    run(${BATCH} engine INPUT_FILE /dev/zero EXPECT 1 OUT "^m,k,x,qext,qsca,qabs,qbak,error\n$"
+        ERR "line 1 of standard input runs on past 16777216 bytes without ending")
+    run(${BATCH} mie /dev/zero EXPECT 2 OUT "^$"
+        ERR "^orvane-batch mie: the header line is longer than 1048576 bytes\n$")
+    run(${BATCH} session /dev/zero EXPECT 2 OUT "^$"
+        ERR "^orvane-batch session: the script /dev/zero holds more than 16777216 bytes: nothing was run\n$")
+endif()

@@ -19,8 +19,11 @@ endif()
 if(WITH_QT)
     list(APPEND expected bin/orvane8a bin/orvane7p share/applications/orvane8a.desktop
          share/applications/orvane7p.desktop share/metainfo/org.orvane.orvane.metainfo.xml)
+    list(APPEND expected bin/orvane-plot share/applications/orvane-plot.desktop
+         share/icons/hicolor/scalable/apps/orvane-plot.svg)
     if(UNIX)
-        list(APPEND expected share/man/man1/orvane8a.1 share/man/man1/orvane7p.1)
+        list(APPEND expected share/man/man1/orvane8a.1 share/man/man1/orvane7p.1
+             share/man/man1/orvane-plot.1)
     endif()
 endif()
 foreach(path ${expected})

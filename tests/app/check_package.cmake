@@ -80,12 +80,15 @@ endfunction()
 # The programs, their help, entries, metainfo and pages (the Python module, a component of its
 # own, stays out). They link the library statically and do not need its package.
 check_package(NAME orvane SECTION science
-    DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2
+    DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libcups2
             "libstdc\\+\\+6" libc6 fonts-dejavu-core
-    FILES usr/bin/orvane-batch usr/bin/orvane7p usr/bin/orvane8a
+    FILES usr/bin/orvane-batch usr/bin/orvane7p usr/bin/orvane8a usr/bin/orvane-plot
           usr/share/applications/orvane7p.desktop usr/share/applications/orvane8a.desktop
+          usr/share/applications/orvane-plot.desktop
           usr/share/icons/hicolor/scalable/apps/orvane.svg
-          usr/share/man/man1/orvane-batch.1 usr/share/man/man1/orvane7p.1
+          usr/share/icons/hicolor/scalable/apps/orvane-plot.svg
+          usr/share/man/man1/orvane-batch.1 usr/share/man/man1/orvane-plot.1
+          usr/share/man/man1/orvane7p.1
           usr/share/man/man1/orvane8a.1 usr/share/metainfo/org.orvane.orvane.metainfo.xml
           usr/share/orvane/orvane.hlp)
 # The shared library under its SONAME, and nothing of the development files.

@@ -356,6 +356,56 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
 
 // A table saved by a spreadsheet as UTF-8 starts with a byte-order mark: its header still
 // names the columns.
+// Every line has a bound: a longer one is refused as a row of its own, with the rows around it
+// computed in order, in the plain and the distribution form; a header beyond it is no header;
+// a line that never ends (as /dev/zero's) ends the input after the rows before it.
+TEST(MieCommand, LinesBeyondTheBoundAreRefusedAndTheRestIsRead)
+{
+    const std::string longLine((1u << 20) + 1, '1');
+    const std::string tooLong = "too-long: the line is longer than 1048576 bytes: not read";
+    {
+        SCOPED_TRACE("single spheres, on four threads");
+        const Outcome o = run({"--quantities", "qext", "--threads", "4"},
+                              "m,k,x\n1.33,0,10\n" + longLine + "\n1.33,0,1\n");
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 4u) << o.out;
+        EXPECT_EQ(fieldsOf(out[1])[0], "1.3300000000000001");
+        EXPECT_EQ(out[2], ",,,," + tooLong);
+        EXPECT_EQ(fieldsOf(out[3])[2], "1");
+        EXPECT_EQ(o.err, "");
+    }
+    {
+        SCOPED_TRACE("distributions");
+        const Outcome o = run({"--distribution", "lognormal", "rg=0.5", "sigma=1.5", "m=1.333",
+                               "--quantities", "qext"},
+                              "wavelength\n" + longLine + "\n0.55\n");
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 3u) << o.out;
+        EXPECT_EQ(fieldsOf(out[1]).back(), tooLong);
+        EXPECT_EQ(fieldsOf(out[2]).back(), "");
+    }
+    {
+        SCOPED_TRACE("a header beyond the bound");
+        const Outcome o = run({}, longLine + ",m,k,x\n1.33,0,10\n");
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "orvane-batch mie: the header line is longer than 1048576 bytes\n");
+    }
+    {
+        SCOPED_TRACE("a line without an end");
+        const Outcome o = run({"--quantities", "qext"},
+                              "m,k,x\n1.33,0,10\n" + std::string((17u << 20) + 2, '\0'));
+        EXPECT_EQ(o.status, 1);
+        const std::vector<std::string> out = lines(o.out);
+        ASSERT_EQ(out.size(), 3u) << o.out.substr(0, 300);
+        EXPECT_EQ(out[2], ",,,," + tooLong);
+        EXPECT_EQ(o.err, "orvane-batch mie: line 3 of standard input runs on past 16777216 "
+                         "bytes without ending: the input is read no further\n");
+    }
+}
+
 TEST(MieCommand, AByteOrderMarkBeforeTheHeaderIsNoPartOfIt)
 {
     const Outcome plain = run({"--quantities", "qext"}, "m,k,x\r\n1.33,0,10\r\n");

@@ -656,14 +656,18 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
 }
 
 // Standard output closed at start: no file of the session takes its place, so a picture for
-// standard output never lands in the results.
+// standard output never lands in the results; and writing it there fails the step, as on a
+// full disk, instead of passing for done.
 TEST(OrvaneBatchProgram, AClosedStandardOutputIsNoPlaceForTheSessionsFiles)
 {
     Sandbox sandbox;
     const std::string program = ORVANE_BATCH_PROGRAM;
     test::writeFileBytes("pictures.session", "size-range\nrun\ngraph phase -\nsave closed.txt\n");
     test::writeFileBytes("plain.session", "size-range\nrun\nsave plain.txt\n");
-    EXPECT_EQ(runProgram(program + " session pictures.session >&- 2> err.txt"), 0)
+    EXPECT_EQ(runProgram(program + " session --keep-going pictures.session >&- 2> err.txt"), 1);
+    EXPECT_NE(test::readFileBytes("err.txt").find(
+                  "line 3: the phase graph could not be written to standard output"),
+              std::string::npos)
         << test::readFileBytes("err.txt");
     EXPECT_EQ(runProgram(program + " session plain.session > /dev/null 2> err.txt"), 0);
     const std::string saved = test::readFileBytes("closed.txt");

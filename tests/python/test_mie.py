@@ -175,6 +175,12 @@ def test_masked_spheres_are_masked_in_the_result():
     plain = orvane.mie([1.33, 1.5], [[1.0], [3.0]], angles=[0.0, 90.0], quantities=["qext", "s11"])
     assert same_bits(r.qext.data[:, 0], plain.qext[:, 0])
     assert same_bits(r.s11.data[:, 0], plain.s11[:, 0])
+    # Whatever a masked element holds is not looked at: a gain index, a negative radius, NaN.
+    index = np.ma.masked_array([1.5 - 0.01j, 1.5 + 0.01j, np.nan], [False, True, True])
+    radius = np.ma.masked_array([0.5, -1.0, 0.5], [False, True, False])
+    r = orvane.mie(index, radius=radius, wavelength=0.55, quantities="qext")
+    np.testing.assert_array_equal(np.ma.getmaskarray(r.qext), [False, True, True])
+    assert r.qext[0] == orvane.mie(1.5 - 0.01j, radius=0.5, wavelength=0.55).qext
 
 
 def test_a_result_too_large_for_memory_says_how_large():

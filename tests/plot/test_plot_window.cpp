@@ -1,0 +1,381 @@
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include "plot/plot_axes.h"
+#include "plot/plot_csv.h"
+#include "plot/plot_file.h"
+#include "plot/plot_view.h"
+#include "plot/plot_window.h"
+#include "plot/plot_worker.h"
+#include "tests/support/qt_test_support.h"
+#include "tests/support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::plot {
+namespace {
+
+// A window of its own settings folder, shown offscreen, its first plot drawn.
+class PlotWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", (m_folder.path() / "config").c_str(), 1);
+        m_window = std::make_unique<PlotWindow>();
+        m_window->resize(1100, 720);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        waitDrawn();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // Waits until the newest computation is drawn.
+    void waitDrawn()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window->worker()->busy(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+
+    QLineEdit* edit(const char* key) { return qobject_cast<QLineEdit*>(m_window->field(key)); }
+
+    // Puts text in place of a field's content as the user does, pasting it in one piece (an
+    // empty text by deleting what is there).
+    void type(const char* key, const QString& text)
+    {
+        QLineEdit* e = edit(key);
+        ASSERT_NE(e, nullptr) << key;
+        ASSERT_TRUE(e->isEnabled()) << key;
+        e->setFocus();
+        e->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(e, Qt::Key_Delete);
+            return;
+        }
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    QChart* chart() { return m_window->view()->chart(); }
+
+    QValueAxis* bottomAxis()
+    {
+        for (QAbstractAxis* a : chart()->axes(Qt::Horizontal))
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                return v;
+        return nullptr;
+    }
+
+    test::TemporaryFolder m_folder{"orvane-plot-window"};
+    std::unique_ptr<PlotWindow> m_window;
+};
+
+TEST_F(PlotWindowTest, StartsWithAPlotThatFillsTheWindow)
+{
+    EXPECT_TRUE(m_window->windowTitle().startsWith("Orvane Plot"));
+    EXPECT_EQ(chart()->series().size(), 2);
+    EXPECT_GT(m_window->view()->width(), m_window->width() / 2);
+    // The plot follows the window's size.
+    const int before = m_window->view()->width();
+    m_window->resize(1400, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->view()->width() > before + 200; }));
+}
+
+TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
+{
+    const std::vector<double> before = m_window->data().curves[0].y;
+    struct Row
+    {
+        const char* name;
+        const char* key;
+        const char* text;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"not a number", "sphere.m", "1,5", "not a number (write 1.33 or 2e-3)"},
+        {"below the range", "sphere.m", "-1", "m must be above 0"},
+        {"empty", "sphere.k", "", "a number is needed"},
+        {"points", "vary.points", "1", "the number of points is a whole number from 2 to 100000"},
+        {"backwards range", "vary.to", "0.5", "the range must end above its start"},
+        {"half an axis range", "axes.y.min", "0.1",
+         "the other end is missing: give both, or neither"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString old = edit(row.key)->text();
+        type(row.key, row.text);
+        EXPECT_EQ(m_window->fieldReason(row.key), row.reason);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(m_window->worker()->busy());
+        EXPECT_EQ(m_window->data().curves[0].y, before);
+        type(row.key, old);
+        EXPECT_EQ(m_window->fieldReason(row.key), "");
+        waitDrawn();
+    }
+    // An accepted value is drawn.
+    type("sphere.m", "1.5");
+    EXPECT_EQ(m_window->fieldReason("sphere.m"), "");
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.5);
+    EXPECT_NE(m_window->data().curves[0].y, before);
+    // Ctrl+Z takes the last input change back.
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.33);
+    EXPECT_EQ(edit("sphere.m")->text(), "1.33");
+    EXPECT_EQ(m_window->data().curves[0].y, before);
+}
+
+TEST_F(PlotWindowTest, KeptCurvesStayBesideTheNextInputsUntilRemoved)
+{
+    auto* keepButton = m_window->findChild<QPushButton*>("keep");
+    QTest::mouseClick(keepButton, Qt::LeftButton);
+    type("sphere.m", "1.5");
+    waitDrawn();
+    ASSERT_EQ(m_window->data().curves.size(), 4u);
+    EXPECT_EQ(chart()->series().size(), 4);
+    EXPECT_EQ(chart()->series()[2]->name(), "Qext (m 1.33)");
+    auto* kept = m_window->findChild<QListWidget*>("kept");
+    ASSERT_EQ(kept->count(), 1);
+    EXPECT_EQ(kept->item(0)->text(), "m 1.33");
+    kept->setCurrentRow(0);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("remove"), Qt::LeftButton);
+    waitDrawn();
+    EXPECT_EQ(kept->count(), 0);
+    EXPECT_EQ(chart()->series().size(), 2);
+}
+
+TEST_F(PlotWindowTest, TheWheelZoomsAboutThePointerAndHomeResets)
+{
+    QValueAxis* x = bottomAxis();
+    ASSERT_NE(x, nullptr);
+    const double min = x->min();
+    const double max = x->max();
+    const QRectF area = chart()->plotArea();
+    const QPoint at = m_window->view()->mapFromScene(
+        QPointF(area.left() + area.width() * 0.25, area.center().y()));
+    const double under = min + (max - min) * 0.25;
+    QWheelEvent wheel(at, m_window->view()->mapToGlobal(at), QPoint(), QPoint(0, 600), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_window->view()->viewport(), &wheel);
+    EXPECT_LT(x->max() - x->min(), (max - min) * 0.4);
+    // The value under the pointer stays under it.
+    EXPECT_NEAR(x->min() + (x->max() - x->min()) * 0.25, under, (max - min) * 1e-3);
+    // Ticks stay round as the range shrinks.
+    EXPECT_LT(x->tickInterval(), 10.0);
+
+    QTest::keyClick(m_window->view(), Qt::Key_Home);
+    QCoreApplication::processEvents();
+    x = bottomAxis();
+    EXPECT_DOUBLE_EQ(x->min(), min);
+    EXPECT_DOUBLE_EQ(x->max(), max);
+
+    // A box drawn with the mouse zooms into it.
+    const QPoint from = m_window->view()->mapFromScene(area.center() - QPointF(60, 60));
+    const QPoint to = m_window->view()->mapFromScene(area.center() + QPointF(60, 60));
+    QTest::mousePress(m_window->view()->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(m_window->view()->viewport(), to);
+    QTest::mouseRelease(m_window->view()->viewport(), Qt::LeftButton, {}, to);
+    x = bottomAxis();
+    EXPECT_LT(x->max() - x->min(), (max - min) * 0.5);
+}
+
+TEST_F(PlotWindowTest, TheReadoutNamesTheNearestPointOfTheNearestCurve)
+{
+    const Curve& curve = m_window->data().curves[1];
+    const std::size_t i = 250;
+    const QPointF scenePoint =
+        chart()->mapToPosition(QPointF(curve.x[i], curve.y[i]), chart()->series()[1]);
+    const QPoint at = m_window->view()->mapFromScene(scenePoint);
+    QTest::mouseMove(m_window->view()->viewport(), at);
+    const QString readout = m_window->view()->readout();
+    EXPECT_TRUE(readout.startsWith("Q")) << readout.toStdString();
+    EXPECT_TRUE(readout.contains("x = 25.5")) << readout.toStdString();
+}
+
+TEST_F(PlotWindowTest, ExportsAndCopiesExactlyWhatIsPlotted)
+{
+    const auto folder = m_folder.path();
+    const std::string table = plotTable(plottedPoints(m_window->data(), m_window->settings()));
+    for (const char* name : {"p.png", "p.svg", "p.pdf", "p.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString((folder / name).string());
+        ASSERT_TRUE(m_window->exportTo(path, 640, 400, 2.0)) << m_window->message().toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const std::string kind(name);
+        if (kind == "p.csv") {
+            EXPECT_EQ(bytes.toStdString(), table);
+        } else if (kind == "p.png") {
+            EXPECT_EQ(QImage::fromData(bytes).size(), QSize(1280, 800));
+        } else if (kind == "p.svg") {
+            EXPECT_TRUE(bytes.contains(">Qsca<"));
+        } else {
+            EXPECT_TRUE(bytes.startsWith("%PDF-"));
+        }
+    }
+    EXPECT_FALSE(m_window->exportTo(QString::fromStdString((folder / "p.jpg").string())));
+    EXPECT_TRUE(m_window->message().contains("must end in .png, .svg, .pdf or .csv"));
+
+    m_window->copyData();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              plotTable(plottedPoints(m_window->data(), m_window->settings()), '\t'));
+    QTest::keyClick(m_window.get(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    EXPECT_EQ(image.size(), m_window->view()->size() * m_window->devicePixelRatioF());
+    EXPECT_TRUE(mime->data("image/svg+xml").contains(">Qext<"));
+}
+
+TEST_F(PlotWindowTest, ExportThroughTheDialogsAsksForTheSize)
+{
+    const QString path = QString::fromStdString((m_folder.path() / "dialog.png").string());
+    test::ModalScript script;
+    script.then<QFileDialog>([&](QFileDialog& d) { test::chooseFileName(d, path); })
+        .then<QDialog>(
+            [](QDialog& d) {
+                d.findChild<QSpinBox*>("width")->setValue(300);
+                d.findChild<QSpinBox*>("height")->setValue(200);
+                d.findChild<QDoubleSpinBox*>("scale")->setValue(1.0);
+                d.accept();
+            },
+            "exportSize");
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(QImage(path).size(), QSize(300, 200));
+}
+
+TEST_F(PlotWindowTest, PrintsFitToThePage)
+{
+    const QString path = QString::fromStdString((m_folder.path() / "printed.pdf").string());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QString error;
+    ASSERT_TRUE(m_window->printPlot(printer, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+}
+
+TEST_F(PlotWindowTest, AnAngularPlotShowsAnySizeOfTheRangeAtOnce)
+{
+    auto* kind = qobject_cast<QComboBox*>(m_window->field("plot"));
+    kind->setCurrentIndex(1);
+    waitDrawn();
+    ASSERT_EQ(m_window->settings().kind, PlotKind::Angular);
+    ASSERT_EQ(m_window->data().curves.size(), 1u);
+    EXPECT_EQ(m_window->data().curves[0].quantity, Quantity::Phase);
+    EXPECT_EQ(m_window->data().curves[0].x.size(), 181u);
+    const std::vector<double> first = m_window->data().curves[0].y;
+
+    auto* slider = m_window->findChild<QSlider*>("sizeSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->maximum() + 1, static_cast<int>(m_window->data().scan.values.size()));
+    slider->setValue(slider->maximum());
+    // Drawn from the scan, with no new computation.
+    EXPECT_FALSE(m_window->worker()->busy());
+    EXPECT_EQ(m_window->settings().inputs.shown, 50.0);
+    EXPECT_EQ(edit("x")->text(), "50");
+    EXPECT_NE(m_window->data().curves[0].y, first);
+
+    // A size outside the range is refused beside its field.
+    type("x", "60");
+    EXPECT_EQ(m_window->fieldReason("x"), "the size shown must lie in the range, from 1 to 50");
+}
+
+TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)
+{
+    QGroupBox* box = m_window->findChild<QGroupBox*>("distributionBox");
+    qobject_cast<QComboBox*>(m_window->field("vary.input"))->setCurrentIndex(2); // wavelength
+    type("vary.from", "0.3");
+    type("vary.to", "0.9");
+    type("vary.points", "5");
+    box->setChecked(true);
+    waitDrawn();
+    type("distribution.tolerance", "1e-9");
+    type("distribution", "rg=3 sigma=1.8");
+    waitDrawn();
+    type("vary.points", "5000");
+    ASSERT_TRUE(m_window->worker()->busy()) << m_window->message().toStdString();
+    auto* cancel = m_window->findChild<QPushButton*>("cancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible(); }, 5000));
+    EXPECT_TRUE(m_window->findChild<QProgressBar*>("progress")->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(m_window->worker()->busy());
+    EXPECT_TRUE(m_window->message().contains("cancelled"));
+    // A newer change wins over a running computation.
+    type("vary.points", "4000");
+    type("vary.points", "3");
+    waitDrawn();
+    EXPECT_EQ(m_window->data().curves[0].x.size(), 3u);
+}
+
+TEST_F(PlotWindowTest, TheNextSessionStartsWithThisOnesPlot)
+{
+    type("sphere.m", "1.45");
+    waitDrawn();
+    m_window->close();
+    m_window = std::make_unique<PlotWindow>();
+    m_window->restoreSession();
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.45);
+    EXPECT_EQ(edit("sphere.m")->text(), "1.45");
+}
+
+TEST_F(PlotWindowTest, OpensAndSavesPlotFiles)
+{
+    const QString path = QString::fromStdString((m_folder.path() / "a.orvplot").string());
+    type("sphere.k", "0.05");
+    waitDrawn();
+    ASSERT_TRUE(m_window->saveFile(path));
+    EXPECT_TRUE(m_window->windowTitle().contains("a.orvplot"));
+    type("sphere.k", "0");
+    waitDrawn();
+    ASSERT_TRUE(m_window->openFile(path));
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.k, 0.05);
+    EXPECT_EQ(edit("sphere.k")->text(), "0.05");
+    // A refused file changes nothing and says why.
+    QFile bad(QString::fromStdString((m_folder.path() / "bad.orvplot").string()));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"version\": 1, \"vary\": {\"points\": 1}}");
+    bad.close();
+    EXPECT_FALSE(m_window->openFile(bad.fileName()));
+    EXPECT_TRUE(m_window->message().endsWith(
+        "vary.points: the number of points is a whole number from 2 to 100000"));
+    EXPECT_EQ(m_window->settings().inputs.sphere.k, 0.05);
+}
+
+} // namespace
+} // namespace orvane::plot
