@@ -59,7 +59,10 @@ fails), and 2 for a wrong command line.
 
 The engine works in single precision, as the desktop program's tables do, and is made for
 the program's sizes (x up to 400): above that its results lose digits, and where m x or x
-passes about 20000 it fails. orvane-batch mie computes in double precision for any size.
+passes about 20000 it fails. Below about x = 1e-6 the efficiencies fall out of the range of a
+single (to 0 at the end) and the phase function is the small-sphere pattern
+3 (1 + cos^2 theta) / (16 pi), which the formula gives at every such size. orvane-batch mie
+computes in double precision for any size.
 
 Example:
   printf '1.42 0.002 10\n' | orvane-batch engine --angles 37
@@ -279,7 +282,7 @@ bool runLine(const LineJob::Line& input, const Grid& grid, EngineWorker& worker,
         lineMessage(err, input.number, "the engine failed for this sphere (error ", engineError,
                     ")");
     else if (grid.angles > 0)
-        normalisePhaseFunction(qSca, x, grid.angles, phaseFunction);
+        normalisePhaseFunction(qSca, x, grid.angles, phaseFunction, grid.angleCosine);
 
     const float nan = std::nanf("");
     for (const float v : {m, k, x}) {

@@ -738,9 +738,11 @@ std::string_view repeatedColumn(const Options& options, const TableReader& reade
         read = mie::distributionParameterNames(options.distribution);
         read.insert(read.end(), DistributionRowValues.begin(), DistributionRowValues.end());
     }
+    // The name as the header holds it: the names built above end with this function.
+    const std::vector<std::string>& columns = reader.columns();
     for (const std::string_view name : read)
-        if (std::count(reader.columns().begin(), reader.columns().end(), name) > 1)
-            return name;
+        if (std::count(columns.begin(), columns.end(), name) > 1)
+            return *std::find(columns.begin(), columns.end(), name);
     return {};
 }
 

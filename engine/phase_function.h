@@ -15,4 +15,13 @@ namespace orvane {
 void normalisePhaseFunction(float qSca, float sizeParam, std::int16_t angleCount,
                             AngleArray& phaseFunction);
 
+// The same for a sphere of the small-sphere range (x <= 0.01) whose intensities have run out of
+// single precision (x below about 1e-6 for water: an intensity x^6 |m~^2 - 1|^2 / |m~^2 + 2|^2
+// that is 0 or subnormal, or a scale that is not finite): there the normalised values are those
+// the dipole formula gives at every such x, 3 (1 + mu^2) / (16 pi) at the cosines mu of the
+// grid, in place of NaN, infinity or a few bits of precision. Any other sphere is normalised
+// exactly as above, to the bit.
+void normalisePhaseFunction(float qSca, float sizeParam, std::int16_t angleCount,
+                            AngleArray& phaseFunction, const AngleArray& angleCosine);
+
 } // namespace orvane

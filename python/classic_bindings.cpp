@@ -163,7 +163,7 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
                         continue;
                     }
                     if (angles > 0)
-                        normalisePhaseFunction(sca[i], xIn[i], angles, intensity);
+                        normalisePhaseFunction(sca[i], xIn[i], angles, intensity, grid.cosines);
                     std::copy(intensity.data(), intensity.data() + angles, row);
                 }
             },

@@ -151,7 +151,8 @@ void RunDriver::normalise()
 {
     // Always with the efficiency qSca: the conversion to cross-sections comes after.
     if (m_run.angleCount > 0)
-        normalisePhaseFunction(m_run.qSca, m_run.sizeParam, m_run.angleCount, m_run.phaseFunction);
+        normalisePhaseFunction(m_run.qSca, m_run.sizeParam, m_run.angleCount, m_run.phaseFunction,
+                               m_run.angleCosine);
 }
 
 void RunDriver::convertToCrossSections()

@@ -54,7 +54,7 @@ TEST(AngleGrid, SpansZeroTo180DegreesInEqualSteps)
         grid.build(row.count);
         EXPECT_EQ(grid.angleStep, row.step);
         for (int j = 1; j <= row.count; ++j) {
-            EXPECT_EQ(grid.angleDegrees[j], (j - 1) * row.step);
+            EXPECT_EQ(grid.angleDegrees[j], static_cast<float>(j - 1) * row.step);
             EXPECT_EQ(grid.phaseFunction[j], 0.0f);
         }
         EXPECT_EQ(grid.angleCosine[1], 1.0f);
@@ -188,6 +188,51 @@ TEST(PhaseFunction, SmallSphereIsTheDipolePattern)
             EXPECT_NEAR(phase.grid.phaseFunction[1], 3 / (8 * Pi), 1e-5 * 3 / (8 * Pi));
             EXPECT_NEAR(phase.grid.phaseFunction[19], 3 / (16 * Pi), 1e-5 * 3 / (16 * Pi));
             EXPECT_NEAR(phase.grid.phaseFunction[37], 3 / (8 * Pi), 1e-5 * 3 / (8 * Pi));
+        }
+    }
+}
+
+// Below about x = 1e-6 the intensities x^6 ... fall out of single precision (0 or subnormal)
+// and the plain normalisation gives NaN or infinity; given the cosines it gives the dipole
+// pattern there, as the formula does at every small x. Wherever the intensities are still
+// normal singles it gives the plain normalisation's bits.
+TEST(PhaseFunction, SpheresTooSmallForSinglesGetTheDipolePatternNeverNaN)
+{
+    MieEngine engine;
+    for (const float m : {1.33f, 1.0001f}) {
+        for (const float k : {0.0f, 0.5f}) {
+            for (const float x : {1e-7f, 1e-8f, 1e-20f, 1e-30f, 1e-45f}) {
+                SCOPED_TRACE(testing::Message() << "m " << m << " k " << k << " x " << x);
+                Grid grid;
+                grid.build(37);
+                float qExt = 0, qSca = 0, qBak = 0, qAbs = 0;
+                std::int16_t error = -1;
+                engine.mieg8p(m, k, x, qExt, qSca, qBak, qAbs, grid.phaseFunction, grid.angleCosine,
+                              37, error);
+                ASSERT_EQ(error, 0);
+                normalisePhaseFunction(qSca, x, 37, grid.phaseFunction, grid.angleCosine);
+                for (int j = 1; j <= 37; ++j) {
+                    const double mu = grid.angleCosine[j];
+                    ASSERT_EQ(grid.phaseFunction[j],
+                              static_cast<float>(3 * (1 + mu * mu) / (16 * Pi)))
+                        << "angle " << j;
+                }
+            }
+            for (const float x : {2e-5f, 1e-4f, 0.003f, 0.01f, 0.02f, 5.0f}) {
+                SCOPED_TRACE(testing::Message() << "m " << m << " k " << k << " x " << x);
+                Phase plain(engine, m, k, x, 37);
+                Grid grid;
+                grid.build(37);
+                float qExt = 0, qSca = 0, qBak = 0, qAbs = 0;
+                std::int16_t error = -1;
+                engine.mieg8p(m, k, x, qExt, qSca, qBak, qAbs, grid.phaseFunction, grid.angleCosine,
+                              37, error);
+                normalisePhaseFunction(qSca, x, 37, grid.phaseFunction, grid.angleCosine);
+                for (int j = 1; j <= 37; ++j) {
+                    ASSERT_TRUE(std::isfinite(plain.grid.phaseFunction[j]));
+                    ASSERT_EQ(grid.phaseFunction[j], plain.grid.phaseFunction[j]) << j;
+                }
+            }
         }
     }
 }

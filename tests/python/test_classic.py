@@ -149,3 +149,13 @@ def test_a_sphere_the_engine_fails_on_is_marked_and_the_rest_computed():
     np.testing.assert_array_equal(r.error, [0, 1, 0])
     assert np.isnan(r.qext[1]) and np.isnan(r.phase[1]).all()
     assert np.isfinite(r.qext[[0, 2]]).all()
+
+
+def test_spheres_too_small_for_singles_have_the_dipole_pattern_not_nan():
+    # x^6 falls out of single precision below about 1e-6: the plain normalisation gave NaN
+    # (1e-8) or infinity (1e-7); the dipole formula's 3 (1 + mu^2) / (16 pi) is what they have.
+    r = classic.mie(1.33, [1e-30, 1e-8, 1e-7], angle_count=3)
+    np.testing.assert_array_equal(r.error, [0, 0, 0])
+    limit = np.float32(3 / (16 * np.pi)) * np.array([2, 1, 2], dtype=np.float32)
+    for row in r.phase:
+        np.testing.assert_allclose(row, limit, rtol=1e-6)
