@@ -809,6 +809,7 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         input.normalization = options.normalization;
         input.momentCount = options.moments;
         input.tolerance = options.tolerance;
+        input.threads = options.threads;
         const mie::DistributionStatus status =
             mie::computeDistribution(distribution, input, result);
         if (!status.ok()) {
@@ -1250,8 +1251,10 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     std::vector<mie::Result> results(static_cast<std::size_t>(options.threads));
     std::vector<mie::DistributionResult> distributionResults(
         distribution ? static_cast<std::size_t>(options.threads) : 0);
-    // A distribution is thousands of spheres: one to a job keeps every thread busy.
+    // A distribution is thousands of spheres, which it shares out among the threads itself:
+    // its rows go one at a time.
     const std::size_t rowsPerJob = distribution ? 1 : RowsPerJob;
+    const int rowWorkers = distribution ? 1 : options.threads;
     bool anyRefused = false;
     std::vector<std::string_view> fields;
 
@@ -1291,8 +1294,7 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         out.write(job.text.data(), static_cast<std::streamsize>(job.text.size()));
         anyRefused = anyRefused || job.refused;
     };
-    if (const std::string failure =
-            runReportingFailure<RowJob>(options.threads, produce, work, consume);
+    if (const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
         !failure.empty()) {
         out.flush();
         err << "orvane-batch mie: the computation stopped: " << failure << "\n";
