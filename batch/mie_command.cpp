@@ -724,7 +724,8 @@ bool distributionColumns(const Options& options, const TableReader& reader,
 
 // A column the command reads that the header names more than once, or "": which of them
 // holds the value would be a guess. Columns it ignores may repeat.
-std::string_view repeatedColumn(const Options& options, const TableReader& reader)
+// A copy: the names of the layers' columns live only in this function.
+std::string repeatedColumn(const Options& options, const TableReader& reader)
 {
     std::vector<std::string_view> read;
     std::vector<std::string> layerNames;
@@ -740,7 +741,7 @@ std::string_view repeatedColumn(const Options& options, const TableReader& reade
     }
     for (const std::string_view name : read)
         if (std::count(reader.columns().begin(), reader.columns().end(), name) > 1)
-            return name;
+            return std::string(name);
     return {};
 }
 
@@ -1178,7 +1179,7 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         return ExitUsage;
     }
     const bool distribution = !options.distribution.empty();
-    if (const std::string_view twice = repeatedColumn(options, reader); !twice.empty()) {
+    if (const std::string twice = repeatedColumn(options, reader); !twice.empty()) {
         err << "orvane-batch mie: the header names the column '" << twice << "' more than once\n";
         return ExitUsage;
     }
