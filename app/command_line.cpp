@@ -110,7 +110,8 @@ Plot files (JSON, extension .orvplot), every key but version optional:
   right          the quantities drawn against the right-hand y axis
   angles         "0:180:0.5" (start:stop:step), "0,10,20" (a list) or a count 181
   x              in an angular plot, the value of the varying input shown
-  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman or wiscombe
+  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren or
+                 pi-x2-qext (orvane-batch mie --help says what each integrates to)
   axes           x, y and y2, each with scale (linear or log) and min and max (both,
                  or neither for a range that holds the data)
   grid, polar    true or false

@@ -1,9 +1,21 @@
-// Averages over a size distribution: log-normal water droplets (rg = 5 um, sigma = 1.5,
-// wavelength 0.55 um, m = 1.333 - 1.96e-9 i) to a relative tolerance, with and without the
-// 181 angles, beside one sphere of the mean size for scale. Counters: the sizes of the final
-// rule, every single-sphere computation, and the error reached.
+// Averages over size distributions, beside a plain Simpson rule of 10,000 intervals in ln r on
+// the same spheres, for four cases at 0.55 um:
+//   water-cloud     log-normal rg = 5 um, sigma 1.5, m = 1.333 - 1.96e-9 i, angles 0, 90, 180
+//   gamma-cloud     gamma reff = 10 um, veff = 0.1, the same water
+//   wide-absorbing  log-normal rg = 0.1 um, sigma 2.5, m = 1.333 - 0.01 i, angles 0, 90, 180
+//   large-droplets  log-normal rg = 20 um, sigma 1.5, the same water
+// Counters: the sizes computed, the error the call reports, and the true error against the
+// brute-force sums of tests/data/distribution_reference.csv (scripts/distribution_reference.py),
+// the largest over Cext, Csca, g and S11 at every angle; the adaptive rule on one thread and on
+// every core.
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "orvane/mie/distribution.h"
@@ -14,51 +26,177 @@ namespace {
 
 using namespace orvane::mie;
 
-constexpr double WaterM = 1.333, WaterK = 1.96e-9, Wavelength = 0.55;
+constexpr double Wavelength = 0.55;
+constexpr double Pi = std::numbers::pi;
 
-// Arguments: the tolerance as a negative decade (6 -> 1e-6) and the angle count.
-void waterLogNormal(benchmark::State& state)
+struct Case
 {
-    const SizeDistribution droplets = SizeDistribution::logNormal(5.0, 1.5);
-    const std::vector<double> angles = evenAngleGrid(static_cast<int>(state.range(1)));
+    const char* name;
+    SizeDistribution distribution;
+    double m, k;
+    std::vector<double> angles;
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"water-cloud", SizeDistribution::logNormal(5.0, 1.5), 1.333, 1.96e-9, {0.0, 90.0, 180.0}},
+        {"gamma-cloud", SizeDistribution::gammaEffective(10.0, 0.1), 1.333, 1.96e-9, {}},
+        {"wide-absorbing", SizeDistribution::logNormal(0.1, 2.5), 1.333, 0.01, {0.0, 90.0, 180.0}},
+        {"large-droplets", SizeDistribution::logNormal(20.0, 1.5), 1.333, 1.96e-9, {}},
+    };
+    return all;
+}
+
+// The brute-force values by case and quantity.
+const std::map<std::string, double>& reference()
+{
+    static const std::map<std::string, double> values = [] {
+        std::map<std::string, double> v;
+        std::ifstream in(ORVANE_TEST_DATA_DIR "/distribution_reference.csv");
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string c, q, value;
+            std::getline(fields, c, ',');
+            std::getline(fields, q, ',');
+            std::getline(fields, value, ',');
+            v[c + "/" + q] = std::stod(value);
+        }
+        return v;
+    }();
+    return values;
+}
+
+struct Means
+{
+    double cExt = 0.0, cSca = 0.0, g = 0.0;
+    std::vector<double> s11;
+};
+
+// The largest relative error of the means against the brute force; -1 without a reference.
+double trueError(const Case& c, const Means& got)
+{
+    const auto& ref = reference();
+    double worst = 0.0;
+    const auto compare = [&](const std::string& q, double value) {
+        const auto it = ref.find(std::string(c.name) + "/" + q);
+        if (it == ref.end())
+            return false;
+        worst = std::max(worst, std::abs(value - it->second) / std::abs(it->second));
+        return true;
+    };
+    if (!compare("cext", got.cExt))
+        return -1.0;
+    compare("csca", got.cSca);
+    compare("g", got.g);
+    for (std::size_t a = 0; a < c.angles.size() && a < got.s11.size(); ++a) {
+        std::ostringstream name;
+        name << "s11@" << c.angles[a];
+        compare(name.str(), got.s11[a]);
+    }
+    return worst;
+}
+
+// Today's DistributionInput may lack the thread count.
+template <class T> void setThreads(T& input, int threads)
+{
+    if constexpr (requires { input.threads = threads; })
+        input.threads = threads;
+}
+
+// Arguments: the case, the tolerance as a negative decade (6 -> 1e-6), the threads (0: every
+// core) and the moments.
+void adaptive(benchmark::State& state)
+{
+    const Case& c = cases()[static_cast<std::size_t>(state.range(0))];
     DistributionInput input;
     input.wavelength = Wavelength;
-    input.m = WaterM;
-    input.k = WaterK;
-    input.angles = angles;
-    input.tolerance = std::pow(10.0, -static_cast<double>(state.range(0)));
+    input.m = c.m;
+    input.k = c.k;
+    input.angles = c.angles;
+    input.tolerance = std::pow(10.0, -static_cast<double>(state.range(1)));
+    input.momentCount = static_cast<int>(state.range(3));
+    setThreads(input, static_cast<int>(state.range(2)));
     DistributionResult result;
     for (auto _ : state) {
-        const DistributionStatus status = computeDistribution(droplets, input, result);
+        const DistributionStatus status = computeDistribution(c.distribution, input, result);
         if (!status.ok()) {
             state.SkipWithError(status.message.c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.cExt);
+        benchmark::DoNotOptimize(&result); // not the double itself, which "+m,r" may clobber
     }
-    state.counters["sizes"] = result.sizeCount;
-    state.counters["evaluations"] = result.evaluationCount;
-    state.counters["error"] = result.relativeError;
+    state.SetLabel(c.name);
+    state.counters["sizes"] = result.evaluationCount;
+    state.counters["reported"] = result.relativeError;
     state.counters["converged"] = result.converged ? 1 : 0;
+    state.counters["true"] = trueError(c, {result.cExt, result.cSca, result.g, result.s11});
 }
-BENCHMARK(waterLogNormal)->ArgsProduct({{3, 4, 5, 6}, {0, 181}})->Unit(benchmark::kMillisecond);
 
-// One droplet of the area-weighted mean size (x about 80), for the cost of one size.
-void waterSphere(benchmark::State& state)
+// Simpson's rule of 10,000 intervals in ln r over the range where the density times r^2
+// max(1, x^2) (the cross-sections and the forward peak) is above 1e-18 of its largest value,
+// one thread.
+void simpson(benchmark::State& state)
 {
-    const std::vector<double> angles = evenAngleGrid(static_cast<int>(state.range(0)));
-    Input input;
-    input.m = WaterM;
-    input.k = WaterK;
-    input.x = 80.0;
-    input.angles = angles;
+    const Case& c = cases()[static_cast<std::size_t>(state.range(0))];
+    const SizeDistribution& d = c.distribution;
+    const double waveNumber = 2.0 * Pi / Wavelength;
+    const auto weight = [&](double u) {
+        const double x = waveNumber * std::exp(u);
+        return d.densityPerLogRadius(u) * std::exp(2.0 * u) * std::max(1.0, x * x);
+    };
+    auto [u0, u1] = d.logRadiusRange();
+    double peak = 0.0;
+    for (int i = 0; i <= 100000; ++i)
+        peak = std::max(peak, weight(u0 + (u1 - u0) * i / 100000.0));
+    while (weight(u0) < 1e-18 * peak)
+        u0 += (u1 - u0) * 1e-4;
+    while (weight(u1) < 1e-18 * peak)
+        u1 -= (u1 - u0) * 1e-4;
+    constexpr int Intervals = 10000;
+    const double h = (u1 - u0) / Intervals;
     Workspace workspace;
-    Result result;
+    Result sphere;
+    Input in;
+    in.m = c.m;
+    in.k = c.k;
+    in.angles = c.angles;
+    Means means;
     for (auto _ : state) {
-        compute(input, workspace, result);
-        benchmark::DoNotOptimize(result.qExt);
+        double sca = 0.0, ext = 0.0, gSca = 0.0;
+        std::vector<double> s11(c.angles.size(), 0.0);
+        for (int i = 0; i <= Intervals; ++i) {
+            const double u = u0 + i * h;
+            const double w = (i == 0 || i == Intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0)) * h / 3.0 *
+                             d.densityPerLogRadius(u);
+            in.x = waveNumber * std::exp(u);
+            if (!compute(in, workspace, sphere).ok()) {
+                state.SkipWithError("a sphere was refused");
+                return;
+            }
+            const double r2 = std::exp(2.0 * u);
+            ext += w * r2 * sphere.qExt;
+            sca += w * r2 * sphere.qSca;
+            gSca += w * r2 * sphere.qSca * sphere.g;
+            for (std::size_t a = 0; a < s11.size(); ++a)
+                s11[a] += w * sphere.s11[a];
+        }
+        means = {Pi * ext, Pi * sca, gSca / sca, s11};
+        benchmark::DoNotOptimize(&means);
     }
+    state.SetLabel(c.name);
+    state.counters["sizes"] = Intervals + 1;
+    state.counters["true"] = trueError(c, means);
 }
-BENCHMARK(waterSphere)->Arg(0)->Arg(181)->Unit(benchmark::kMicrosecond);
+
+// clang-format off
+BENCHMARK(simpson)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(adaptive)->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4, 5, 6}, {1, 0}, {0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(adaptive)->ArgsProduct({{3}, {9}, {1, 0}, {0}})->Unit(benchmark::kMillisecond)->Iterations(1);
+// With and without moments: the water cloud and the large droplets.
+BENCHMARK(adaptive)->ArgsProduct({{0, 3}, {5}, {0}, {0, 2, 16}})->Unit(benchmark::kMillisecond);
+// clang-format on
 
 } // namespace

@@ -1,4 +1,5 @@
 // The extended-results library, one core: the figures users compare with other Mie codes.
+#include <cstddef>
 #include <vector>
 
 #include "orvane/mie/mie.h"
@@ -35,12 +36,21 @@ void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
 
 // One sphere whose angle list changes from call to call (two lists of 181 angles in turn), so
 // that nothing the workspace keeps for a list serves the next call: the cost of a lone sphere.
-void sphereNewAngles(benchmark::State& state, double x)
+// The second list is the even grid shifted by a quarter degree: symmetric about 90 degrees as
+// the grid is (each angle below 90 shifted up, its mirror image down), or not (every angle but
+// 180 shifted up, which leaves no angle its mirror image).
+void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
 {
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     std::vector<double> other = grid;
-    for (double& angle : other)
-        angle = angle < 180.0 ? angle + 0.25 : angle;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        if (!symmetric)
+            other[i] = grid[i] < 180.0 ? grid[i] + 0.25 : grid[i];
+        else if (i < 90)
+            other[i] = grid[i] + 0.25;
+        else if (i > 90)
+            other[i] = 180.0 - other[180 - i];
+    }
     Workspace workspace;
     Result result;
     Input input;
@@ -89,14 +99,29 @@ void millionSmall(benchmark::State& state)
 }
 
 // clang-format off
+BENCHMARK_CAPTURE(sphere, x1_181_best,       1.0,     181, orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x10_181_best,      10.0,    181, orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x100_181_best,     100.0,   181, orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x400_181_best,     400.0,   181, orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x400_181_avx2,     400.0,   181, SimdPath::Avx2);
 BENCHMARK_CAPTURE(sphere, x400_181_baseline, 400.0,   181, SimdPath::Baseline);
 BENCHMARK_CAPTURE(sphere, x400_none,         400.0,   0,   orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x1000_181_best,    1000.0,  181, orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x10000_none,       10000.0, 0,   orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x1_none,           1.0,     0,   orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x10_none,          10.0,    0,   orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphere, x100000_none,      100000.0, 0,  orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_angles, 1.0, false);
+BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_symmetric, 1.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles, 10.0, false);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_symmetric, 10.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles, 100.0, false);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_symmetric, 100.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0, false);
+BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, false);
+BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, true);
 // clang-format on
-BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -35,7 +35,8 @@ void millionSpheres(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * SphereCount);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(SphereCount));
 }
 BENCHMARK(millionSpheres)->Unit(benchmark::kMillisecond)->Iterations(1);
 

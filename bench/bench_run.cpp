@@ -72,7 +72,7 @@ struct InstantEngine : ScatteringEngine
         qSca = 1.0f + x;
         qBak = 0.5f;
         qAbs = 1.0f;
-        for (int j = 1; j <= angleCount; ++j)
+        for (auto j = std::size_t{1}; j <= static_cast<std::size_t>(angleCount); ++j)
             phaseFunction[j] = 1.0f + angleCosine[j] * angleCosine[j];
         engineError = 0;
     }

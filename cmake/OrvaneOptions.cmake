@@ -1,8 +1,21 @@
 # Compile settings shared by every target of the project.
 add_library(orvane_options INTERFACE)
 target_compile_features(orvane_options INTERFACE cxx_std_20)
+# The stricter warnings: shadowed names, implicit conversions that may change a value or its
+# sign (GCC's -Wconversion leaves the sign to -Wsign-conversion, which clang's includes),
+# old-style casts and the virtual-function slips. A fix states the existing conversion with a
+# cast; it never changes what is computed. A target's property ORVANE_WARNINGS chooses:
+#   (not set)  all of them: every library, program, benchmark and fuzz target
+#   tests      all but the sign conversions: the tests index the 1-based run arrays with the
+#              int counters of the classic loops
+#   lenient    none of them, for code not yet clean of them
+set(ORVANE_STRICT_WARNINGS -Wshadow -Wconversion -Wold-style-cast -Wnon-virtual-dtor
+    -Woverloaded-virtual)
+set(level "$<TARGET_PROPERTY:ORVANE_WARNINGS>")
 target_compile_options(orvane_options INTERFACE
     -Wall -Wextra -Wpedantic
+    "$<$<NOT:$<STREQUAL:${level},lenient>>:${ORVANE_STRICT_WARNINGS}>"
+    "$<IF:$<STREQUAL:${level},>,-Wsign-conversion,-Wno-sign-conversion>"
     # Results must be bit-identical on every build: no fused multiply-add unless written.
     -ffp-contract=off
     # GCC 12's basic-block vectoriser drops the rounding in float(expr) when the result is
@@ -34,6 +47,7 @@ endif()
 function(orvane_add_test)
     cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    set_target_properties(${T_NAME} PROPERTIES ORVANE_WARNINGS tests)
     target_link_libraries(${T_NAME} PRIVATE orvane_options GTest::gtest GTest::gtest_main ${T_LIBS})
     # gtest_discover_tests hands its properties through generated scripts that split a list
     # value into separate arguments, so ENVIRONMENT carries one entry only; the test folders

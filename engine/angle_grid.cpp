@@ -24,10 +24,11 @@ void buildAngleGrid(std::int16_t angleCount, float degToRad, float& angleStep,
     // A single angle has no spacing; it stands at 0 degrees.
     angleStep = count == 1 ? 0.0f : static_cast<float>(180.0 / (count - 1));
     for (int j = 1; j <= count; ++j) {
-        angleDegrees[j] = static_cast<float>(static_cast<double>(j - 1) * angleStep);
-        angleCosine[j] = static_cast<float>(
-            std::cos(static_cast<double>(angleDegrees[j]) * static_cast<double>(degToRad)));
-        phaseFunction[j] = 0.0f;
+        const auto i = static_cast<std::size_t>(j);
+        angleDegrees[i] = static_cast<float>(static_cast<double>(j - 1) * angleStep);
+        angleCosine[i] = static_cast<float>(
+            std::cos(static_cast<double>(angleDegrees[i]) * static_cast<double>(degToRad)));
+        phaseFunction[i] = 0.0f;
     }
 }
 

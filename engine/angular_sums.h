@@ -85,7 +85,7 @@ ORVANE_ALWAYS_INLINE void startAngles(AngularAccumulator& acc, int angleCount,
     assert(angleCount >= 0 && angleCount <= MaxAngles);
     acc.count = angleCount;
     acc.older = 0;
-    for (int j = 0; j < angleCount; ++j) {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(angleCount); ++j) {
         const double m = angleCosine[j];
         acc.mu[j] = m;
         acc.oneMinusMuSq[j] = 1.0 - m * m;
@@ -104,7 +104,7 @@ ORVANE_ALWAYS_INLINE void startAngles(AngularAccumulator& acc, int angleCount,
 ORVANE_ALWAYS_INLINE void addFirstOrder(AngularAccumulator& acc, const OrderTerms& terms)
 {
     const double* tau1 = acc.tau[1].data();
-    for (int j = 0; j < acc.count; ++j) {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(acc.count); ++j) {
         const double t = tau1[j];
         acc.s1Re[j] = static_cast<float>(terms.faRe + terms.fbRe * t);
         acc.s1Im[j] = static_cast<float>(terms.faIm + terms.fbIm * t);
@@ -160,8 +160,10 @@ ORVANE_ALWAYS_INLINE void advanceAndAdd(AngularAccumulator& acc, const OrderTerm
     if (acc.count == 0)
         return;
     const int old = 1 - acc.older;
-    loop(acc.count, terms, acc.mu.data(), acc.oneMinusMuSq.data(), acc.pi[acc.older].data(),
-         acc.pi[old].data(), acc.tau[acc.older].data(), acc.s1Re.data(), acc.s1Im.data(),
+    const auto olderRow = static_cast<std::size_t>(acc.older);
+    const auto oldRow = static_cast<std::size_t>(old);
+    loop(acc.count, terms, acc.mu.data(), acc.oneMinusMuSq.data(), acc.pi[olderRow].data(),
+         acc.pi[oldRow].data(), acc.tau[olderRow].data(), acc.s1Re.data(), acc.s1Im.data(),
          acc.s2Re.data(), acc.s2Im.data());
     acc.older = old;
 }
@@ -169,7 +171,7 @@ ORVANE_ALWAYS_INLINE void advanceAndAdd(AngularAccumulator& acc, const OrderTerm
 // intensity[j] = (|S1|^2 + |S2|^2) / 2.
 ORVANE_ALWAYS_INLINE void finishAngles(const AngularAccumulator& acc, float* intensity)
 {
-    for (int j = 0; j < acc.count; ++j) {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(acc.count); ++j) {
         const double a = acc.s1Re[j];
         const double b = acc.s1Im[j];
         const double c = acc.s2Re[j];

@@ -67,7 +67,8 @@ void MieEngine::mieg8p(const float& refIndexReal, const float& refIndexImag, con
     qAbs = outcome.qAbs;
     qBak = outcome.qBak;
     for (int j = 1; j <= request.angleCount; ++j)
-        phaseFunction[j] = m_work.intensity[static_cast<std::size_t>(j - 1)];
+        phaseFunction[static_cast<std::size_t>(j)] =
+            m_work.intensity[static_cast<std::size_t>(j - 1)];
 }
 
 } // namespace orvane

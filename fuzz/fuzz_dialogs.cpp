@@ -383,9 +383,10 @@ private:
             // The last angle is (count - 1) times the single step, 180 to within its rounding.
             ORVANE_FUZZ_CHECK(
                 m_run.angleDegrees[1] == 0 &&
-                    (count == 1 || std::fabs(m_run.angleDegrees[count] - 180) <= 1e-4),
+                    (count == 1 ||
+                     std::fabs(m_run.angleDegrees[static_cast<std::size_t>(count)] - 180) <= 1e-4),
                 shown + ": the grid does not run from 0 to 180 degrees");
-            for (int j = 1; j <= count; ++j)
+            for (auto j = std::size_t{1}; j <= static_cast<std::size_t>(count); ++j)
                 ORVANE_FUZZ_CHECK(m_run.phaseFunction[j] == 0 && m_run.angleCosine[j] <= 1 &&
                                       m_run.angleCosine[j] >= -1,
                                   shown + ": grid entry " + std::to_string(j));

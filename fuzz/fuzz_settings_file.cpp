@@ -98,7 +98,7 @@ std::vector<Line> lines(std::string_view content)
             ++stop;
         std::size_t end = stop;
         if (end < content.size())
-            end += content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            end += content.compare(end, 2, "\r\n") == 0 ? std::size_t{2} : std::size_t{1};
         result.push_back(
             Line{content.substr(start, stop - start), content.substr(stop, end - stop)});
         start = end;

@@ -135,7 +135,8 @@ void drawDecadeAxis(Canvas& dc, const GraphScale& scale)
         const int y = PlotBottom - (i - 1) * spacing;
         dc.moveTo(TickLeft, y);
         dc.lineTo(TickRight, y);
-        const long double value = std::exp((i - 1 + scale.bottomExponent) / Log10E);
+        const long double value =
+            std::exp((static_cast<float>(i - 1) + scale.bottomExponent) / Log10E);
         dc.textOut(TickLabelX, y - TickLabelRaise, shortenExponent(formatReal(value, 8, -1)));
     }
 }

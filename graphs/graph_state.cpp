@@ -7,9 +7,11 @@
 
 namespace orvane {
 
-GraphState::GraphState(Platform& platform, const RunParameters& run, const DialogEntries& entries,
-                       int lineHeight, const MenuTable* graphMenu)
-    : platform(platform), run(run), entries(entries), lineHeight(lineHeight), graphMenu(graphMenu)
+GraphState::GraphState(Platform& usedPlatform, const RunParameters& runParameters,
+                       const DialogEntries& dialogEntries, int fixedLineHeight,
+                       const MenuTable* menu)
+    : platform(usedPlatform), run(runParameters), entries(dialogEntries),
+      lineHeight(fixedLineHeight), graphMenu(menu)
 {}
 
 GraphState::~GraphState() = default;

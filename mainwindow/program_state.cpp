@@ -7,11 +7,11 @@
 
 namespace orvane {
 
-ProgramState::ProgramState(Platform& platform, Build build)
-    : platform(platform), build(build), engine(std::make_unique<MieScatteringEngine>()),
-      graphs(platform, run, entries, platform.fixedFontLineHeight(), &GraphMenu),
-      settingsFile(settingsFilePath(platform.settingsDirectory())), printContext{print, entries,
-                                                                                 settingsFile}
+ProgramState::ProgramState(Platform& usedPlatform, Build programBuild)
+    : platform(usedPlatform), build(programBuild), engine(std::make_unique<MieScatteringEngine>()),
+      graphs(usedPlatform, run, entries, usedPlatform.fixedFontLineHeight(), &GraphMenu),
+      settingsFile(settingsFilePath(usedPlatform.settingsDirectory())), printContext{print, entries,
+                                                                                     settingsFile}
 {
     connectPrintCommands(graphs, printContext);
 }

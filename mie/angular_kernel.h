@@ -208,6 +208,139 @@ template <class Ops, int Blocks, int TableBlocks> struct AngularKernel
     }
 };
 
+// cos of an angle in degrees in [0, 90]: below 45 degrees the cosine, above it the sine of the
+// complement, each by its Taylor polynomial in t = degrees * pi / 180 (|t| <= pi / 4, where the
+// first term left out is below 1e-18 of the sum), so that cos 0 = 1 and cos 90 = 0 exactly and
+// every value is within about one unit in the last place. Plain operations in a fixed order, no
+// branch: a loop of them vectorises, with the same bits on every path.
+inline double cosineOfQuadrant(double degrees)
+{
+    const bool complement = degrees > 45.0;
+    const double t = (complement ? 90.0 - degrees : degrees) * (3.141592653589793 / 180.0);
+    const double z = t * t;
+    // clang-format off
+    const double cosine = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 +
+        z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
+        z * (1.0 / 20922789888000.0))))))));
+    const double sine = t + t * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 +
+        z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 +
+        z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
+    // clang-format on
+    return complement ? sine : cosine;
+}
+
+// cos of an angle in degrees in [0, 180], with cos(180 - t) exactly -cos(t).
+inline double cosineOfDegrees(double degrees)
+{
+    const bool upper = degrees > 90.0;
+    const double c = cosineOfQuadrant(upper ? 180.0 - degrees : degrees);
+    return upper ? -c : c;
+}
+
+// Plain loops over the angles, each a function of its own whose restrict parameters let the
+// compiler vectorise it for the instruction set of the file that includes this header.
+template <int Unused> struct PlainLoops
+{
+    static void cosines(const double* __restrict degrees, double* __restrict cosines,
+                        std::size_t count) noexcept
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            cosines[i] = cosineOfDegrees(degrees[i]);
+    }
+
+    static void conjugates(const double* __restrict re, const double* __restrict im, double zero,
+                           double* __restrict out, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[2 * i] = zero * re[i];
+            out[2 * i + 1] = -(zero * im[i]);
+        }
+    }
+
+    static void mueller(const AngleOutputs& o, const double* __restrict a,
+                        const double* __restrict b, const double* __restrict c,
+                        const double* __restrict d, double* __restrict s11, double* __restrict s12,
+                        double* __restrict s33, double* __restrict s34)
+    {
+        const double zero = o.zero;
+        for (std::size_t i = 0; i < o.count; ++i) {
+            const double s1Re = zero * a[i], s1Im = zero * b[i];
+            const double s2Re = zero * c[i], s2Im = zero * d[i];
+            const double s1Sq = s1Re * s1Re + s1Im * s1Im;
+            const double s2Sq = s2Re * s2Re + s2Im * s2Im;
+            s11[i] = 0.5 * (s1Sq + s2Sq);
+            s12[i] = 0.5 * (s2Sq - s1Sq);
+            s33[i] = s1Re * s2Re + s1Im * s2Im;
+            // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
+            s34[i] = s2Re * s1Im - s2Im * s1Re;
+        }
+    }
+
+    static void polarization(std::size_t count, const double* __restrict a,
+                             const double* __restrict b, const double* __restrict c,
+                             const double* __restrict d, double* __restrict out)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double s1Sq = a[i] * a[i] + b[i] * b[i];
+            const double s2Sq = c[i] * c[i] + d[i] * d[i];
+            const double s11 = 0.5 * (s1Sq + s2Sq);
+            const double positive = s11 > 0.0 ? s11 : 1.0;
+            // + 0.0 turns the -0 of an unpolarised angle into 0.
+            const double p = -(0.5 * (s2Sq - s1Sq)) / positive + 0.0;
+            out[i] = s11 > 0.0 ? p : 0.0;
+        }
+    }
+
+    static void phase(std::size_t count, double scale, const double* __restrict a,
+                      const double* __restrict b, const double* __restrict c,
+                      const double* __restrict d, double* __restrict out)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double s1Sq = a[i] * a[i] + b[i] * b[i];
+            const double s2Sq = c[i] * c[i] + d[i] * d[i];
+            out[i] = 0.5 * (s1Sq + s2Sq) * scale;
+        }
+    }
+
+    // out[k] = u[j] + sign[k] w[j] for k = 0 .. count - 1, with j = k, or j = count - 1 - k
+    // when reversed.
+    static void expandOne(const double* __restrict u, const double* __restrict w,
+                          const double* __restrict sign, double* __restrict out, std::size_t count,
+                          bool reversed)
+    {
+        if (reversed)
+            for (std::size_t k = 0; k < count; ++k)
+                out[k] = u[count - 1 - k] + sign[k] * w[count - 1 - k];
+        else
+            for (std::size_t k = 0; k < count; ++k)
+                out[k] = u[k] + sign[k] * w[k];
+    }
+
+    static void expand(const MirrorSums& s, std::size_t from, const double* sign,
+                       const SplitAmplitudes& out, std::size_t at, std::size_t count,
+                       bool reversed) noexcept
+    {
+        expandOne(s.u1Re + from, s.w1Re + from, sign + at, out.s1Re + at, count, reversed);
+        expandOne(s.u1Im + from, s.w1Im + from, sign + at, out.s1Im + at, count, reversed);
+        expandOne(s.u2Re + from, s.w2Re + from, sign + at, out.s2Re + at, count, reversed);
+        expandOne(s.u2Im + from, s.w2Im + from, sign + at, out.s2Im + at, count, reversed);
+    }
+
+    static void outputs(const AngleOutputs& o) noexcept
+    {
+        if (o.s1 != nullptr) {
+            conjugates(o.s1Re, o.s1Im, o.zero, o.s1, o.count);
+            conjugates(o.s2Re, o.s2Im, o.zero, o.s2, o.count);
+        }
+        if (o.s11 != nullptr)
+            mueller(o, o.s1Re, o.s1Im, o.s2Re, o.s2Im, o.s11, o.s12, o.s33, o.s34);
+        if (o.polarization != nullptr)
+            polarization(o.count, o.s1Re, o.s1Im, o.s2Re, o.s2Im, o.polarization);
+        if (o.phase != nullptr)
+            phase(o.count, o.phaseScale, o.s1Re, o.s1Im, o.s2Re, o.s2Im, o.phase);
+    }
+};
+
 // The entry points of one instruction set (see PathFunctions).
 template <class Ops, int Blocks, int TableBlocks> struct PathEntries
 {
@@ -226,7 +359,12 @@ template <class Ops, int Blocks, int TableBlocks> struct PathEntries
     {
         Kernel::fromTable(mirror, c, t, s);
     }
-    static constexpr PathFunctions functions{sums, rows, tableSums};
+    static constexpr PathFunctions functions{sums,
+                                             rows,
+                                             tableSums,
+                                             PlainLoops<0>::cosines,
+                                             PlainLoops<0>::expand,
+                                             PlainLoops<0>::outputs};
 };
 
 } // namespace

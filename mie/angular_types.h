@@ -2,6 +2,8 @@
 
 // The plain records the angular sums read and write, shared by the instruction-set paths.
 
+#include <cstddef>
+
 namespace orvane::mie::angular {
 
 // The four sums of one cosine mu from which S1 and S2 at mu and at -mu follow exactly,
@@ -46,6 +48,40 @@ struct AngularTable
     int count;
 };
 
+// S1 and S2 in Bohren and Huffman's convention at every angle, split into real and imaginary
+// parts.
+struct SplitAmplitudes
+{
+    double* s1Re;
+    double* s1Im;
+    double* s2Re;
+    double* s2Im;
+};
+
+// The per-angle results of count angles, from S1 and S2 in Bohren and Huffman's convention
+// (split into real and imaginary parts): each output pointer is null when not asked for.
+//   s1, s2        interleaved real and imaginary parts of the conjugates (the caller's m - ik)
+//   s11 .. s34    the Mueller elements, each times zero (1, or 0 for no scattering at all)
+//   polarization  -S12 / S11 (0 where S11 is 0), phase  S11 times phaseScale
+struct AngleOutputs
+{
+    const double* s1Re;
+    const double* s1Im;
+    const double* s2Re;
+    const double* s2Im;
+    std::size_t count;
+    double zero;
+    double phaseScale;
+    double* s1;
+    double* s2;
+    double* s11;
+    double* s12;
+    double* s33;
+    double* s34;
+    double* polarization;
+    double* phase;
+};
+
 // The entry points of one instruction set; count is a multiple of BlockSize.
 struct PathFunctions
 {
@@ -57,6 +93,15 @@ struct PathFunctions
     // The same sums as sums() from a table with at least c.termCount orders, to the same bits.
     void (*tableSums)(bool mirror, const WeightedCoefficients& c, const AngularTable& t,
                       const MirrorSums& s) noexcept;
+    // The cosines of count angles in degrees, each in [0, 180] (see cosineOfDegrees).
+    void (*cosines)(const double* degrees, double* cosines, std::size_t count) noexcept;
+    // S1 and S2 of the angles at .. at + count - 1 from the sums at from .. from + count - 1
+    // (or the other way round when reversed): U + sign W, with the sign of each angle.
+    void (*expand)(const MirrorSums& s, std::size_t from, const double* sign,
+                   const SplitAmplitudes& out, std::size_t at, std::size_t count,
+                   bool reversed) noexcept;
+    // The per-angle results (see AngleOutputs).
+    void (*outputs)(const AngleOutputs& o) noexcept;
 };
 
 // The entry points of the baseline, and of the sets when this build has them (the baseline's

@@ -4,16 +4,21 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <numbers>
-
-#include <queue>
+#include <thread>
 
 namespace orvane::mie {
 
 void DistributionResult::clear() noexcept { *this = DistributionResult{}; }
 
 namespace {
+
+constexpr double Pi = std::numbers::pi;
 
 // Six significant digits in the C locale's form whatever the process's locale: "1.23457e+07".
 std::string sixDigits(double value)
@@ -24,381 +29,648 @@ std::string sixDigits(double value)
     return std::string(text, end);
 }
 
-// Kronrod's 15-point extension of the 7-point Gauss-Legendre rule on [-1, 1] (Piessens et al.,
-// QUADPACK, 1983): nodes +-KronrodNodes[i]; the Gauss nodes are those of odd i.
-// clang-format off
-constexpr std::array<double, 8> KronrodNodes = {
-    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
-    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
-    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
-    0.207784955007898467600689403773245, 0.0};
-constexpr std::array<double, 8> KronrodWeights = {
-    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
-    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
-    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
-    0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
-constexpr std::array<double, 4> GaussWeights = {
-    0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
-    0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
-// clang-format on
-constexpr int NodesPerPanel = 15;
-
-// The quantities integrated over ln r, each weighted by the density per ln r.
+// The quantities integrated over ln r, each weighted by the density per ln r: the scalars at
+// these indices, then s11, s12, s33 and s34 at every angle, then the moments weighted by Csca.
 enum Quantity : std::size_t
 {
-    Area, // r^2
-    Cube, // r^3
-    Ext,  // Cext / pi
-    Sca,  // Csca / pi
-    Abs,  // Cabs / pi
-    Back, // Cback / pi
-    ScaG, // g Csca / pi
-    QuantityCount
-};
-using Values = std::array<double, QuantityCount>;
-
-struct Panel
-{
-    double a = 0.0, b = 0.0; // in ln r
-    Values kronrod{}, error{};
-    bool alive = true;
+    Area,   // r^2
+    Cube,   // r^3
+    Spread, // r^2 (r - r0)^2, r0 the effective radius of the whole distribution
+    Ext,    // Cext / pi
+    Sca,    // Csca / pi
+    Abs,    // Cabs / pi
+    Back,   // Cback / pi
+    ScaG,   // g Csca / pi
+    ScalarCount
 };
 
-// The node j (0..14) of a panel and its Kronrod and Gauss weights (Gauss 0 off its nodes).
-struct Node
+// The range of ln r integrated and the weight cut off with the tails, as fractions of the whole
+// for the weights of the cross-sections (r^2 and r^2 min(x, 1), r^2 min(x^4, 1) for small
+// spheres) and of the forward peak (r^2 x^2 min(x^2, 1)).
+struct Range
 {
-    double u, kronrod, gauss;
+    double low = 0.0, high = 0.0;
+    double crossSectionCut = 0.0, forwardCut = 0.0;
 };
 
-Node panelNode(const Panel& p, int j)
+// What one sphere gives: the values at a node, before the density weight.
+// Computes the sphere of radius exp(u) into values (count() entries); an empty string when it
+// succeeded, otherwise why not. The per-size evaluation the integrator calls on every thread.
+class SphereValues
 {
-    const double centre = 0.5 * (p.a + p.b), half = 0.5 * (p.b - p.a);
-    const int i = j < 8 ? j : 14 - j; // index into the tables
-    const double sign = j < 7 ? -1.0 : 1.0;
-    const double gauss = (i % 2 == 1) ? GaussWeights[static_cast<std::size_t>(i / 2)] : 0.0;
-    return {centre + sign * half * KronrodNodes[static_cast<std::size_t>(i)],
-            half * KronrodWeights[static_cast<std::size_t>(i)], half * gauss};
-}
+public:
+    SphereValues(const DistributionInput& input, double waveNumber, double r0)
+        : m_input(input), m_waveNumber(waveNumber), m_r0(r0)
+    {
+        m_sphere.m = input.m / input.mediumIndex;
+        m_sphere.k = input.k / input.mediumIndex;
+        m_sphere.angles = input.angles;
+        m_sphere.angleUnit = input.angleUnit;
+        m_sphere.momentCount = input.momentCount;
+    }
+
+    std::size_t count() const
+    {
+        return ScalarCount + 4 * m_input.angles.size() +
+               static_cast<std::size_t>(m_input.momentCount);
+    }
+
+    // weight is the density per ln r at u; 0 leaves every value 0 without a sphere.
+    std::string operator()(double u, double weight, Workspace& workspace, Result& sphere,
+                           double* values) const
+    {
+        std::fill(values, values + count(), 0.0);
+        if (!(weight > 0.0))
+            return {};
+        Input input = m_sphere;
+        input.x = m_waveNumber * std::exp(u);
+        const Status status = compute(input, workspace, sphere);
+        if (!status.ok())
+            return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
+                   ", x = " + sixDigits(input.x) + ")";
+        const double r = std::exp(u);
+        const double r2 = weight * r * r;
+        const double d = r - m_r0;
+        values[Area] = r2;
+        values[Cube] = r2 * r;
+        values[Spread] = r2 * d * d;
+        values[Ext] = r2 * sphere.qExt;
+        values[Sca] = r2 * sphere.qSca;
+        values[Abs] = r2 * sphere.qAbs;
+        values[Back] = r2 * sphere.qBack;
+        values[ScaG] = r2 * sphere.qSca * sphere.g;
+        const std::size_t angles = m_input.angles.size();
+        double* angular = values + ScalarCount;
+        for (std::size_t a = 0; a < angles; ++a) {
+            angular[a] = weight * sphere.s11[a];
+            angular[angles + a] = weight * sphere.s12[a];
+            angular[2 * angles + a] = weight * sphere.s33[a];
+            angular[3 * angles + a] = weight * sphere.s34[a];
+        }
+        double* moments = angular + 4 * angles;
+        for (std::size_t l = 0; l < sphere.moments.size(); ++l)
+            moments[l] = values[Sca] * sphere.moments[l];
+        return {};
+    }
+
+private:
+    const DistributionInput& m_input;
+    double m_waveNumber;
+    double m_r0;
+    Input m_sphere;
+};
+
+// Runs body(i, worker) for i in [0, count) on the threads of the pool (the calling thread is
+// worker 0). Threads are started on the first batch large enough to share and kept for the
+// rest of the call. The first exception of a body comes back to the caller.
+class WorkerPool
+{
+public:
+    explicit WorkerPool(int threads) : m_threads(std::max(1, threads)) {}
+    ~WorkerPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_helpers)
+            t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int threads() const { return m_threads; }
+
+    void run(std::size_t count, const std::function<void(std::size_t, int)>& body)
+    {
+        if (count == 0)
+            return;
+        if (m_threads > 1 && count > 1 && m_helpers.empty())
+            start();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_body = &body;
+            m_count = count;
+            m_next = 0;
+            m_busy = static_cast<int>(m_helpers.size());
+            m_error = nullptr;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_body = nullptr;
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void start()
+    {
+        try {
+            for (int w = 1; w < m_threads; ++w)
+                m_helpers.emplace_back([this, w] { helper(w); });
+        } catch (...) {
+            // No more threads to be had: the ones started and the caller do the work.
+        }
+    }
+
+    void helper(int worker)
+    {
+        long long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+                if (m_stop)
+                    return;
+                seen = m_generation;
+            }
+            work(worker);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_done.notify_all();
+        }
+    }
+
+    void work(int worker)
+    {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_next >= m_count || m_error)
+                    return;
+                i = m_next++;
+            }
+            try {
+                (*m_body)(i, worker);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_error)
+                    m_error = std::current_exception();
+            }
+        }
+    }
+
+    const int m_threads;
+    std::vector<std::thread> m_helpers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    const std::function<void(std::size_t, int)>* m_body = nullptr;
+    std::size_t m_count = 0, m_next = 0;
+    int m_busy = 0;
+    long long m_generation = 0;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+};
+
+// A piece [a, b] of the range of ln r with the nested trapezoid sums of its rule: 2^level
+// intervals of step h = (b - a) / 2^level. state holds, for every quantity, the sum of the
+// values at the nodes with the two ends halved (sigma, so that T = h sigma), and the trapezoid
+// sums T of steps 2h and 4h.
+struct Segment
+{
+    double a = 0.0, b = 0.0;
+    int level = 2;
+    std::size_t state = 0; // offset of its 3 x quantity values
+    double badness = 0.0;  // its share of the error allowed
+};
 
 class Integrator
 {
 public:
-    Integrator(const SizeDistribution& distribution, const DistributionInput& input)
+    Integrator(const SizeDistribution& distribution, const DistributionInput& input, int threads)
         : m_distribution(distribution), m_input(input),
-          m_waveNumber(2.0 * std::numbers::pi * input.mediumIndex / input.wavelength)
-    {
-        m_sphere.m = input.m / input.mediumIndex;
-        m_sphere.k = input.k / input.mediumIndex;
-    }
+          m_waveNumber(2.0 * Pi * input.mediumIndex / input.wavelength),
+          m_sphere(input, m_waveNumber, referenceRadius(distribution)), m_q(m_sphere.count()),
+          m_pool(threads)
+    {}
 
-    std::string run(DistributionResult& result);
+    std::string run(DistributionResult& result, bool& interrupted);
 
 private:
-    std::string evaluate(Panel& panel);
-    std::string sphereAt(double u, Result& sphere);
-    std::pair<double, double> integrationRange() const;
-    void totals(Values& sum, Values& error) const;
-    double gScale(const Values& sum) const;
-    double badness(const Panel& panel, const Values& sum) const;
-    bool met(const Values& sum, const Values& error, double& relativeError) const;
-    std::string angularPass(DistributionResult& result);
-    std::string refine(Values& sum, Values& error);
-    std::string halveAll(bool& halved);
-    bool affordable(std::size_t panels) const
+    static double referenceRadius(const SizeDistribution& d)
     {
-        return m_evaluations + static_cast<long long>(panels) * NodesPerPanel <= m_input.maxSizes;
+        const double r0 = d.moment(3.0) / d.moment(2.0);
+        return std::isfinite(r0) && r0 > 0.0 ? r0 : 0.0;
     }
+    std::string integrationRange(Range& range) const;
+    std::string evaluate(const std::vector<double>& nodes, std::vector<double>& values);
+    std::string refineRound(bool& refined);
+    void estimates(std::vector<double>& sum, std::vector<double>& error) const;
+    double tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const;
+    double shareOf(const Segment& s, const std::vector<double>& allowed, double g,
+                   std::vector<double>& scratch) const;
+    double relativeError(const std::vector<double>& sum, const std::vector<double>& error,
+                         std::vector<double>* phaseError) const;
+    void segmentRule(const Segment& s, double* rule, double* error) const;
 
     const SizeDistribution& m_distribution;
     const DistributionInput& m_input;
     const double m_waveNumber;
-    Input m_sphere;
-    Workspace m_workspace;
-    Result m_result;
-    std::vector<Panel> m_panels;
-    int m_evaluations = 0;
+    const SphereValues m_sphere;
+    const std::size_t m_q; // quantities per node
+    WorkerPool m_pool;
+    std::vector<Workspace> m_workspaces;
+    std::vector<Result> m_results;
+    std::vector<Segment> m_segments;
+    std::vector<double> m_state;
+    Range m_range;
+    long long m_evaluations = 0;
+    bool m_interrupted = false;
+    std::vector<double> m_cosines;
 };
 
-std::string Integrator::sphereAt(double u, Result& sphere)
-{
-    m_sphere.x = m_waveNumber * std::exp(u);
-    ++m_evaluations;
-    const Status status = compute(m_sphere, m_workspace, sphere);
-    if (status.ok())
-        return {};
-    return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
-           ", x = " + sixDigits(m_sphere.x) + ")";
-}
-
-std::string Integrator::evaluate(Panel& panel)
-{
-    Values gauss{};
-    panel.kronrod = {};
-    for (int j = 0; j < NodesPerPanel; ++j) {
-        const Node node = panelNode(panel, j);
-        if (std::string error = sphereAt(node.u, m_result); !error.empty())
-            return error;
-        const double r2 = std::exp(2.0 * node.u);
-        const double w = m_distribution.densityPerLogRadius(node.u);
-        const Values v = {w * r2,
-                          w * r2 * std::exp(node.u),
-                          w * r2 * m_result.qExt,
-                          w * r2 * m_result.qSca,
-                          w * r2 * m_result.qAbs,
-                          w * r2 * m_result.qBack,
-                          w * r2 * m_result.qSca * m_result.g};
-        for (std::size_t q = 0; q < QuantityCount; ++q) {
-            panel.kronrod[q] += node.kronrod * v[q];
-            gauss[q] += node.gauss * v[q];
-        }
-    }
-    for (std::size_t q = 0; q < QuantityCount; ++q)
-        panel.error[q] = std::abs(panel.kronrod[q] - gauss[q]);
-    return {};
-}
-
-// The range of ln r to integrate: the support, with infinite tails cut where the weight
-// beyond them is below a twentieth of the tolerance, for r^2 (geometric cross-section and the
-// cross-sections of large spheres) and for the absorption r^2 min(x, 1) and the scattering
-// r^2 min(x^4, 1) of spheres small and large.
-std::pair<double, double> Integrator::integrationRange() const
+// The range of ln r to integrate: the support, with infinite tails cut where the weight beyond
+// them is below a hundredth of the tolerance for each weight of the cross-sections and, with
+// angles, of the forward peak. Refused when the density has no mass that double precision can
+// integrate (parameters that put all of it into a sliver narrower than the spacing of doubles).
+std::string Integrator::integrationRange(Range& range) const
 {
     const auto [u0, u1] = m_distribution.logRadiusRange();
-    if (!m_distribution.hasInfiniteTails())
-        return {u0, u1};
-    constexpr int GridPoints = 4097;
-    constexpr int WeightCount = 3;
+    constexpr int GridPoints = 8193;
+    constexpr int WeightCount = 4;
     const double step = (u1 - u0) / (GridPoints - 1);
     std::vector<std::array<double, WeightCount>> cumulative(GridPoints);
     std::array<double, WeightCount> previous{}, running{};
+    double mass = 0.0, previousDensity = 0.0;
     for (int i = 0; i < GridPoints; ++i) {
-        const double u = u0 + i * step;
+        const double u = i + 1 == GridPoints ? u1 : u0 + i * step;
         const double n = m_distribution.densityPerLogRadius(u);
         const double r = std::exp(u);
         const double x = m_waveNumber * r;
         const double area = n * r * r;
         const std::array<double, WeightCount> w = {area, area * std::min(1.0, x),
-                                                   area * std::min(1.0, x * x * x * x)};
-        for (int q = 0; q < WeightCount; ++q) {
-            if (i > 0)
+                                                   area * std::min(1.0, x * x * x * x),
+                                                   area * x * x * std::min(1.0, x * x)};
+        if (i > 0) {
+            mass += 0.5 * step * (n + previousDensity);
+            for (int q = 0; q < WeightCount; ++q)
                 running[q] += 0.5 * step * (w[q] + previous[q]);
-            cumulative[i][q] = running[q];
         }
+        cumulative[static_cast<std::size_t>(i)] = running;
         previous = w;
+        previousDensity = n;
     }
-    const double cut = m_input.tolerance / 20.0;
+    // The density integrates to 1; a grid of 8192 steps over the whole range sees that to far
+    // better than these bounds wherever double precision can resolve the distribution at all.
+    if (!(step > 0.0) || !(mass > 0.9 && mass < 1.1) || !(running[0] > 0.0) ||
+        !std::isfinite(running[0]))
+        return "the distribution has no mass that can be integrated: its parameters put its "
+               "radii into a range narrower than double precision resolves, or beyond it";
+    if (!m_distribution.hasInfiniteTails()) {
+        range = {u0, u1, 0.0, 0.0};
+        return {};
+    }
+    const double cut = m_input.tolerance / 100.0;
+    const int weights = m_input.angles.empty() ? 3 : 4;
     int low = GridPoints - 1, high = 0;
-    for (int q = 0; q < WeightCount; ++q) {
-        const double total = running[q];
-        if (!(total > 0.0))
+    for (int q = 0; q < weights; ++q) {
+        const double total = running[static_cast<std::size_t>(q)];
+        if (!(total > 0.0) || !std::isfinite(total))
             continue;
+        const auto at = [&](int i) {
+            return cumulative[static_cast<std::size_t>(i)][static_cast<std::size_t>(q)];
+        };
         int i = 0;
-        while (i + 1 < GridPoints && cumulative[i + 1][q] <= cut * total)
+        while (i + 1 < GridPoints && at(i + 1) <= cut * total)
             ++i;
         int j = GridPoints - 1;
-        while (j > 0 && total - cumulative[j - 1][q] <= cut * total)
+        while (j > 0 && total - at(j - 1) <= cut * total)
             --j;
         low = std::min(low, i);
         high = std::max(high, j);
     }
-    if (low >= high)
-        return {u0, u1};
-    return {u0 + low * step, u0 + high * step};
+    if (low >= high) {
+        low = 0;
+        high = GridPoints - 1;
+    }
+    range.low = u0 + low * step;
+    range.high = high + 1 == GridPoints ? u1 : u0 + high * step;
+    // What lies beyond the cut, as a fraction of each whole (the trapezoid sums of the grid,
+    // doubled to cover their own error where the tail is only a few steps long).
+    const auto tail = [&](int q) {
+        const double total = running[static_cast<std::size_t>(q)];
+        if (!(total > 0.0) || !std::isfinite(total))
+            return 0.0;
+        const double below = cumulative[static_cast<std::size_t>(low)][static_cast<std::size_t>(q)];
+        const double above =
+            total - cumulative[static_cast<std::size_t>(high)][static_cast<std::size_t>(q)];
+        return 2.0 * (below + above) / total;
+    };
+    range.crossSectionCut = std::max({tail(0), tail(1), tail(2)});
+    range.forwardCut = weights > 3 ? tail(3) : 0.0;
+    return {};
 }
 
-void Integrator::totals(Values& sum, Values& error) const
+// The values at every node of nodes (ln r), count() of them each, on every thread.
+std::string Integrator::evaluate(const std::vector<double>& nodes, std::vector<double>& values)
 {
-    sum = {};
-    error = {};
-    for (const Panel& p : m_panels) {
-        if (!p.alive)
-            continue;
-        for (std::size_t q = 0; q < QuantityCount; ++q) {
-            sum[q] += p.kronrod[q];
-            error[q] += p.error[q];
+    values.resize(nodes.size() * m_q);
+    std::vector<std::string> errors(nodes.size());
+    const std::atomic<bool>* cancel = m_input.cancel;
+    bool stopped = false;
+    std::mutex stopLock;
+    m_pool.run(nodes.size(), [&](std::size_t i, int worker) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            const std::lock_guard<std::mutex> lock(stopLock);
+            stopped = true;
+            return;
         }
+        const auto w = static_cast<std::size_t>(worker);
+        const double u = nodes[i];
+        errors[i] = m_sphere(u, m_distribution.densityPerLogRadius(u), m_workspaces[w],
+                             m_results[w], values.data() + i * m_q);
+    });
+    m_evaluations += static_cast<long long>(nodes.size());
+    if (stopped) {
+        m_interrupted = true;
+        return "interrupted";
+    }
+    for (const std::string& e : errors)
+        if (!e.empty())
+            return e;
+    if (m_cosines.empty() && !m_input.angles.empty())
+        for (const Result& r : m_results)
+            if (r.cosines.size() == m_input.angles.size()) {
+                m_cosines = r.cosines;
+                break;
+            }
+    return {};
+}
+
+// The rule of a segment and its error estimate for every quantity: Simpson's rule of its step
+// extrapolated with that of twice its step (Romberg's next column), and the difference of the
+// two Simpson rules, which bounds the error of the finer one (a sixteenth of it where the
+// integrand is smooth) and so of the extrapolation.
+void Integrator::segmentRule(const Segment& s, double* rule, double* error) const
+{
+    const double h = (s.b - s.a) / std::ldexp(1.0, s.level);
+    const double* sigma = m_state.data() + s.state;
+    const double* t2 = sigma + m_q; // step 2h
+    const double* t4 = t2 + m_q;    // step 4h
+    for (std::size_t q = 0; q < m_q; ++q) {
+        const double t = h * sigma[q];
+        const double fine = (4.0 * t - t2[q]) / 3.0;
+        const double coarse = (4.0 * t2[q] - t4[q]) / 3.0;
+        rule[q] = fine + (fine - coarse) / 15.0; // Boole's rule, exact to h^6 where smooth
+        error[q] = std::abs(fine - coarse);
     }
 }
 
-double Integrator::gScale(const Values& sum) const
+void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error) const
 {
-    const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
-    return std::max(std::abs(g), 0.01);
+    sum.assign(m_q, 0.0);
+    error.assign(m_q, 0.0);
+    std::vector<double> rule(m_q), e(m_q);
+    for (const Segment& s : m_segments) {
+        segmentRule(s, rule.data(), e.data());
+        for (std::size_t q = 0; q < m_q; ++q) {
+            sum[q] += rule[q];
+            error[q] += e[q];
+        }
+    }
+    // The tails cut off: at most their share of the weight, with efficiencies up to four times
+    // the mean ones.
+    const double cut = 4.0 * m_range.crossSectionCut;
+    for (const std::size_t q : {Area, Cube, Spread, Ext, Sca, Abs, Back, ScaG})
+        error[q] += cut * std::abs(sum[q]);
+    const std::size_t angles = m_input.angles.size();
+    for (std::size_t q = ScalarCount; q < ScalarCount + 4 * angles; ++q)
+        error[q] += 4.0 * std::max(m_range.forwardCut, m_range.crossSectionCut) * std::abs(sum[q]);
 }
 
-// A panel's share of the error allowed, the largest over Cext, Csca and g.
-double Integrator::badness(const Panel& p, const Values& sum) const
+// The error allowed for each controlled quantity (0 for the others); returns |g|.
+double Integrator::tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const
 {
     const double tol = m_input.tolerance;
-    auto share = [](double error, double allowed) {
-        return allowed > 0.0 ? error / allowed : (error > 0.0 ? 1e300 : 0.0);
+    allowed.assign(m_q, 0.0);
+    const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
+    const double gScale = std::max(std::abs(g), 0.01);
+    allowed[Ext] = tol * std::abs(sum[Ext]);
+    allowed[Sca] = tol * std::abs(sum[Sca]);
+    allowed[ScaG] = tol * gScale * std::abs(sum[Sca]);
+    for (std::size_t a = 0; a < m_input.angles.size(); ++a)
+        allowed[ScalarCount + a] = tol * std::abs(sum[ScalarCount + a]);
+    return std::abs(g);
+}
+
+// A segment's share of the error allowed: the largest over the controlled quantities.
+double Integrator::shareOf(const Segment& s, const std::vector<double>& allowed, double g,
+                           std::vector<double>& scratch) const
+{
+    scratch.resize(2 * m_q);
+    double* rule = scratch.data();
+    double* error = rule + m_q;
+    segmentRule(s, rule, error);
+    auto share = [](double e, double limit) {
+        return limit > 0.0 ? e / limit : (e > 0.0 ? 1e300 : 0.0);
+    };
+    // g = ScaG / Sca: its error takes the error of Sca too, with the weight |g|.
+    double worst = std::max({share(error[Ext], allowed[Ext]), share(error[Sca], allowed[Sca]),
+                             share(error[ScaG] + g * error[Sca], allowed[ScaG])});
+    for (std::size_t a = 0; a < m_input.angles.size(); ++a)
+        worst = std::max(worst, share(error[ScalarCount + a], allowed[ScalarCount + a]));
+    return worst;
+}
+
+// The relative error of the result: the largest of Cext, Csca, g (relative to its scale) and
+// the phase function at each angle (the error of S11 there and of Csca, which normalises it).
+double Integrator::relativeError(const std::vector<double>& sum, const std::vector<double>& error,
+                                 std::vector<double>* phaseError) const
+{
+    auto relative = [](double e, double s) {
+        return s != 0.0 ? e / std::abs(s) : (e > 0.0 ? 1e300 : 0.0);
     };
     const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
-    return std::max({share(p.error[Ext], tol * std::abs(sum[Ext])),
-                     share(p.error[Sca], tol * std::abs(sum[Sca])),
-                     share(p.error[ScaG] + std::abs(g) * p.error[Sca],
-                           tol * gScale(sum) * std::abs(sum[Sca]))});
-}
-
-bool Integrator::met(const Values& sum, const Values& error, double& relativeError) const
-{
-    auto relative = [](double e, double s) { return s != 0.0 ? e / std::abs(s) : 0.0; };
-    const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
-    const double gError = relative(error[ScaG] + std::abs(g) * error[Sca], sum[Sca]) / gScale(sum);
-    relativeError =
-        std::max({relative(error[Ext], sum[Ext]), relative(error[Sca], sum[Sca]), gError});
-    return relativeError <= m_input.tolerance;
-}
-
-// Halves the panel with the largest share of the error until the estimate meets the
-// tolerance or the budget is spent.
-std::string Integrator::refine(Values& sum, Values& error)
-{
-    using Entry = std::pair<double, std::size_t>;
-    std::priority_queue<Entry> worst;
-    for (std::size_t i = 0; i < m_panels.size(); ++i)
-        if (m_panels[i].alive)
-            worst.push({badness(m_panels[i], sum), i});
-    double relativeError = 0.0;
-    int splits = 0;
-    while (!met(sum, error, relativeError) && !worst.empty() && affordable(2)) {
-        const std::size_t index = worst.top().second;
-        worst.pop();
-        const Panel parent = m_panels[index];
-        const double middle = 0.5 * (parent.a + parent.b);
-        if (!(middle > parent.a && middle < parent.b))
-            continue; // too narrow to halve: its error stays counted
-        Panel left = parent, right = parent;
-        left.b = middle;
-        right.a = middle;
-        if (std::string e = evaluate(left); !e.empty())
-            return e;
-        if (std::string e = evaluate(right); !e.empty())
-            return e;
-        m_panels[index].alive = false;
-        for (std::size_t q = 0; q < QuantityCount; ++q) {
-            sum[q] += left.kronrod[q] + right.kronrod[q] - parent.kronrod[q];
-            error[q] += left.error[q] + right.error[q] - parent.error[q];
-        }
-        m_panels.push_back(left);
-        worst.push({badness(left, sum), m_panels.size() - 1});
-        m_panels.push_back(right);
-        worst.push({badness(right, sum), m_panels.size() - 1});
-        if (++splits % 64 == 0)
-            totals(sum, error); // keep the running sums free of drift
+    const double gScale = std::max(std::abs(g), 0.01);
+    const double sca = relative(error[Sca], sum[Sca]);
+    const double gError =
+        sum[Sca] != 0.0 ? (error[ScaG] + std::abs(g) * error[Sca]) / std::abs(sum[Sca]) / gScale
+                        : 0.0;
+    double worst = std::max({relative(error[Ext], sum[Ext]), sca, gError});
+    const std::size_t angles = m_input.angles.size();
+    if (phaseError != nullptr)
+        phaseError->assign(angles, 0.0);
+    for (std::size_t a = 0; a < angles; ++a) {
+        const double e = relative(error[ScalarCount + a], sum[ScalarCount + a]) + sca;
+        if (phaseError != nullptr)
+            (*phaseError)[a] = e;
+        worst = std::max(worst, e);
     }
-    totals(sum, error);
-    return {};
+    return worst;
 }
 
-// Halves every live panel, when the budget allows all of them (halved tells).
-std::string Integrator::halveAll(bool& halved)
+// Doubles the rule of the segments with the largest shares of the error, as many as it takes
+// to bring the rest within the tolerance and enough to keep every thread busy, within the
+// budget; refined tells whether any was.
+std::string Integrator::refineRound(bool& refined)
 {
-    halved = false;
-    std::vector<Panel> next;
-    std::size_t fresh = 0;
-    for (const Panel& p : m_panels) {
-        if (!p.alive)
-            continue;
-        const double middle = 0.5 * (p.a + p.b);
-        if (!(middle > p.a && middle < p.b)) {
-            next.push_back(p);
-            continue;
-        }
-        Panel left = p, right = p;
-        left.b = middle;
-        right.a = middle;
-        left.alive = right.alive = false; // until evaluated
-        next.push_back(left);
-        next.push_back(right);
-        fresh += 2;
+    refined = false;
+    std::vector<double> sum, error, allowed, scratch;
+    estimates(sum, error);
+    const double g = tolerated(sum, allowed);
+    double total = 0.0;
+    for (Segment& s : m_segments) {
+        s.badness = shareOf(s, allowed, g, scratch);
+        total += s.badness;
     }
-    if (fresh == 0 || !affordable(fresh))
+    std::vector<std::size_t> order(m_segments.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t l, std::size_t r) {
+        return m_segments[l].badness > m_segments[r].badness;
+    });
+    long long left = m_input.maxSizes - m_evaluations;
+    // At least this many sizes a round while there are segments with any error, enough to keep
+    // sixteen threads busy; the same for every thread count, so that the result is too.
+    constexpr std::size_t enough = 128;
+    // A round adds at most a quarter of the sizes computed so far (or enough), so that the
+    // later rounds go where the earlier ones left the error.
+    const auto most = std::max(enough, static_cast<std::size_t>(m_evaluations / 4));
+    std::vector<std::size_t> chosen;
+    std::vector<double> nodes;
+    double rest = total;
+    for (const std::size_t i : order) {
+        const Segment& s = m_segments[i];
+        if (!(s.badness > 0.0))
+            break;
+        if ((rest <= 0.5 && nodes.size() >= enough) || nodes.size() >= most)
+            break;
+        const double cost = std::ldexp(1.0, s.level);
+        const double h = (s.b - s.a) / (2.0 * cost);
+        if (cost > static_cast<double>(left) || !(s.a + h > s.a) || s.level >= 60)
+            continue; // beyond the budget, or as fine as ln r can be divided
+        const auto count = static_cast<std::size_t>(cost);
+        for (std::size_t k = 0; k < count; ++k)
+            nodes.push_back(s.a + static_cast<double>(2 * k + 1) * h);
+        chosen.push_back(i);
+        left -= static_cast<long long>(count);
+        rest -= s.badness;
+    }
+    if (chosen.empty())
         return {};
-    for (Panel& p : next) {
-        if (p.alive)
-            continue;
-        if (std::string e = evaluate(p); !e.empty())
-            return e;
-        p.alive = true;
+    std::vector<double> values;
+    if (std::string e = evaluate(nodes, values); !e.empty())
+        return e;
+    std::size_t node = 0;
+    for (const std::size_t i : chosen) {
+        Segment& s = m_segments[i];
+        const auto count = static_cast<std::size_t>(std::ldexp(1.0, s.level));
+        const double h = (s.b - s.a) / std::ldexp(1.0, s.level);
+        double* sigma = m_state.data() + s.state;
+        double* t2 = sigma + m_q;
+        double* t4 = t2 + m_q;
+        for (std::size_t q = 0; q < m_q; ++q) {
+            t4[q] = t2[q];
+            t2[q] = h * sigma[q];
+        }
+        for (std::size_t k = 0; k < count; ++k, ++node) {
+            const double* v = values.data() + node * m_q;
+            for (std::size_t q = 0; q < m_q; ++q)
+                sigma[q] += v[q];
+        }
+        ++s.level;
     }
-    m_panels = std::move(next);
-    halved = true;
+    refined = true;
     return {};
 }
 
-std::string Integrator::run(DistributionResult& result)
+std::string Integrator::run(DistributionResult& result, bool& interrupted)
 {
-    const auto [uLow, uHigh] = integrationRange();
-    if (m_waveNumber * std::exp(uHigh) > MaxSizeParameter) {
+    const auto done = [&](std::string message) {
+        interrupted = m_interrupted;
+        return message;
+    };
+    if (std::string e = integrationRange(m_range); !e.empty())
+        return e;
+    const double uLow = m_range.low, uHigh = m_range.high;
+    if (m_waveNumber * std::exp(uHigh) > MaxSizeParameter)
         return "the distribution reaches radii up to " + sixDigits(std::exp(uHigh)) +
                ", beyond the largest size parameter 1e6 at this wavelength";
-    }
+    m_workspaces.resize(static_cast<std::size_t>(m_pool.threads()));
+    m_results.resize(static_cast<std::size_t>(m_pool.threads()));
 
-    // Initial panels: at most half a unit of ln r and MaxInitialPanelWidth of x wide, and no
-    // more than half the budget allows.
+    // Segments at most half a unit of ln r wide and so narrow in x that their five first nodes
+    // lie no further apart than a quarter of MaxInitialPanelWidth over the relative index (the
+    // ripples of a sphere of index m come about pi / m apart in x); no more than half the
+    // budget allows.
+    const double mRelative = std::hypot(m_input.m, m_input.k) / m_input.mediumIndex;
+    const double width = MaxInitialPanelWidth / std::max(1.0, mRelative);
     std::vector<double> edges{uLow};
     for (double u = uLow; u < uHigh;) {
         const double x = m_waveNumber * std::exp(u);
-        u = std::min(uHigh, u + std::min(0.5, std::log1p(MaxInitialPanelWidth / x)));
+        u = std::min(uHigh, u + std::min(0.5, std::log1p(width / x)));
         edges.push_back(u);
     }
-    const std::size_t budgetPanels =
-        std::max<std::size_t>(1, static_cast<std::size_t>(m_input.maxSizes) / (2 * NodesPerPanel));
-    if (edges.size() - 1 > budgetPanels) {
-        edges.resize(budgetPanels + 1);
-        for (std::size_t i = 0; i <= budgetPanels; ++i)
-            edges[i] =
-                uLow + (uHigh - uLow) * static_cast<double>(i) / static_cast<double>(budgetPanels);
+    const auto budgetSegments =
+        std::max<std::size_t>(1, (static_cast<std::size_t>(m_input.maxSizes) / 2 - 1) / 4);
+    if (edges.size() - 1 > budgetSegments) {
+        edges.resize(budgetSegments + 1);
+        for (std::size_t i = 0; i <= budgetSegments; ++i)
+            edges[i] = uLow + (uHigh - uLow) * static_cast<double>(i) /
+                                  static_cast<double>(budgetSegments);
     }
-    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-        Panel p;
-        p.a = edges[i];
-        p.b = edges[i + 1];
-        if (std::string error = evaluate(p); !error.empty())
-            return error;
-        m_panels.push_back(p);
-    }
-
-    // Halve the worst panel until the estimate meets the tolerance; then halve every panel
-    // once and accept only when that changes nothing beyond the tolerance either. Ripples too
-    // narrow for both rules of a panel escape its estimate, but not a finer rule.
-    Values sum, error;
-    totals(sum, error);
-    double relativeError = 0.0, lastChange = 0.0;
-    result.converged = false;
-    for (;;) {
-        if (std::string e = refine(sum, error); !e.empty())
-            return e;
-        if (!met(sum, error, relativeError))
-            break; // the budget ran out
-        const Values coarse = sum;
-        bool halved = false;
-        if (std::string e = halveAll(halved); !e.empty())
-            return e;
-        if (!halved)
-            break;
-        totals(sum, error);
-        Values change;
-        for (std::size_t q = 0; q < QuantityCount; ++q)
-            change[q] = std::abs(sum[q] - coarse[q]);
-        met(sum, change, lastChange);
-        met(sum, error, relativeError);
-        if (std::max(relativeError, lastChange) <= m_input.tolerance) {
-            result.converged = true;
-            break;
+    const std::size_t segments = edges.size() - 1;
+    // Every edge once, then the three inner nodes of every segment.
+    std::vector<double> nodes(edges);
+    for (std::size_t i = 0; i < segments; ++i)
+        for (int k = 1; k < 4; ++k)
+            nodes.push_back(edges[i] + (edges[i + 1] - edges[i]) * k / 4.0);
+    std::vector<double> values;
+    if (std::string e = evaluate(nodes, values); !e.empty())
+        return done(e);
+    m_segments.resize(segments);
+    m_state.assign(segments * 3 * m_q, 0.0);
+    for (std::size_t i = 0; i < segments; ++i) {
+        Segment& s = m_segments[i];
+        s.a = edges[i];
+        s.b = edges[i + 1];
+        s.level = 2;
+        s.state = i * 3 * m_q;
+        const double* f0 = values.data() + i * m_q;
+        const double* f4 = values.data() + (i + 1) * m_q;
+        const double* inner = values.data() + (segments + 1 + 3 * i) * m_q;
+        const double* f1 = inner;
+        const double* f2 = inner + m_q;
+        const double* f3 = inner + 2 * m_q;
+        const double length = s.b - s.a;
+        double* sigma = m_state.data() + s.state;
+        double* t2 = sigma + m_q;
+        double* t4 = t2 + m_q;
+        for (std::size_t q = 0; q < m_q; ++q) {
+            const double ends = 0.5 * (f0[q] + f4[q]);
+            sigma[q] = ends + f1[q] + f2[q] + f3[q];
+            t2[q] = 0.5 * length * (ends + f2[q]);
+            t4[q] = length * ends;
         }
     }
-    result.relativeError = std::max(relativeError, lastChange);
 
-    const double pi = std::numbers::pi;
+    std::vector<double> sum, error;
+    for (;;) {
+        estimates(sum, error);
+        if (relativeError(sum, error, nullptr) <= m_input.tolerance)
+            break;
+        bool refined = false;
+        if (std::string e = refineRound(refined); !e.empty())
+            return done(e);
+        if (!refined)
+            break; // the budget is spent
+    }
+    estimates(sum, error);
+    result.relativeError = relativeError(sum, error, &result.phaseError);
+    result.converged = result.relativeError <= m_input.tolerance;
+
     result.radiusMin = std::exp(uLow);
     result.radiusMax = std::exp(uHigh);
-    result.geometricCrossSection = pi * sum[Area];
-    result.cExt = pi * sum[Ext];
-    result.cSca = pi * sum[Sca];
-    result.cAbs = pi * sum[Abs];
-    result.cBack = pi * sum[Back];
+    result.geometricCrossSection = Pi * sum[Area];
+    result.cExt = Pi * sum[Ext];
+    result.cSca = Pi * sum[Sca];
+    result.cAbs = Pi * sum[Abs];
+    result.cBack = Pi * sum[Back];
     result.g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
     result.cPr = result.cExt - result.g * result.cSca;
     result.albedo = result.cExt > 0.0 ? result.cSca / result.cExt : 0.0;
@@ -409,69 +681,25 @@ std::string Integrator::run(DistributionResult& result)
     result.qBack = result.cBack / area;
     result.qPr = result.cPr / area;
     result.effectiveRadius = sum[Cube] / sum[Area];
-
-    // The variance about the effective radius from its definition (a difference of moments
-    // would lose the digits of a narrow distribution).
-    double spread = 0.0;
-    for (const Panel& p : m_panels) {
-        if (!p.alive)
-            continue;
-        result.sizeCount += NodesPerPanel;
-        for (int j = 0; j < NodesPerPanel; ++j) {
-            const Node node = panelNode(p, j);
-            const double r = std::exp(node.u);
-            const double d = r - result.effectiveRadius;
-            spread += node.kronrod * m_distribution.densityPerLogRadius(node.u) * r * r * d * d;
-        }
-    }
+    // The variance about the effective radius from the spread about r0, which lies close to it:
+    // <(r - reff)^2 r^2> = <(r - r0)^2 r^2> - (reff - r0)^2 <r^2>, without the cancellation of a
+    // difference of moments.
     const double reff = result.effectiveRadius;
-    result.effectiveVariance = spread / (reff * reff * sum[Area]);
+    const double shift = reff - referenceRadius(m_distribution);
+    result.effectiveVariance =
+        std::max(0.0, sum[Spread] / sum[Area] - shift * shift) / (reff * reff);
+    result.sizeCount = static_cast<int>(m_evaluations);
+    result.evaluationCount = static_cast<int>(m_evaluations);
 
-    if (!m_input.angles.empty() || m_input.momentCount > 0) {
-        if (std::string e = angularPass(result); !e.empty())
-            return e;
-    }
-    result.evaluationCount = m_evaluations;
-    return {};
-}
-
-// The angular results at the nodes of the final panels, weighted as the efficiencies were.
-std::string Integrator::angularPass(DistributionResult& result)
-{
-    m_sphere.angles = m_input.angles;
-    m_sphere.angleUnit = m_input.angleUnit;
-    m_sphere.normalization = PhaseNormalization::One;
-    m_sphere.momentCount = m_input.momentCount;
-    const std::size_t angleCount = m_input.angles.size();
-    result.s11.assign(angleCount, 0.0);
-    result.s12.assign(angleCount, 0.0);
-    result.s33.assign(angleCount, 0.0);
-    result.s34.assign(angleCount, 0.0);
-    std::vector<double> momentSums(static_cast<std::size_t>(m_input.momentCount), 0.0);
-    double scaSum = 0.0;
-    for (const Panel& p : m_panels) {
-        if (!p.alive)
-            continue;
-        for (int j = 0; j < NodesPerPanel; ++j) {
-            const Node node = panelNode(p, j);
-            if (std::string error = sphereAt(node.u, m_result); !error.empty())
-                return error;
-            if (m_result.s11.size() != angleCount || m_result.moments.size() != momentSums.size())
-                return "the single-sphere computation gave no angular results";
-            const double w = node.kronrod * m_distribution.densityPerLogRadius(node.u);
-            for (std::size_t a = 0; a < angleCount; ++a) {
-                result.s11[a] += w * m_result.s11[a];
-                result.s12[a] += w * m_result.s12[a];
-                result.s33[a] += w * m_result.s33[a];
-                result.s34[a] += w * m_result.s34[a];
-            }
-            const double weightSca = w * std::exp(2.0 * node.u) * m_result.qSca;
-            scaSum += weightSca;
-            for (std::size_t l = 0; l < momentSums.size(); ++l)
-                momentSums[l] += weightSca * m_result.moments[l];
-        }
-    }
-    result.cosines = m_result.cosines;
+    // The angular means and the moments.
+    const std::size_t angles = m_input.angles.size();
+    const double* angular = sum.data() + ScalarCount;
+    result.s11.assign(angular, angular + angles);
+    result.s12.assign(angular + angles, angular + 2 * angles);
+    result.s33.assign(angular + 2 * angles, angular + 3 * angles);
+    result.s34.assign(angular + 3 * angles, angular + 4 * angles);
+    result.cosines = m_cosines;
+    result.cosines.resize(angles);
     const double k2 = m_waveNumber * m_waveNumber;
     double integral = 1.0;
     switch (m_input.normalization) {
@@ -482,7 +710,7 @@ std::string Integrator::angularPass(DistributionResult& result)
         integral = result.albedo;
         break;
     case PhaseNormalization::FourPi:
-        integral = 4.0 * std::numbers::pi;
+        integral = 4.0 * Pi;
         break;
     case PhaseNormalization::QSca:
         integral = result.qSca;
@@ -501,18 +729,23 @@ std::string Integrator::angularPass(DistributionResult& result)
         integral = k2 * result.cExt;
         break;
     }
-    result.phaseIntegral = integral;
+    if (angles > 0 || m_input.momentCount > 0)
+        result.phaseIntegral = integral;
     const double toPhase = result.cSca > 0.0 ? integral / (k2 * result.cSca) : 0.0;
-    result.phase.resize(angleCount);
-    result.polarization.resize(angleCount);
-    for (std::size_t a = 0; a < angleCount; ++a) {
+    result.phase.resize(angles);
+    result.polarization.resize(angles);
+    for (std::size_t a = 0; a < angles; ++a) {
         result.phase[a] = result.s11[a] * toPhase;
-        result.polarization[a] = result.s11[a] > 0.0 ? -result.s12[a] / result.s11[a] : 0.0;
+        result.polarization[a] = result.s11[a] > 0.0 ? -result.s12[a] / result.s11[a] + 0.0 : 0.0;
     }
-    result.moments.resize(momentSums.size());
-    for (std::size_t l = 0; l < momentSums.size(); ++l)
-        result.moments[l] = scaSum > 0.0 ? momentSums[l] / scaSum : (l == 0 ? 1.0 : 0.0);
-    return {};
+    const auto momentCount = static_cast<std::size_t>(m_input.momentCount);
+    const double* moments = angular + 4 * angles;
+    result.moments.resize(momentCount);
+    for (std::size_t l = 0; l < momentCount; ++l)
+        result.moments[l] = sum[Sca] > 0.0 ? moments[l] / sum[Sca] : (l == 0 ? 1.0 : 0.0);
+    if (momentCount > 0)
+        result.moments[0] = 1.0;
+    return done({});
 }
 
 std::string checkInput(const SizeDistribution& distribution, const DistributionInput& input)
@@ -529,8 +762,10 @@ std::string checkInput(const SizeDistribution& distribution, const DistributionI
         return "the absorption k must be a finite number, 0 or above";
     if (!(input.tolerance >= 1e-12 && input.tolerance <= 0.1))
         return "the tolerance must lie between 1e-12 and 0.1";
-    if (input.maxSizes < 2 * NodesPerPanel)
+    if (input.maxSizes < 30)
         return "the largest number of sizes must be at least 30";
+    if (input.threads < 0)
+        return "the number of threads must be 0 (every core) or above";
     return {};
 }
 
@@ -542,17 +777,25 @@ DistributionStatus computeDistribution(const SizeDistribution& distribution,
 {
     result.clear();
     try {
-        std::string message = checkInput(distribution, input);
-        if (message.empty()) {
-            Integrator integrator(distribution, input);
-            message = integrator.run(result);
+        DistributionStatus status;
+        status.message = checkInput(distribution, input);
+        if (status.message.empty()) {
+            const int threads =
+                input.threads > 0
+                    ? input.threads
+                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            Integrator integrator(distribution, input, threads);
+            status.message = integrator.run(result, status.interrupted);
         }
-        if (!message.empty())
+        if (!status.message.empty())
             result.clear();
-        return {std::move(message)};
+        return status;
     } catch (const std::bad_alloc&) {
         result.clear();
         return {"out of memory"}; // short enough to need no allocation of its own
+    } catch (const std::exception& e) {
+        result.clear();
+        return {e.what()};
     }
 }
 

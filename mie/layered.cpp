@@ -359,15 +359,18 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
             series::weightsAvx2(out, nStop, partial);
         else
             series::weightsBaseline(out, nStop, partial);
-        double g = 0.0;
+        double g = 0.0, pr = 0.0;
         for (const double lane : partial.g)
             g += lane;
+        for (const double lane : partial.pr)
+            pr += lane;
 
         const double invXSq = 1.0 / (x * x);
         series::SeriesSums sums;
         sums.qSca = 2.0 * sca * invXSq;
         sums.qAbs = 2.0 * abs * invXSq;
         sums.gQSca = 4.0 * g * invXSq;
+        sums.qScaOneMinusG = 2.0 * pr * invXSq;
         sums.qBack = std::norm(back) * invXSq;
         return detail::finishSphere(sphere, nStop, sums, absorbing, workspace, result);
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "mie/angular.h"
+#include "mie/angular_types.h"
 #include "mie/legendre_moments.h"
 #include "mie/sphere_finish.h"
 #include "mie/workspace_buffers.h"
@@ -65,7 +66,8 @@ constexpr std::array<ErrorText, 16> ErrorTexts = {{
 
 constexpr double Pi = std::numbers::pi;
 
-Status check(const Input& input) noexcept
+// The checks of an input; the angles' only when checkAngles is set.
+Status check(const Input& input, bool checkAngles) noexcept
 {
     if (!std::isfinite(input.m) || !std::isfinite(input.k) || !std::isfinite(input.x))
         return {ErrorCode::NotFinite};
@@ -86,30 +88,16 @@ Status check(const Input& input) noexcept
         return {ErrorCode::IndexTooLarge};
     const double limit = input.angleUnit == AngleUnit::Degrees ? 180.0 : 1.0;
     const double lowest = input.angleUnit == AngleUnit::Degrees ? 0.0 : -1.0;
-    for (const double angle : input.angles) {
-        if (!std::isfinite(angle))
-            return {ErrorCode::AngleNotFinite};
-        if (angle < lowest || angle > limit)
-            return {ErrorCode::AngleOutOfRange};
-    }
+    if (checkAngles)
+        for (const double angle : input.angles) {
+            if (!std::isfinite(angle))
+                return {ErrorCode::AngleNotFinite};
+            if (angle < lowest || angle > limit)
+                return {ErrorCode::AngleOutOfRange};
+        }
     if (input.momentCount < 0 || input.momentCount > MaxMomentCount)
         return {ErrorCode::MomentCountOutOfRange};
     return {};
-}
-
-// cos of an angle in [0, 90] degrees, exact at 0, 60 and 90: the sine of the complement above
-// 45 degrees, so that cos 90 is exactly 0.
-double cosDegreesQuadrant(double degrees)
-{
-    if (degrees <= 45.0)
-        return std::cos(degrees * (Pi / 180.0));
-    return std::sin((90.0 - degrees) * (Pi / 180.0));
-}
-
-// cos of an angle in [0, 180] degrees, with cos(180 - t) exactly -cos(t).
-double cosDegrees(double degrees)
-{
-    return degrees <= 90.0 ? cosDegreesQuadrant(degrees) : -cosDegreesQuadrant(180.0 - degrees);
 }
 
 // What the phase function integrates to over the sphere, given the efficiencies.
@@ -163,38 +151,62 @@ constexpr double MirrorSizeLimit = 1000.0;
 // enough for 181 angles up to x = 650.
 constexpr std::size_t TableLimit = std::size_t{1} << 16;
 
-// S1 and S2 (Bohren and Huffman's convention) at every cosine of mu (count entries, any
-// sign), written to s1 and s2. Equal cosines share one evaluation, and so do a cosine and its
-// negative when mirror is set.
-void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                WorkspaceBuffers& b, std::complex<double>* s1, std::complex<double>* s2)
+// Plans the angular sums at the count cosines mu (any sign) and runs them into the workspace's
+// U and W sums (see angular::MirrorSums), at the distinct cosines of the plan. Without mirror
+// every cosine is summed on its own. With mirror each is summed at |mu|, and a list whose
+// second half holds the negatives of its first (mu[count - 1 - i] = -mu[i], the order of an
+// even grid, or mu[h + i] = -mu[i] with h = (count + 1) / 2, both halves in one order, and 0
+// in the middle of an odd count) sums its first half only: planSum[i] is where the sums of
+// angle i stand, planSign[i] the sign of its W sums. No sort and no search: the plan costs a
+// pass over the list. fromAngles tells that mu holds the cosines of the angle list the
+// workspace keeps, for which a plan kept from the last call serves again unchecked.
+void angularSums(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                 WorkspaceBuffers& b, bool fromAngles)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    if (b.planMirror != mirror || !sameBits(b.planCosines, b.planCount, mu, count)) {
+    const bool planKept =
+        b.planCount != WorkspaceBuffers::NotKept && b.planMirror == mirror &&
+        ((fromAngles && b.planFromAngles) || sameBits(b.planCosines, b.planCount, mu, count));
+    if (!planKept) {
         b.planCount = WorkspaceBuffers::NotKept;
         b.tableOrders = 0;
         b.planCalls = 0;
-        const auto key = [mu, mirror](int i) { return mirror ? std::abs(mu[i]) : mu[i]; };
-        resizeAtLeast(b.cosineOrder, count);
-        resizeAtLeast(b.mirrorIndex, count);
+        resizeAtLeast(b.planSum, count);
+        resizeAtLeast(b.planSign, count);
         resizeAtLeast(b.mirrorCosines, padded);
         resizeAtLeast(b.planCosines, count);
+        const std::size_t half = (count + 1) / 2;
+        const auto pairedBy = [&](auto partner) {
+            for (std::size_t i = 0; i < count / 2; ++i)
+                if (mu[partner(i)] != -mu[i])
+                    return false;
+            return count % 2 == 0 || mu[half - 1] == 0.0;
+        };
+        std::size_t distinct = count;
+        b.planLayout = PlanLayout::Each;
         for (std::size_t i = 0; i < count; ++i)
-            b.cosineOrder[i] = static_cast<int>(i);
-        std::sort(b.cosineOrder.begin(), b.cosineOrder.begin() + static_cast<std::ptrdiff_t>(count),
-                  [&key](int l, int r) { return key(l) < key(r); });
-        std::size_t distinct = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int at = b.cosineOrder[i];
-            const double value = key(at);
-            if (distinct == 0 || b.mirrorCosines[distinct - 1] != value)
-                b.mirrorCosines[distinct++] = value;
-            b.mirrorIndex[static_cast<std::size_t>(at)] = static_cast<int>(distinct - 1);
+            b.planSum[i] = static_cast<int>(i);
+        if (mirror && count >= 2) {
+            if (pairedBy([count](std::size_t i) { return count - 1 - i; })) {
+                distinct = half;
+                b.planLayout = PlanLayout::Reversed;
+                for (std::size_t i = half; i < count; ++i)
+                    b.planSum[i] = static_cast<int>(count - 1 - i);
+            } else if (pairedBy([half](std::size_t i) { return half + i; })) {
+                distinct = half;
+                b.planLayout = PlanLayout::Halves;
+                for (std::size_t i = half; i < count; ++i)
+                    b.planSum[i] = static_cast<int>(i - half);
+            }
         }
+        for (std::size_t i = 0; i < count; ++i)
+            b.planSign[i] = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
+        for (std::size_t j = 0; j < distinct; ++j)
+            b.mirrorCosines[j] = mirror ? std::abs(mu[j]) : mu[j];
         const std::size_t distinctPadded =
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
@@ -203,6 +215,7 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
         b.planDistinctPadded = distinctPadded;
         b.planMirror = mirror;
         b.planCount = count;
+        b.planFromAngles = fromAngles;
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
@@ -240,17 +253,151 @@ void amplitudes(const double* mu, std::size_t count, int termCount, bool mirror,
     } else {
         functions.sums(mirror, coefficients, b.mirrorCosines.data(), stride, sums);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto j = static_cast<std::size_t>(b.mirrorIndex[i]);
-        const double sign = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
-        s1[i] = {b.u1Re[j] + sign * b.w1Re[j], b.u1Im[j] + sign * b.w1Im[j]};
-        s2[i] = {b.u2Re[j] + sign * b.w2Re[j], b.u2Im[j] + sign * b.w2Im[j]};
+}
+
+// The same into the real and imaginary parts of S1 and S2 apart (b.s1Re, ...), each padded.
+void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
+                     WorkspaceBuffers& b)
+{
+    angularSums(mu, count, termCount, mirror, path, b, true);
+    for (std::vector<double>* v : {&b.s1Re, &b.s1Im, &b.s2Re, &b.s2Im})
+        resizeAtLeast(*v, count);
+    const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
+                                   b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
+    const angular::SplitAmplitudes out{b.s1Re.data(), b.s1Im.data(), b.s2Re.data(), b.s2Im.data()};
+    const angular::PathFunctions& functions = angular::functionsOf(path);
+    const double* sign = b.planSign.data();
+    const std::size_t half = (count + 1) / 2;
+    switch (b.planLayout) {
+    case PlanLayout::Each:
+        functions.expand(sums, 0, sign, out, 0, count, false);
+        break;
+    case PlanLayout::Reversed:
+        functions.expand(sums, 0, sign, out, 0, half, false);
+        functions.expand(sums, 0, sign, out, half, count - half, true);
+        break;
+    case PlanLayout::Halves:
+        functions.expand(sums, 0, sign, out, 0, half, false);
+        functions.expand(sums, 0, sign, out, half, count - half, false);
+        break;
+    }
+}
+
+// Whether the angles of input are, bit for bit, those the workspace keeps from the last call
+// (checked then, and their cosines kept).
+bool anglesKept(const Input& input, const WorkspaceBuffers& b)
+{
+    return b.anglesUnit == input.angleUnit &&
+           sameBits(b.angles, b.anglesCount, input.angles.data(), input.angles.size());
+}
+
+// Fills result from the nStop coefficients in the workspace and their sums (see
+// detail::finishSphere); g, the phase function and the polarisation from those of shape, which
+// differ from sums only for a sphere without contrast (noContrast: its amplitudes are exact
+// zeros, its coefficients in the workspace those of the limit m -> 1).
+Status finish(const Input& input, int nStop, series::SeriesSums sums,
+              const series::SeriesSums& shape, bool absorbing, bool noContrast, bool keptAngles,
+              Workspace& workspace, Result& result) noexcept
+{
+    try {
+        const double x = input.x;
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        if (!absorbing)
+            sums.qAbs = 0.0;
+
+        result.termCount = nStop;
+        result.qSca = sums.qSca;
+        result.qAbs = sums.qAbs;
+        result.qExt = sums.qSca + sums.qAbs;
+        result.qBack = sums.qBack;
+        result.g = shape.qSca > 0.0 ? shape.gQSca / shape.qSca : 0.0;
+        // Qext - g Qsca = Qabs + Qsca (1 - g), without the cancellation of g near 1.
+        result.qPr = sums.qAbs + sums.qScaOneMinusG;
+        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
+        result.phaseIntegral =
+            phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
+
+        const std::size_t count = input.angles.size();
+        const Input::AngularQuantities& want = input.quantities;
+        const auto fit = [count](auto& list, bool wanted) {
+            if (wanted)
+                list.resize(count);
+            else
+                list.clear();
+        };
+        fit(result.cosines, true);
+        fit(result.s1, want.amplitudes);
+        fit(result.s2, want.amplitudes);
+        fit(result.s11, want.mueller);
+        fit(result.s12, want.mueller);
+        fit(result.s33, want.mueller);
+        fit(result.s34, want.mueller);
+        fit(result.polarization, want.polarization);
+        fit(result.phase, want.phase);
+        if (input.momentCount == 0)
+            result.moments.clear();
+        if (count == 0 && input.momentCount == 0)
+            return {};
+        const bool mirror = x <= MirrorSizeLimit;
+
+        if (count > 0) {
+            const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
+            if (!keptAngles) {
+                b.anglesCount = WorkspaceBuffers::NotKept;
+                b.planFromAngles = false;
+                resizeAtLeast(b.angles, count);
+                resizeAtLeast(b.anglesCosines, count);
+                if (input.angleUnit == AngleUnit::Degrees)
+                    functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
+                else
+                    std::copy(input.angles.begin(), input.angles.end(), b.anglesCosines.begin());
+                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
+                b.anglesUnit = input.angleUnit;
+                b.anglesCount = count;
+            }
+            std::copy(b.anglesCosines.begin(),
+                      b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
+                      result.cosines.begin());
+            splitAmplitudes(b.anglesCosines.data(), count, nStop, mirror, workspace.simdPath(), b);
+            double* const noList = nullptr;
+            // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
+            // shape's own S11 integrates to pi x^2 times its Qsca.
+            const angular::AngleOutputs outputs{
+                b.s1Re.data(),
+                b.s1Im.data(),
+                b.s2Re.data(),
+                b.s2Im.data(),
+                count,
+                noContrast ? 0.0 : 1.0,
+                phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca),
+                want.amplitudes ? reinterpret_cast<double*>(result.s1.data()) : noList,
+                want.amplitudes ? reinterpret_cast<double*>(result.s2.data()) : noList,
+                want.mueller ? result.s11.data() : noList,
+                want.mueller ? result.s12.data() : noList,
+                want.mueller ? result.s33.data() : noList,
+                want.mueller ? result.s34.data() : noList,
+                want.polarization ? result.polarization.data() : noList,
+                want.phase ? result.phase.data() : noList};
+            functions.outputs(outputs);
+        }
+        if (input.momentCount > 0) {
+            reserveMoments(nStop, input.momentCount, b.moments);
+            result.moments.resize(static_cast<std::size_t>(input.momentCount));
+            const series::SeriesBuffers& w = b.series;
+            legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
+                                            nStop, input.momentCount, b.moments,
+                                            result.moments.data());
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        result.clear();
+        return {ErrorCode::OutOfMemory};
     }
 }
 
 } // namespace
 
-Status detail::checkInput(const Input& input) noexcept { return check(input); }
+Status detail::checkInput(const Input& input) noexcept { return check(input, true); }
 
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
@@ -298,6 +445,11 @@ void Result::clear() noexcept
     moments.clear();
 }
 
+double phaseScaleFor(double phaseIntegral, double s11Integral) noexcept
+{
+    return s11Integral > 0.0 ? phaseIntegral / s11Integral : 0.0;
+}
+
 int termCountFor(double x) noexcept
 {
     // Wiscombe's x + 4.05 x^(1/3) + 2 ends the series where the terms have fallen to about
@@ -339,20 +491,32 @@ Status compute(const Input& input, Result& result) noexcept
 
 Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
 {
-    result.clear();
-    const Status status = check(input);
-    if (!status.ok())
+    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    const bool keptAngles = anglesKept(input, b);
+    const Status status = check(input, !keptAngles);
+    if (!status.ok()) {
+        result.clear();
         return status;
+    }
     try {
         const double x = input.x;
         // Bohren and Huffman's m + ik.
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
-        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
         series::SeriesSums sums =
             series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
-        return detail::finishSphere(input, nStop, sums, input.k != 0.0, workspace, result);
+        // A sphere of the medium's own index scatters nothing: every efficiency and amplitude
+        // is exactly 0. What has a meaning still, the shape of the scattered light (the phase
+        // function, the polarisation, g and the moments), is given as its limit for m -> 1.
+        const bool noContrast = input.m == 1.0 && input.k == 0.0;
+        series::SeriesSums shape = sums;
+        if (noContrast) {
+            shape = series::limitCoefficients(x, nStop, workspace.simdPath(), b.series);
+            sums = series::SeriesSums{};
+        }
+        return finish(input, nStop, sums, shape, input.k != 0.0, noContrast, keptAngles, workspace,
+                      result);
     } catch (const std::bad_alloc&) {
         result.clear();
         return {ErrorCode::OutOfMemory};
@@ -362,89 +526,9 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
 Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
                             Workspace& workspace, Result& result) noexcept
 {
-    try {
-        const double x = input.x;
-        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
-        if (!absorbing)
-            sums.qAbs = 0.0;
-
-        result.termCount = nStop;
-        result.qSca = sums.qSca;
-        result.qAbs = sums.qAbs;
-        result.qExt = sums.qSca + sums.qAbs;
-        result.qBack = sums.qBack;
-        result.g = sums.qSca > 0.0 ? sums.gQSca / sums.qSca : 0.0;
-        result.qPr = result.qExt - sums.gQSca;
-        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
-        result.phaseIntegral =
-            phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
-
-        const std::size_t count = input.angles.size();
-        if (count == 0 && input.momentCount == 0)
-            return {};
-        const bool mirror = x <= MirrorSizeLimit;
-
-        if (count > 0) {
-            // The cosines of the last call's angles serve again when the angles are the same.
-            if (b.anglesUnit != input.angleUnit ||
-                !sameBits(b.angles, b.anglesCount, input.angles.data(), count)) {
-                b.anglesCount = WorkspaceBuffers::NotKept;
-                resizeAtLeast(b.angles, count);
-                resizeAtLeast(b.anglesCosines, count);
-                for (std::size_t i = 0; i < count; ++i)
-                    b.anglesCosines[i] = input.angleUnit == AngleUnit::Degrees
-                                             ? cosDegrees(input.angles[i])
-                                             : input.angles[i];
-                std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
-                b.anglesUnit = input.angleUnit;
-                b.anglesCount = count;
-            }
-            result.cosines.assign(b.anglesCosines.begin(),
-                                  b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count));
-            result.s1.resize(count);
-            result.s2.resize(count);
-            amplitudes(result.cosines.data(), count, nStop, mirror, workspace.simdPath(), b,
-                       result.s1.data(), result.s2.data());
-            result.s11.resize(count);
-            result.s12.resize(count);
-            result.s33.resize(count);
-            result.s34.resize(count);
-            result.polarization.resize(count);
-            result.phase.resize(count);
-            const double phaseScale = result.phaseIntegral / (Pi * x * x * result.qSca);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::complex<double> s1 = result.s1[i];
-                const std::complex<double> s2 = result.s2[i];
-                const double s1Sq = std::norm(s1);
-                const double s2Sq = std::norm(s2);
-                const double s11 = 0.5 * (s1Sq + s2Sq);
-                const double s12 = 0.5 * (s2Sq - s1Sq);
-                result.s11[i] = s11;
-                result.s12[i] = s12;
-                result.s33[i] = s1.real() * s2.real() + s1.imag() * s2.imag();
-                // Im(S2 conj S1) of the conjugate amplitudes given to the caller.
-                result.s34[i] = s2.real() * s1.imag() - s2.imag() * s1.real();
-                // + 0.0 turns the -0 of an unpolarised angle into 0.
-                result.polarization[i] = s11 > 0.0 ? -s12 / s11 + 0.0 : 0.0;
-                result.phase[i] = s11 * phaseScale;
-                // The caller's convention, m - ik.
-                result.s1[i] = std::conj(s1);
-                result.s2[i] = std::conj(s2);
-            }
-        }
-        if (input.momentCount > 0) {
-            reserveMoments(nStop, input.momentCount, b.moments);
-            result.moments.resize(static_cast<std::size_t>(input.momentCount));
-            const series::SeriesBuffers& w = b.series;
-            legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
-                                            nStop, input.momentCount, b.moments,
-                                            result.moments.data());
-        }
-        return {};
-    } catch (const std::bad_alloc&) {
-        result.clear();
-        return {ErrorCode::OutOfMemory};
-    }
+    return finish(input, nStop, sums, sums, absorbing, false,
+                  anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
+                  result);
 }
 
 } // namespace orvane::mie

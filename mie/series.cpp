@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -10,9 +11,18 @@
 namespace orvane::mie::series {
 namespace {
 
+// The format of the recurrence of chi_n: long double where it is x86's extended format (fast in
+// hardware, 11 bits more than double), double elsewhere (where long double is a quadruple
+// format in software, too slow for the loop, or double itself).
+using WideReal =
+    std::conditional_t<std::numeric_limits<long double>::digits == 64, long double, double>;
+
 // Stops the continued fraction once a step changes it by no more than two units in the last
 // place.
 constexpr double ContinuedFractionTolerance = 4.5e-16;
+// Within this distance of m = 1 the differences of the ratios at x and at mx run by their own
+// recurrences (see computeCoefficients).
+constexpr double NearOne = 0.125;
 // A partial denominator that vanishes is replaced by this (Thompson and Barnett).
 constexpr double Tiny = 1.0e-300;
 // No continued fraction runs longer than this; the largest sphere accepted needs far fewer.
@@ -81,8 +91,8 @@ void SeriesBuffers::reserveFor(int termCount)
     // coefficients.
     const auto size = static_cast<std::size_t>(paddedCount(termCount)) + 1;
     for (std::vector<double>* v :
-         {&rhoRe, &rhoIm, &psiRatio, &psi, &chi, &aRe, &aIm, &bRe, &bIm, &absA, &absB, &weightedARe,
-          &weightedAIm, &weightedBRe, &weightedBIm})
+         {&rhoRe, &rhoIm, &psiRatio, &deltaRe, &deltaIm, &gammaRe, &gammaIm, &psi, &chi, &aRe, &aIm,
+          &bRe, &bIm, &absA, &absB, &weightedARe, &weightedAIm, &weightedBRe, &weightedBIm})
         if (v->size() < size + 1)
             v->resize(size + 1);
 }
@@ -122,14 +132,20 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     const double invX = 1.0 / x;
     double* psiRatio = buffers.psiRatio.data();
     // chi_n(x) upward from chi_(-1) = -sin x, chi_0 = cos x, in the same loop: it depends on
-    // nothing else and fills the wait on the two recurrences.
+    // nothing else and fills the wait on the two recurrences. Below n = x the recurrence is
+    // neutral and gathers the rounding of every step: in double, 1e-12 of the amplitude by
+    // n = 40000, which a weak backward amplitude (a sum of terms as large as n with alternating
+    // signs) turns into 1e-9 of itself. It runs in the wider format where there is one (x86's
+    // 64-bit significand), whose rounding is 2000 times finer.
     double* chi = buffers.chi.data();
-    double chiOlder = -std::sin(x);
-    double chiOld = std::cos(x);
-    chi[0] = chiOld;
+    const double sinX = std::sin(x), cosX = std::cos(x);
+    const WideReal invXWide = WideReal(1) / WideReal(x);
+    WideReal chiOlder = -sinX;
+    WideReal chiOld = cosX;
+    chi[0] = cosX;
     const auto chiStep = [&](int n) {
-        const double next = (2.0 * n - 1.0) * invX * chiOld - chiOlder;
-        chi[n] = next;
+        const WideReal next = WideReal(2 * n - 1) * invXWide * chiOld - chiOlder;
+        chi[n] = static_cast<double>(next);
         chiOlder = chiOld;
         chiOld = next;
     };
@@ -137,8 +153,10 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     const auto realStep = [&](int n) {
         // Divided, not multiplied by 1/x: the rounding of n * (1/x) shifts D_n(x) by units in
         // the last place that the recurrence carries down, worth 1e-12 of Qsca at x = 10000.
+        // D_n + n/x = psi_(n-1) / psi_n vanishes at a zero of psi_(n-1); should the sum come
+        // out exactly 0 it is replaced by Tiny, whose huge ratio the next step cancels.
         const double nOverX = n / x;
-        const double ratio = 1.0 / (dX + nOverX);
+        const double ratio = 1.0 / guarded(dX + nOverX);
         psiRatio[n - 1] = ratio;
         dX = nOverX - ratio;
     };
@@ -177,25 +195,85 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     // without the cancellation of Re(a_n) - |a_n|^2, exactly 0 for a real index.
     // psi_n follows upward from psi_0 = sin x by the ratios; the orders are then independent
     // and are formed side by side on the instruction-set path.
+    // The start is the larger of psi_0 = sin x and psi_(-1) = cos x, never one that can
+    // vanish. Near a zero of psi_(n-1) the ratio psi_n / psi_(n-1) carries a relative error
+    // of the rounding of D_n over the small psi_(n-1) / psi_n, but D_(n-1) is formed from the
+    // same ratio, so the product of the two ratios is exact to rounding: psi_n comes out right
+    // whenever the product starts from an exact value at order n - 2 or below. psi_1 from
+    // psi_0 = sin x alone would carry the error of the first ratio, 1e-16 / |sin x|, which
+    // spoils every order at x near a multiple of pi. From psi_(-1) = cos x the first ratio is
+    // psi_0 / psi_(-1) = 1 / D_0, with |D_0| = |cot x| >= 1 where this start is taken.
+    // (dX holds D_0 once the downward recurrence has run.)
     double* psi = buffers.psi.data();
-    double psiOld = std::sin(x);
+    double psiOld = std::abs(sinX) >= std::abs(cosX) ? sinX : cosX / dX;
+    buffers.psiZero = psiOld;
     for (int n = 1; n <= nStop; ++n) {
         psiOld *= psiRatio[n - 1];
         psi[n - 1] = psiOld;
     }
     const std::complex<double> invM = reciprocal(m);
-    // (1 - m^2) / m^2 with 1 - m formed exactly near m = 1.
-    const std::complex<double> contrast = (1.0 - m) * (1.0 + m) * invM * invM;
-    const CoefficientInputs in{psi,         chi,         rhoRe,           rhoIm,          psiRatio,
-                               invX,        invZ.real(), invZ.imag(),     m.real(),       m.imag(),
-                               invM.real(), invM.imag(), contrast.real(), contrast.imag()};
+    // The differences the coefficients are formed from, by the downward recurrences that follow
+    // from rho_n(z) = 1 / ((2n + 1)/z - rho_(n+1)(z)), in either of two equal forms:
+    //   Delta_n = rho_n(mx) / m (rho_n(x) Delta_(n+1) - (m^2 - 1))      for |m| >= 1
+    //   Delta_n = rho_n(x) (m rho_n(mx) Delta_(n+1) - (m^2 - 1))        for |m| < 1
+    //   Gamma_n = rho_n(x) rho_n(mx) / m Delta_(n+1)
+    // in which (m^2 - 1) = (m - 1)(m + 1) carries the contrast exactly: formed as the difference
+    // of the two ratios, each would lose digits in proportion to 1 / |m - 1|. An error in
+    // Delta_(n+1) reaches Delta_n times rho_n(x) rho_n(mx) / m, or m times that, whose product
+    // over the orders telescopes to a ratio of psi values, which cannot grow, times a power of
+    // 1 / m or of m: the form chosen is the one whose power falls. The start, the plain
+    // difference at the last order, carries the error of the cancellation, which the recurrence
+    // damps by the fall of psi_n beyond x and beyond |mx|.
+    // Away from m = 1 the plain differences lose less than a digit (at |m - 1| = 1/8, 1e-15 of
+    // them) and cost less: the kernel forms them in place.
+    const bool nearOne = std::abs(m - 1.0) < NearOne;
+    double* deltaRe = nearOne ? buffers.deltaRe.data() : nullptr;
+    double* deltaIm = nearOne ? buffers.deltaIm.data() : nullptr;
+    double* gammaRe = nearOne ? buffers.gammaRe.data() : nullptr;
+    double* gammaIm = nearOne ? buffers.gammaIm.data() : nullptr;
+    if (nearOne) {
+        const int top = nStop + 1;
+        const std::complex<double> mSqMinusOne = (m - 1.0) * (m + 1.0);
+        const bool large = std::norm(m) >= 1.0;
+        std::complex<double> rhoZ(rhoRe[top - 1], rhoIm[top - 1]);
+        double rhoX = psiRatio[top - 1];
+        std::complex<double> delta = rhoX - m * rhoZ;
+        std::complex<double> gamma = rhoX - rhoZ * invM;
+        deltaRe[top - 1] = delta.real();
+        deltaIm[top - 1] = delta.imag();
+        gammaRe[top - 1] = gamma.real();
+        gammaIm[top - 1] = gamma.imag();
+        for (int n = top - 1; n >= 1; --n) {
+            rhoZ = {rhoRe[n - 1], rhoIm[n - 1]};
+            rhoX = psiRatio[n - 1];
+            const std::complex<double> rhoZOverM = rhoZ * invM;
+            gamma = rhoX * rhoZOverM * delta;
+            delta = large ? rhoZOverM * (rhoX * delta - mSqMinusOne)
+                          : rhoX * (m * rhoZ * delta - mSqMinusOne);
+            deltaRe[n - 1] = delta.real();
+            deltaIm[n - 1] = delta.imag();
+            gammaRe[n - 1] = gamma.real();
+            gammaIm[n - 1] = gamma.imag();
+        }
+    }
+    // (1 - m^2) / m^2 = 1/m^2 - 1: the real part with 1 - m formed exactly near m = 1, the
+    // imaginary part as Im(1/m^2) = -2 Re(m) Im(m) / |m|^4, with nothing to cancel (for a
+    // large absorbing index it is a small difference between two numbers near -1).
+    const double invNormSq = std::norm(invM);
+    const std::complex<double> contrast(((1.0 - m) * (1.0 + m) * invM * invM).real(),
+                                        -2.0 * m.real() * m.imag() * invNormSq * invNormSq);
+    const CoefficientInputs in{
+        psi,      chi,      rhoRe,       rhoIm,       psiRatio,        deltaRe,
+        deltaIm,  gammaRe,  gammaIm,     invX,        invZ.real(),     invZ.imag(),
+        m.real(), m.imag(), invM.real(), invM.imag(), contrast.real(), contrast.imag()};
     // The orders past nStop up to whole groups take inputs of 0, and a_n, b_n have a 0 before
     // the first order.
     const auto padded = static_cast<std::size_t>(paddedCount(nStop));
     const auto n = static_cast<std::size_t>(nStop);
     std::fill(psi + n, psi + padded, 0.0);
-    for (double* v : {chi, rhoRe, rhoIm, psiRatio})
-        std::fill(v + n + 1, v + padded + 1, 0.0);
+    for (double* v : {chi, rhoRe, rhoIm, psiRatio, deltaRe, deltaIm, gammaRe, gammaIm})
+        if (v != nullptr)
+            std::fill(v + n + 1, v + padded + 1, 0.0);
     for (std::vector<double>* v : {&buffers.aRe, &buffers.aIm, &buffers.bRe, &buffers.bIm})
         (*v)[0] = 0.0;
     const CoefficientOutputs out{buffers.aRe.data() + 1,     buffers.aIm.data() + 1,
@@ -230,7 +308,69 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     sums.qSca = 2.0 * total(partial.sca) * invXSq;
     sums.qAbs = 2.0 * total(partial.abs) * invXSq;
     sums.gQSca = 4.0 * total(partial.g) * invXSq;
+    sums.qScaOneMinusG = 2.0 * total(partial.pr) * invXSq;
     sums.qBack = (backRe * backRe + backIm * backIm) * invXSq;
+    return sums;
+}
+
+SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffers& buffers)
+{
+    // d/dm of the numerators of a_n and b_n at m = 1 (their denominator there is the Wronskian,
+    // -i, a factor common to every order that no normalised quantity sees):
+    //   a_n: psi psi' + x psi'^2 + x psi^2 - n (n + 1) psi^2 / x
+    //   b_n: the same with -psi psi'
+    // with psi = psi_n(x), psi' = psi_(n-1)(x) - n psi_n(x) / x, from psi_n(x) as
+    // computeCoefficients left it.
+    const double* psi = buffers.psi.data();
+    double* aRe = buffers.aRe.data() + 1;
+    double* bRe = buffers.bRe.data() + 1;
+    double sca = 0.0;
+    double psiOld = buffers.psiZero;
+    for (int n = 1; n <= termCount; ++n) {
+        const double p = psi[n - 1];
+        const double derivative = psiOld - n * p / x;
+        const double common = x * (derivative * derivative + p * p) - n * (n + 1.0) * p * p / x;
+        const double a = common + p * derivative;
+        const double b = common - p * derivative;
+        aRe[n - 1] = a;
+        bRe[n - 1] = b;
+        sca += (2.0 * n + 1.0) * (a * a + b * b);
+        psiOld = p;
+    }
+    const auto padded = static_cast<std::size_t>(paddedCount(termCount));
+    const auto n = static_cast<std::size_t>(termCount);
+    std::fill(aRe + n, aRe + padded, 0.0);
+    std::fill(bRe + n, bRe + padded, 0.0);
+    std::fill(buffers.aIm.begin(), buffers.aIm.begin() + static_cast<std::ptrdiff_t>(padded) + 1,
+              0.0);
+    std::fill(buffers.bIm.begin(), buffers.bIm.begin() + static_cast<std::ptrdiff_t>(padded) + 1,
+              0.0);
+    const CoefficientOutputs out{aRe,
+                                 buffers.aIm.data() + 1,
+                                 bRe,
+                                 buffers.bIm.data() + 1,
+                                 buffers.absA.data(),
+                                 buffers.absB.data(),
+                                 buffers.weightedARe.data(),
+                                 buffers.weightedAIm.data(),
+                                 buffers.weightedBRe.data(),
+                                 buffers.weightedBIm.data()};
+    if (!simdPathAvailable(path))
+        path = SimdPath::Baseline;
+    PartialSums partial;
+    if (path == SimdPath::Avx512)
+        weightsAvx512(out, termCount, partial);
+    else if (path == SimdPath::Avx2)
+        weightsAvx2(out, termCount, partial);
+    else
+        weightsBaseline(out, termCount, partial);
+    double g = 0.0;
+    for (const double lane : partial.g)
+        g += lane;
+    const double invXSq = 1.0 / (x * x);
+    SeriesSums sums;
+    sums.qSca = 2.0 * sca * invXSq;
+    sums.gQSca = 4.0 * g * invXSq;
     return sums;
 }
 

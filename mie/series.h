@@ -20,7 +20,10 @@ struct SeriesBuffers
     // the coefficients use rho itself where the two terms of D_n nearly cancel.
     std::vector<double> rhoRe, rhoIm;
     std::vector<double> psiRatio;
+    // rho_n(x) - m rho_n(mx) and rho_n(x) - rho_n(mx) / m, at index n - 1 as rho.
+    std::vector<double> deltaRe, deltaIm, gammaRe, gammaIm;
     std::vector<double> psi;                // psi_n(x) at index n - 1
+    double psiZero = 0.0;                   // psi_0(x) as the recurrence formed it
     std::vector<double> chi;                // chi_n(x) at index n, n = 0 .. termCount
     std::vector<double> aRe, aIm, bRe, bIm; // a_n and b_n at index n, 0 at index 0
     std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
@@ -35,10 +38,11 @@ struct SeriesBuffers
 // The sums over the orders that give the efficiencies and the asymmetry parameter.
 struct SeriesSums
 {
-    double qSca = 0.0;  // Qsca
-    double qAbs = 0.0;  // Qabs, exactly 0 for a real index
-    double gQSca = 0.0; // g Qsca
-    double qBack = 0.0; // Qback
+    double qSca = 0.0;          // Qsca
+    double qAbs = 0.0;          // Qabs, exactly 0 for a real index
+    double gQSca = 0.0;         // g Qsca
+    double qScaOneMinusG = 0.0; // Qsca (1 - g), from sums of squares that do not cancel
+    double qBack = 0.0;         // Qback
 };
 
 // Lentz's continued fraction (Appl. Opt. 15, 668, 1976) for the logarithmic derivative
@@ -59,5 +63,12 @@ bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount);
 // orders.
 SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, SimdPath path,
                                SeriesBuffers& buffers);
+
+// For m = 1, k = 0, once computeCoefficients has run for it: replaces a_n and b_n in buffers by
+// their derivatives with respect to m at m = 1 (up to a common factor), whose angular sums give
+// the shape that the phase function, the polarisation, g and the moments tend to as m -> 1 (the
+// Rayleigh-Gans limit), and returns the sums of those derivatives: qSca and gQSca in the same
+// scale, the others 0.
+SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffers& buffers);
 
 } // namespace orvane::mie::series

@@ -67,7 +67,6 @@ template <class Ops> struct SeriesKernel
         }
         const V rhoZRe = Ops::load(in.rhoRe + i + 1);
         const V rhoZIm = Ops::load(in.rhoIm + i + 1);
-        const V rhoX = Ops::load(in.psiRatio + i + 1);
         const V invX = Ops::set1(in.invX);
         const V nPlusOne = Ops::add(n, one);
         const V nOverX = Ops::mul(n, invX);
@@ -77,30 +76,46 @@ template <class Ops> struct SeriesKernel
         const V dIm = Ops::sub(Ops::mul(nPlusOne, Ops::set1(in.invZIm)), rhoZIm);
         const V mRe = Ops::set1(in.mRe), mIm = Ops::set1(in.mIm);
         const V invMRe = Ops::set1(in.invMRe), invMIm = Ops::set1(in.invMIm);
-        const V zero = Ops::set1(0.0);
 
-        // a_n: A = D/m + n/x, P = psi_n ((n + 1)/x (1 - m^2)/m^2 + rho_(n+1)(x) - rho_(n+1)(mx)/m)
+        // a_n: A = D/m + n/x, P = psi_n ((n + 1)/x (1 - m^2)/m^2 + Gamma_(n+1)); Gamma and Delta
+        // from their arrays near m = 1, else as the differences of the ratios.
         V aRe, aIm, bRe, bIm, absA, absB;
         {
-            V re, im, tRe, tIm;
+            V re, im;
             times(dRe, dIm, invMRe, invMIm, re, im);
             const V capRe = Ops::add(re, nOverX);
-            times(rhoZRe, rhoZIm, invMRe, invMIm, tRe, tIm);
-            const V sRe =
-                Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastRe)), Ops::sub(rhoX, tRe));
-            const V sIm =
-                Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastIm)), Ops::sub(zero, tIm));
+            V gammaRe, gammaIm;
+            if (in.gammaRe != nullptr) {
+                gammaRe = Ops::load(in.gammaRe + i + 1);
+                gammaIm = Ops::load(in.gammaIm + i + 1);
+            } else {
+                V tRe, tIm;
+                times(rhoZRe, rhoZIm, invMRe, invMIm, tRe, tIm);
+                gammaRe = Ops::sub(Ops::load(in.psiRatio + i + 1), tRe);
+                gammaIm = Ops::sub(Ops::set1(0.0), tIm);
+            }
+            const V sRe = Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastRe)), gammaRe);
+            const V sIm = Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastIm)), gammaIm);
             coefficient(capRe, im, Ops::mul(sRe, psi), Ops::mul(sIm, psi), chi, chiOld, &aRe, &aIm,
                         &absA);
         }
-        // b_n: A = m D + n/x, P = psi_n (rho_(n+1)(x) - m rho_(n+1)(mx))
+        // b_n: A = m D + n/x, P = psi_n Delta_(n+1)
         {
-            V re, im, tRe, tIm;
+            V re, im;
             times(dRe, dIm, mRe, mIm, re, im);
             const V capRe = Ops::add(re, nOverX);
-            times(mRe, mIm, rhoZRe, rhoZIm, tRe, tIm);
-            coefficient(capRe, im, Ops::mul(Ops::sub(rhoX, tRe), psi),
-                        Ops::mul(Ops::sub(zero, tIm), psi), chi, chiOld, &bRe, &bIm, &absB);
+            V deltaRe, deltaIm;
+            if (in.deltaRe != nullptr) {
+                deltaRe = Ops::load(in.deltaRe + i + 1);
+                deltaIm = Ops::load(in.deltaIm + i + 1);
+            } else {
+                V tRe, tIm;
+                times(mRe, mIm, rhoZRe, rhoZIm, tRe, tIm);
+                deltaRe = Ops::sub(Ops::load(in.psiRatio + i + 1), tRe);
+                deltaIm = Ops::sub(Ops::set1(0.0), tIm);
+            }
+            coefficient(capRe, im, Ops::mul(deltaRe, psi), Ops::mul(deltaIm, psi), chi, chiOld,
+                        &bRe, &bIm, &absB);
         }
         Ops::store(out.aRe + i, aRe);
         Ops::store(out.aIm + i, aIm);
@@ -122,8 +137,11 @@ template <class Ops> struct SeriesKernel
     // c_n a_n and c_n b_n of the Width orders from index i, and their asymmetry terms
     //   c_n Re(a_n conj b_n) + (n - 1)(n + 1)/n Re(a_(n-1) conj a_n + b_(n-1) conj b_n),
     // the second one from n = 2 on.
+    // The same orders' terms of Qsca (1 - g), as sums of squares that cannot cancel:
+    //   c_n |a_n - b_n|^2 + (n - 1)(n + 1)/n (|a_(n-1) - a_n|^2 + |b_(n-1) - b_n|^2)
+    // (the asymmetry terms subtracted from those of Qsca, regrouped).
     [[gnu::always_inline]] static inline void weights(const CoefficientOutputs& out, int i, V n,
-                                                      V& g)
+                                                      V& g, V& pr)
     {
         const V one = Ops::set1(1.0);
         const V aRe = Ops::load(out.aRe + i), aIm = Ops::load(out.aIm + i);
@@ -141,6 +159,16 @@ template <class Ops> struct SeriesKernel
         const V b = Ops::add(Ops::mul(Ops::load(out.bRe + i - 1), bRe),
                              Ops::mul(Ops::load(out.bIm + i - 1), bIm));
         g = Ops::add(g, Ops::mul(e, Ops::add(a, b)));
+        const V abRe = Ops::sub(aRe, bRe), abIm = Ops::sub(aIm, bIm);
+        const V aaRe = Ops::sub(Ops::load(out.aRe + i - 1), aRe);
+        const V aaIm = Ops::sub(Ops::load(out.aIm + i - 1), aIm);
+        const V bbRe = Ops::sub(Ops::load(out.bRe + i - 1), bRe);
+        const V bbIm = Ops::sub(Ops::load(out.bIm + i - 1), bIm);
+        const V steps = Ops::add(Ops::add(Ops::mul(aaRe, aaRe), Ops::mul(aaIm, aaIm)),
+                                 Ops::add(Ops::mul(bbRe, bbRe), Ops::mul(bbIm, bbIm)));
+        pr =
+            Ops::add(pr, Ops::add(Ops::mul(c, Ops::add(Ops::mul(abRe, abRe), Ops::mul(abIm, abIm))),
+                                  Ops::mul(e, steps)));
     }
 
     // The order numbers and backscatter signs of the vector at index i (a multiple of Width).
@@ -181,15 +209,17 @@ template <class Ops> struct SeriesKernel
 
     static void weightsOf(const CoefficientOutputs& out, int termCount, PartialSums& s)
     {
-        V g[Groups];
+        V g[Groups], pr[Groups];
         for (int j = 0; j < Groups; ++j)
-            g[j] = Ops::set1(0.0);
+            g[j] = pr[j] = Ops::set1(0.0);
         const int end = paddedCount(termCount);
         for (int i = 0; i < end; i += SumLanes)
             for (int j = 0; j < Groups; ++j)
-                weights(out, i + j * Width, orderNumbers(i + j * Width), g[j]);
-        for (int j = 0; j < Groups; ++j)
+                weights(out, i + j * Width, orderNumbers(i + j * Width), g[j], pr[j]);
+        for (int j = 0; j < Groups; ++j) {
             Ops::store(s.g + j * Width, g[j]);
+            Ops::store(s.pr + j * Width, pr[j]);
+        }
     }
 };
 

@@ -18,6 +18,13 @@ struct CoefficientInputs
     const double* rhoRe;    // rho_n(mx) at index n - 1, n = 1 .. termCount + 1
     const double* rhoIm;    //
     const double* psiRatio; // rho_n(x) at index n - 1, n = 1 .. termCount + 1
+    // Delta_n = rho_n(x) - m rho_n(mx) and Gamma_n = rho_n(x) - rho_n(mx) / m at index n - 1,
+    // n = 1 .. termCount + 1, formed without the cancellation of the differences near m = 1;
+    // null elsewhere, where the differences lose no digit that counts and are formed in place
+    const double* deltaRe;
+    const double* deltaIm;
+    const double* gammaRe;
+    const double* gammaIm;
     double invX;
     double invZRe, invZIm;         // 1 / (m x)
     double mRe, mIm;               // m
@@ -47,6 +54,7 @@ struct PartialSums
     double sca[SumLanes]{};
     double abs[SumLanes]{};
     double g[SumLanes]{};
+    double pr[SumLanes]{}; // Qsca (1 - g), see SeriesKernel::weights
     double backRe[SumLanes]{};
     double backIm[SumLanes]{};
 };

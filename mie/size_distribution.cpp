@@ -117,6 +117,12 @@ SizeDistribution SizeDistribution::modifiedGamma(double alpha, double b, double 
         return refused(family, "the rate b must be above 0");
     if (gamma <= 0.0)
         return refused(family, "the exponent gamma must be above 0");
+    // The density's exponent (alpha + 1) ln r - b r^gamma is a difference of terms of the size
+    // of (alpha + 1) / gamma, which double precision holds to 1e-16 of that: beyond 1e13 the
+    // density is wrong by a percent and more, in a peak of relative width sqrt(gamma / alpha).
+    if ((alpha + 1.0) / gamma > 1e13)
+        return refused(family, "the distribution has no mass that double precision can "
+                               "resolve: (alpha + 1) / gamma must be at most 1e13");
     SizeDistribution d;
     d.m_family = family;
     d.m_p[0] = alpha;
@@ -130,7 +136,11 @@ SizeDistribution SizeDistribution::modifiedGamma(double alpha, double b, double 
     // kappa + 15 sqrt(kappa) + 60 lies far less than 1e-15 of it, for p from 2 to 8.
     const double kappaLow = (alpha + 3.0) / gamma;
     const double kappaHigh = (alpha + 9.0) / gamma;
-    const double logTLow = (std::lgamma(kappaLow + 1.0) - 69.0) / kappaLow;
+    // For a large kappa the weight is a narrow peak of width sqrt(kappa) at kappa, and the
+    // bound from below by the same margin is far the tighter one.
+    const double peakLow = kappaLow - 15.0 * std::sqrt(kappaLow) - 60.0;
+    const double logTLow = std::max((std::lgamma(kappaLow + 1.0) - 69.0) / kappaLow,
+                                    peakLow > 0.0 ? std::log(peakLow) : -1e300);
     const double logTHigh = std::log(kappaHigh + 15.0 * std::sqrt(kappaHigh) + 60.0);
     d.m_logRange = {(logTLow - logB) / gamma, (logTHigh - logB) / gamma};
     return d;
@@ -189,6 +199,12 @@ SizeDistribution SizeDistribution::table(std::vector<std::pair<double, double>> 
     constexpr auto family = DistributionFamily::Table;
     if (rows.size() < 2)
         return refused(family, "the table needs at least two rows of radius and weight");
+    // The weights are scaled by the largest before the mass is summed, so that weights up to
+    // the largest double neither overflow the sum nor pass for zeros.
+    double largest = 0.0;
+    for (const auto& row : rows)
+        if (std::isfinite(row.second))
+            largest = std::max(largest, row.second);
     double mass = 0.0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto [r, w] = rows[i];
@@ -204,15 +220,18 @@ SizeDistribution SizeDistribution::table(std::vector<std::pair<double, double>> 
             if (r <= rows[i - 1].first)
                 return refused(family,
                                "the radii of the table must increase from row to row" + row);
-            mass += 0.5 * (w + rows[i - 1].second) * (r - rows[i - 1].first);
+            mass += 0.5 * (w / largest + rows[i - 1].second / largest) * (r - rows[i - 1].first);
         }
     }
-    if (!(mass > 0.0) || !std::isfinite(mass))
+    if (!(largest > 0.0))
         return refused(family, "the table has no mass: its weights are all 0");
+    if (!(mass > 0.0) || !std::isfinite(mass))
+        return refused(family, "the table has no mass that double precision can hold: its "
+                               "radii lie too close together for its weights");
     SizeDistribution d;
     d.m_family = family;
     for (auto& row : rows)
-        row.second /= mass;
+        row.second = row.second / largest / mass;
     d.m_logRange = {std::log(rows.front().first), std::log(rows.back().first)};
     d.m_rows = std::move(rows);
     return d;

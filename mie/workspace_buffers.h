@@ -13,6 +13,15 @@
 
 namespace orvane::mie {
 
+// How the angles of a plan share their sums (see angularSums): each its own, or the second
+// half the mirror images of the first, in reversed order or in the same order.
+enum class PlanLayout
+{
+    Each,
+    Reversed,
+    Halves,
+};
+
 struct Workspace::Buffers
 {
     series::SeriesBuffers series;
@@ -25,10 +34,11 @@ struct Workspace::Buffers
     std::vector<double> angles, anglesCosines;
 
     // The cosines (their bits) and the mirror choice that the order of the angular sums below
-    // (cosineOrder, mirrorIndex, mirrorCosines) was built for; NotKept while none is.
+    // (planSum, planSign, mirrorCosines) was built for; NotKept while none is.
     std::size_t planCount = NotKept;
     bool planMirror = false;
     std::size_t planDistinctPadded = 0;
+    bool planFromAngles = false; // built from anglesCosines, since the angles were last kept
     std::vector<double> planCosines;
 
     // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
@@ -40,9 +50,13 @@ struct Workspace::Buffers
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;
-    // For each input angle, its distinct |cosine| (index) and whether it is the negative one.
-    std::vector<int> cosineOrder;
-    std::vector<int> mirrorIndex;
+    // For each angle of the plan, where its sums stand among mirrorCosines and the sign of its
+    // W sums (-1 for a negative cosine of a mirrored plan).
+    std::vector<int> planSum;
+    PlanLayout planLayout = PlanLayout::Each;
+    std::vector<double> planSign;
+    // S1 and S2 at every input angle, in Bohren and Huffman's convention, split.
+    std::vector<double> s1Re, s1Im, s2Re, s2Im;
 
     // The Legendre moments' coefficient vectors and recurrences.
     MomentBuffers moments;

@@ -188,7 +188,7 @@ DecimalDigits singleDigits(float magnitude)
     // magnitude lies in [2^(b-1), 2^b), so its decimal exponent is floor((b-1) * log10 2) or
     // one more. For |b - 1| <= 200, (b-1) * log10 2 stays more than 0.0018 away from every
     // integer and 78913 / 2^18 is within 0.000004 of log10 2, so the product floors alike.
-    const int b = std::bit_width(m) + e;
+    const int b = static_cast<int>(std::bit_width(m)) + e;
     int exponent = ((b - 1) * 78913) >> 18;
     Scaled scaled = scaleByPowerOfTen(m, e, SignificantDigits - 1 - exponent);
     if (scaled.floor >= Beyond18Digits) {

@@ -249,8 +249,9 @@ SetValues computeSet(const CurveInputs& inputs, std::vector<double> values,
         }
     };
     const int count = static_cast<int>(std::min<std::size_t>(
-        n, static_cast<std::size_t>(
-               threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency()))));
+        n,
+        static_cast<std::size_t>(threads > 0 ? static_cast<unsigned>(threads)
+                                             : std::max(1u, std::thread::hardware_concurrency()))));
     if (count <= 1) {
         work();
     } else {

@@ -245,7 +245,7 @@ public:
         return named<mie::PhaseNormalization>(
             object, "", "normalization", out,
             [](std::string_view n) { return mie::parsePhaseNormalization(n); },
-            "one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe");
+            "one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren, pi-x2-qext");
     }
 
     // The keys of one set of inputs, over what it holds already.

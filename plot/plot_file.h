@@ -22,7 +22,8 @@
 //   quantities     the names plotted; right: those drawn against the right-hand y axis
 //   angles         as orvane-batch mie --angles: "0:180:0.5", "0,10,20" or a count
 //   x              in an angular plot, the value of the varying input shown
-//   normalization  of the phase function: one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe
+//   normalization  of the phase function: one, albedo, 4pi, qsca, qext, bohren-huffman,
+//                  wiscombe, bohren, pi-x2-qext (the table in orvane/mie/mie.h)
 //   axes           x, y, y2: scale (linear, log), min and max (both, or neither for a range
 //                  that holds the data)
 //   grid, polar    true or false

@@ -11,14 +11,22 @@ and the series summed until its terms fall below 1e-40.
 Index m + ik (k >= 0, Bohren and Huffman's convention); S1 and S2 are given in that
 convention. Output (CSV, to standard output or --output FILE):
   sphere,m,k,x,terms,qext,qsca,qabs,qback,g
+  sphere-spread,m,k,x,terms,qext,qsca,qabs,qback,g
   angle,m,k,x,degrees,s1re,s1im,s2re,s2im,s11,s12,s33,s34
-with every value to 20 significant digits.
+  angle-spread,m,k,x,degrees,s1,s2,s11,s12,s33,s34
+with every computed value to 20 significant digits (a spread row: how far the values of the
+row above move when one of its inputs moves by one unit in the last place; see compute), and m, k, x and the angles as the shortest
+text that reads back as the same double: the reference is computed at that double itself.
+The table holds hand-picked spheres, sizes at and next to multiples of pi, and a seeded sweep.
 
-  scripts/mie_reference.py --output tests/data/mie_reference.csv   # regenerate (minutes)
-  scripts/mie_reference.py --check tests/data/mie_reference.csv    # recompute and compare
+  scripts/mie_reference.py --jobs 4 --output tests/data/mie_reference.csv  # regenerate
+  scripts/mie_reference.py --jobs 4 --check tests/data/mie_reference.csv   # recompute, compare
+(about 40 minutes of processor time, most of it in the few sweep spheres above x = 1e5)
 """
 import argparse
 import math
+import multiprocessing
+import random
 import sys
 
 import mpmath
@@ -65,7 +73,52 @@ CASES = [
     (1.5, 0.001, 20000.0, [0, 180]),
     (10.0, 0.01, 20000.0, [0, 180]),
     (1.5, 1000.0, 20000.0, [0, 180]),
+    # A small sphere of a huge absorbing index, whose absorption comes from the imaginary part
+    # of (1 - m^2) / m^2 alone, and a weak one whose 1 - g is small.
+    (3.0, 1000.0, 1e-6, COARSE),
+    (3.0, 1000.0, 0.01, COARSE),
+    (1.0001, 0.0, 100.0, COARSE),
 ]
+
+# Sizes at and next to multiples of pi, where sin x vanishes: the doubles that j * pi rounds to
+# (a radius of a quarter wavelength's multiple gives them), and doubles a relative 1e-12 and
+# 1e-6 away; for a weak, an ordinary and an absorbing index.
+PI_SIZES = [j * math.pi for j in (1, 2, 3, 10, 100, 1000)] + [
+    2 * math.pi * (1 - 1e-12), 2 * math.pi * (1 + 1e-12),
+    math.pi * (1 - 1e-6), math.pi * (1 + 1e-6)]
+PI_CASES = [(m, k, x, COARSE) for m, k in ((1.0001, 0.0), (1.33, 0.0), (1.5, 0.01)) for x in PI_SIZES]
+
+
+def sweep(count=300, scan=40, seed=22):
+    """A seeded sweep: count spheres with x log-uniform over the library's whole range (x above
+    3e4 drawn less often, as their reference takes minutes), m from 0.5 to 3 and k zero or
+    log-uniform from 1e-6 to 10, each at 0, 180 and one random angle; then a dense scan of scan
+    doubles around x = 10 pi (the nearest ulps on both sides, then offsets of 1e-15 to 1e-3)."""
+    rng = random.Random(seed)
+    cases = []
+    while len(cases) < count:
+        x = 10 ** rng.uniform(-8, 6)
+        if x > 3e4 and rng.random() > 0.25:
+            continue
+        m = rng.uniform(0.5, 3.0)
+        k = 0.0 if rng.random() < 0.3 else 10 ** rng.uniform(-6, 1)
+        cases.append((m, k, x, [0, round(rng.uniform(0, 180), 3), 180]))
+    centre = 10 * math.pi
+    sizes = []
+    up = down = centre
+    for _ in range(scan // 4):
+        up, down = math.nextafter(up, math.inf), math.nextafter(down, 0.0)
+        sizes += [up, down]
+    for i in range(scan // 4):
+        offset = 10 ** (-15 + 12 * i / (scan // 4 - 1))
+        sizes += [centre * (1 + offset), centre * (1 - offset)]
+    for x in [centre] + sizes:
+        cases.append((round(rng.uniform(1.01, 2.0), 4), rng.choice([0.0, 1e-3]), x, [0, 90, 180]))
+    return cases
+
+
+# The working precision in decimal digits, raised by the digits lost below x = 1.
+PRECISION = 45
 
 
 def term_count(x):
@@ -97,13 +150,16 @@ def log_derivatives(z, count):
         previous = current
 
 
-def compute(m, k, x, angles):
-    x_float = float(x)
+def coefficients(m, k, x_float):
+    """a_n and b_n (index 0 unused) of the sphere at the doubles m, k and x, to the order where
+    |a_n|^2 + |b_n|^2 falls below 1e-40, and x as an mpf."""
     digits_lost = 0
     if x_float < 1:
         digits_lost = int(6 * -math.log10(x_float)) + 10
-    mp.dps = 45 + digits_lost
-    x = mpf(x)
+    mp.dps = PRECISION + digits_lost
+    # x is the double the library reads (the CSV holds its shortest round-trip text): mpf of a
+    # float takes its exact binary value, and so does mpc of m and k.
+    x = mpf(x_float)
     mm = mpc(m, k)
     z = mm * x
     terms = term_count(x_float)
@@ -129,7 +185,11 @@ def compute(m, k, x, angles):
             break
         if n >= len(d) - 1:
             raise RuntimeError("series did not converge")
-    last = n
+    return a, b, n, x
+
+
+def efficiencies(a, b, last, x):
+    """(qext, qsca, qabs, qback, g)."""
     qext = sum((2 * n + 1) * (a[n].real + b[n].real) for n in range(1, last + 1)) * 2 / x**2
     qsca = sum((2 * n + 1) * (abs(a[n]) ** 2 + abs(b[n]) ** 2) for n in range(1, last + 1)) * 2 / x**2
     gq = mpf(0)
@@ -140,24 +200,72 @@ def compute(m, k, x, angles):
     g = gq * 4 / x**2 / qsca
     back = sum((2 * n + 1) * (-1) ** n * (a[n] - b[n]) for n in range(1, last + 1))
     qback = abs(back) ** 2 / x**2
-    rows = [("sphere", m, k, x_float, last, qext, qsca, qext - qsca, qback, g)]
-    for degrees in angles:
-        mu = mpmath.cos(mpf(degrees) * mpmath.pi / 180)
-        pi_old, pi = mpf(0), mpf(1)
-        s1 = mpc(0)
-        s2 = mpc(0)
-        for n in range(1, last + 1):
-            tau = n * mu * pi - (n + 1) * pi_old
-            c = mpf(2 * n + 1) / (n * (n + 1))
-            s1 += c * (a[n] * pi + b[n] * tau)
-            s2 += c * (a[n] * tau + b[n] * pi)
-            pi_old, pi = pi, ((2 * n + 1) * mu * pi - (n + 1) * pi_old) / n
-        s11 = (abs(s1) ** 2 + abs(s2) ** 2) / 2
-        s12 = (abs(s2) ** 2 - abs(s1) ** 2) / 2
-        s33 = (s2 * mpmath.conj(s1)).real
-        s34 = (s2 * mpmath.conj(s1)).imag
+    return qext, qsca, qext - qsca, qback, g
+
+
+def amplitudes(a, b, last, mu):
+    """(s1, s2, s11, s12, s33, s34) at the cosine mu."""
+    pi_old, pi = mpf(0), mpf(1)
+    s1 = mpc(0)
+    s2 = mpc(0)
+    for n in range(1, last + 1):
+        tau = n * mu * pi - (n + 1) * pi_old
+        c = mpf(2 * n + 1) / (n * (n + 1))
+        s1 += c * (a[n] * pi + b[n] * tau)
+        s2 += c * (a[n] * tau + b[n] * pi)
+        pi_old, pi = pi, ((2 * n + 1) * mu * pi - (n + 1) * pi_old) / n
+    s11 = (abs(s1) ** 2 + abs(s2) ** 2) / 2
+    s12 = (abs(s2) ** 2 - abs(s1) ** 2) / 2
+    s33 = (s2 * mpmath.conj(s1)).real
+    s34 = (s2 * mpmath.conj(s1)).imag
+    return s1, s2, s11, s12, s33, s34
+
+
+def cosine(degrees):
+    return mpmath.cos(mpf(degrees) * mpmath.pi / 180)
+
+
+def compute(m, k, x_float, angles):
+    """The rows of one sphere. After the sphere row and after each angle row comes its spread
+    row: the largest change of each value when one of the doubles it is computed from moves by
+    one unit in the last place (m, k when above 0, x, and for an angle strictly between 0 and
+    180 degrees its cosine, which the library rounds), as the modulus of the change for S1 and
+    S2. A value cannot be told more closely than its spread from the inputs' last digits."""
+    a, b, last, x = coefficients(m, k, x_float)
+    sphere = efficiencies(a, b, last, x)
+    mus = [cosine(degrees) for degrees in angles]
+    values = [amplitudes(a, b, last, mu) for mu in mus]
+    neighbours = [(math.nextafter(m, math.inf), k, x_float), (m, k, math.nextafter(x_float, math.inf))]
+    if k > 0:
+        neighbours.append((m, math.nextafter(k, math.inf), x_float))
+    sphere_spread = [mpf(0)] * len(sphere)
+    angle_spread = [[mpf(0)] * 6 for _ in angles]
+
+    def widen(spread, base, moved):
+        for i, (v, w) in enumerate(zip(base, moved)):
+            spread[i] = max(spread[i], abs(w - v))
+
+    for nm, nk, nx in neighbours:
+        na, nb, nlast, nxm = coefficients(nm, nk, nx)
+        widen(sphere_spread, sphere, efficiencies(na, nb, nlast, nxm))
+        for i, mu in enumerate(mus):
+            widen(angle_spread[i], values[i], amplitudes(na, nb, nlast, mu))
+    mp.dps = PRECISION + (int(6 * -math.log10(x_float)) + 10 if x_float < 1 else 0)
+    for i, (degrees, mu) in enumerate(zip(angles, mus)):
+        if 0 < degrees < 180:
+            double = float(mu)
+            moved = mpf(math.nextafter(double, math.inf if double < 1 else -math.inf))
+            widen(angle_spread[i], values[i], amplitudes(a, b, last, mu + (moved - mpf(double))))
+    rows = [("sphere", m, k, x_float, last) + sphere, ("sphere-spread", m, k, x_float, last) + tuple(sphere_spread)]
+    for degrees, (s1, s2, s11, s12, s33, s34), spread in zip(angles, values, angle_spread):
         rows.append(("angle", m, k, x_float, degrees, s1.real, s1.imag, s2.real, s2.imag, s11, s12, s33, s34))
+        rows.append(("angle-spread", m, k, x_float, degrees) + tuple(spread))
     return rows
+
+
+def compute_case(case):
+    m, k, x, angles = case
+    return compute(float(m), float(k), float(x), angles)
 
 
 def text(value):
@@ -174,12 +282,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--output", help="write the table to this file")
     parser.add_argument("--check", help="recompute and compare with this file")
+    parser.add_argument("--jobs", type=int, default=1, help="compute on this many processes")
     args = parser.parse_args()
-    lines = []
-    for m, k, x, angles in CASES:
-        for row in compute(m, k, x, angles):
-            lines.append(",".join(text(v) for v in row))
-        print(f"m={m} k={k} x={x}", file=sys.stderr)
+    cases = CASES + PI_CASES + sweep()
+    with multiprocessing.Pool(args.jobs) as pool:
+        results = pool.imap(compute_case, cases)
+        lines = []
+        for (m, k, x, angles), rows in zip(cases, results):
+            for row in rows:
+                lines.append(",".join(text(v) for v in row))
+            print(f"m={m} k={k} x={x!r}", file=sys.stderr)
     body = "\n".join(lines) + "\n"
     if args.check:
         with open(args.check) as f:

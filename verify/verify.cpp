@@ -138,11 +138,15 @@ struct PublishedValue
     double allowed = 0;
 };
 
+// Each value with its spread, when the table gives one (a row "sphere-spread" or "angle-spread"
+// after it): how far it moves when one of the doubles it is computed from moves by one unit in
+// its last place. A value is allowed its tolerance or ten times its spread, the larger.
 struct ReferenceAngle
 {
     double degrees = 0;
     std::complex<double> s1, s2; // Bohren and Huffman's convention (index m + ik)
     double s11 = 0, s12 = 0, s33 = 0, s34 = 0;
+    double s1Spread = 0, s2Spread = 0, s11Spread = 0, s12Spread = 0, s33Spread = 0, s34Spread = 0;
 };
 
 struct ReferenceSphere
@@ -150,7 +154,15 @@ struct ReferenceSphere
     double m = 0, k = 0, x = 0;
     double qExt = 0, qSca = 0, qAbs = 0, qBack = 0, g = 0;
     std::vector<ReferenceAngle> angles;
+    double qExtSpread = 0, qScaSpread = 0, qAbsSpread = 0, qBackSpread = 0, gSpread = 0;
 };
+
+// The allowance of a value of the given scale: tolerance relative to it, or ten times its
+// spread, the larger, in the same relative terms.
+double allowance(double tolerance, double spread, double scale)
+{
+    return std::max(tolerance, scale > 0.0 ? 10.0 * spread / scale : 0.0);
+}
 
 std::string lineProblem(std::string_view table, std::size_t index, std::string_view what)
 {
@@ -205,7 +217,8 @@ std::vector<ReferenceSphere> readReference(std::span<const std::string_view> lin
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string_view> f = csvFields(lines[i]);
         const std::string_view kind = trimmed(f.front());
-        if (kind != "sphere" && kind != "angle")
+        if (kind != "sphere" && kind != "angle" && kind != "sphere-spread" &&
+            kind != "angle-spread")
             continue; // a header or comment line
         std::vector<double> v;
         for (std::size_t j = 1; j < f.size(); ++j) {
@@ -213,6 +226,32 @@ std::vector<ReferenceSphere> readReference(std::span<const std::string_view> lin
             if (!value)
                 break;
             v.push_back(*value);
+        }
+        const bool ofLast = !spheres.empty() && v.size() >= 3 && spheres.back().m == v[0] &&
+                            spheres.back().k == v[1] && spheres.back().x == v[2];
+        if (kind == "sphere-spread" || kind == "angle-spread") {
+            const bool angle = kind == "angle-spread";
+            if (v.size() < (angle ? 10u : 9u) || !ofLast ||
+                (angle &&
+                 (spheres.back().angles.empty() || spheres.back().angles.back().degrees != v[3]))) {
+                problems.push_back(lineProblem("reference", i, "a spread of no value above it"));
+            } else if (angle) {
+                ReferenceAngle& a = spheres.back().angles.back();
+                a.s1Spread = v[4];
+                a.s2Spread = v[5];
+                a.s11Spread = v[6];
+                a.s12Spread = v[7];
+                a.s33Spread = v[8];
+                a.s34Spread = v[9];
+            } else {
+                ReferenceSphere& r = spheres.back();
+                r.qExtSpread = v[4];
+                r.qScaSpread = v[5];
+                r.qAbsSpread = v[6];
+                r.qBackSpread = v[7];
+                r.gSpread = v[8];
+            }
+            continue;
         }
         if (kind == "sphere") {
             if (v.size() < 9) {
@@ -376,15 +415,21 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
         const auto here = [&] {
             return sphereText(sphere.m, sphere.k, sphere.x) + ", " + pathName;
         };
-        tally.add("qext", relativeError(result.qExt, sphere.qExt), 1e-12, here);
-        tally.add("qsca", relativeError(result.qSca, sphere.qSca), 1e-12, here);
+        const ReferenceSphere& r = sphere;
+        tally.add("qext", relativeError(result.qExt, r.qExt),
+                  allowance(1e-12, r.qExtSpread, std::abs(r.qExt)), here);
+        tally.add("qsca", relativeError(result.qSca, r.qSca),
+                  allowance(1e-12, r.qScaSpread, std::abs(r.qSca)), here);
         // Exactly 0 without absorption; else within 1e-12 of the extinction.
         if (sphere.k == 0.0)
             tally.add("qabs", std::abs(result.qAbs) / sphere.qExt, 0.0, here);
         else
-            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / sphere.qExt, 1e-12, here);
-        tally.add("qback", relativeError(result.qBack, sphere.qBack), 1e-10, here);
-        tally.add("g", relativeError(result.g, sphere.g), 1e-12, here);
+            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / sphere.qExt,
+                      allowance(1e-12, r.qAbsSpread, sphere.qExt), here);
+        tally.add("qback", relativeError(result.qBack, r.qBack),
+                  allowance(1e-10, r.qBackSpread, std::abs(r.qBack)), here);
+        tally.add("g", relativeError(result.g, r.g), allowance(1e-12, r.gSpread, std::abs(r.g)),
+                  here);
         for (std::size_t i = 0; i < sphere.angles.size(); ++i) {
             const ReferenceAngle& e = sphere.angles[i];
             const auto at = [&] {
@@ -396,15 +441,23 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
             };
             const double size = std::sqrt(e.s11);
             // The library's S1 and S2 are those of the index m - ik: the conjugates.
-            tally.add("s1", std::abs(std::conj(result.s1[i]) - e.s1) / size, 1e-10, at);
-            tally.add("s2", std::abs(std::conj(result.s2[i]) - e.s2) / size, 1e-10, at);
-            tally.add("s11", relativeError(result.s11[i], e.s11), 1e-10, at);
+            tally.add("s1", std::abs(std::conj(result.s1[i]) - e.s1) / size,
+                      allowance(1e-10, e.s1Spread, size), at);
+            tally.add("s2", std::abs(std::conj(result.s2[i]) - e.s2) / size,
+                      allowance(1e-10, e.s2Spread, size), at);
+            tally.add("s11", relativeError(result.s11[i], e.s11),
+                      allowance(1e-10, e.s11Spread, e.s11), at);
             // S12, S33 and S34 are bounded by S11 and pass through 0: measured against S11.
-            tally.add("s12", std::abs(result.s12[i] - e.s12) / e.s11, 1e-10, at);
-            tally.add("s33", std::abs(result.s33[i] - e.s33) / e.s11, 1e-10, at);
+            tally.add("s12", std::abs(result.s12[i] - e.s12) / e.s11,
+                      allowance(1e-10, e.s12Spread, e.s11), at);
+            tally.add("s33", std::abs(result.s33[i] - e.s33) / e.s11,
+                      allowance(1e-10, e.s33Spread, e.s11), at);
             // The reference's S34 is Bohren and Huffman's; the library's has the other sign.
-            tally.add("s34", std::abs(result.s34[i] + e.s34) / e.s11, 1e-10, at);
-            tally.add("pol", std::abs(result.polarization[i] + e.s12 / e.s11), 1e-10, at);
+            tally.add("s34", std::abs(result.s34[i] + e.s34) / e.s11,
+                      allowance(1e-10, e.s34Spread, e.s11), at);
+            const double polarizationSpread = e.s12Spread + std::abs(e.s12 / e.s11) * e.s11Spread;
+            tally.add("pol", std::abs(result.polarization[i] + e.s12 / e.s11),
+                      allowance(1e-10, polarizationSpread, e.s11), at);
         }
     }
 }
@@ -531,7 +584,8 @@ std::string reportText(const Report& report)
            std::to_string(report.referenceAngles) +
            " angles computed in arbitrary precision\n"
            "    (scripts/mie_reference.py); errors relative, s1 and s2 to sqrt(s11), s12 s33\n"
-           "    s34 to s11, qabs to qext, pol absolute\n\n";
+           "    s34 to s11, qabs to qext, pol absolute; each allowed 1e-12 (qext qsca qabs g)\n"
+           "    or 1e-10, or ten times what one unit in the last place of its inputs moves it\n\n";
     appendPadded(out, "table", 10, false);
     appendPadded(out, "quantity", 9, false);
     appendPadded(out, "checks", 7, true);

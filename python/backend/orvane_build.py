@@ -129,12 +129,14 @@ def _dist_info():
     return f"{NAME}-{project_version()}.dist-info"
 
 
-def _write_wheel(wheel_directory, package_root):
+def _write_wheel(wheel_directory, package_root=None, extra_files=()):
+    """The wheel of the package under package_root (None for none), with extra_files, (name,
+    bytes) pairs, beside it."""
     tag = _wheel_tag()
     wheel_name = f"{NAME}-{project_version()}-{tag}.whl"
     dist_info = _dist_info()
-    files = []
-    for path in sorted((package_root / NAME).rglob("*")):
+    files = list(extra_files)
+    for path in sorted((package_root / NAME).rglob("*")) if package_root else []:
         if path.is_file() and "__pycache__" not in path.parts:
             files.append((path.relative_to(package_root).as_posix(), path.read_bytes()))
     files.append((f"{dist_info}/METADATA", metadata_text().encode()))
@@ -186,6 +188,36 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
         return _write_wheel(wheel_directory, root)
 
 
+def get_requires_for_build_editable(config_settings=None):
+    return []
+
+
+def prepare_metadata_for_build_editable(metadata_directory, config_settings=None):
+    return prepare_metadata_for_build_wheel(metadata_directory, config_settings)
+
+
+def build_editable(wheel_directory, config_settings=None, metadata_directory=None):
+    """pip install -e .: the module built in a build folder that stays (build-dir, by default
+    build-python/ in the source tree), and a .pth file that puts its package on the path.
+    After editing, `cmake --build build-python --target orvane_python` brings it up to date."""
+    build_dir = _setting(config_settings, "build-dir", "ORVANE_PYTHON_BUILD_DIR")
+    jobs = _setting(config_settings, "jobs", "CMAKE_BUILD_PARALLEL_LEVEL")
+    folder = pathlib.Path(build_dir).resolve() if build_dir else SOURCE / "build-python"
+    with tempfile.TemporaryDirectory(prefix="orvane-editable-") as scratch:
+        _build_module(folder, pathlib.Path(scratch) / "staging", jobs)
+    package = folder / "python"
+    if not (package / NAME / "__init__.py").is_file():
+        raise RuntimeError(f"the build in {folder} has no package in {package}")
+    return _write_wheel(wheel_directory, None, [(f"{NAME}.pth", f"{package}\n".encode())])
+
+
+def _built(name):
+    """Whether a path of the tree is something a build made: build folders, the packages in
+    dist/, Python's caches."""
+    parts = name.split("/")
+    return parts[0].startswith("build") or parts[0] == "dist" or "__pycache__" in parts
+
+
 def _source_files():
     """The files of the source tree: git's list in a clone, else every file but build folders."""
     try:
@@ -194,14 +226,13 @@ def _source_files():
                                 capture_output=True).stdout
         names = [n for n in listed.decode().split("\0") if n]
         if names:
-            return [n for n in names if (SOURCE / n).is_file()]
+            return [n for n in names if (SOURCE / n).is_file() and not _built(n)]
     except (OSError, subprocess.CalledProcessError):
         pass
     names = []
     for path in sorted(SOURCE.rglob("*")):
         relative = path.relative_to(SOURCE)
-        top = relative.parts[0]
-        if top.startswith("build") or top.startswith(".") or "__pycache__" in relative.parts:
+        if _built(relative.as_posix()) or relative.parts[0].startswith("."):
             continue
         if path.is_file():
             names.append(relative.as_posix())

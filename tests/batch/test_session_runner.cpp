@@ -157,8 +157,8 @@ TEST_P(GoldenSessionScenarios, SaveWhatTheRunDriverWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenSessionScenarios, ::testing::ValuesIn(Scenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 // ---- sessions with golden files of their own -------------------------------------------------

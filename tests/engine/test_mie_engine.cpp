@@ -27,7 +27,8 @@ struct Sphere
     std::int16_t angleCount = 0;
     std::int16_t engineError = -1;
 
-    Sphere(float m, float k, float x, std::int16_t angles = 0) : m(m), k(k), x(x)
+    Sphere(float index, float absorption, float size, std::int16_t angles = 0)
+        : m(index), k(absorption), x(size)
     {
         setAngles(angles);
     }

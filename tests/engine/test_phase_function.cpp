@@ -54,7 +54,7 @@ TEST(AngleGrid, SpansZeroTo180DegreesInEqualSteps)
         grid.build(row.count);
         EXPECT_EQ(grid.angleStep, row.step);
         for (int j = 1; j <= row.count; ++j) {
-            EXPECT_EQ(grid.angleDegrees[j], (j - 1) * row.step);
+            EXPECT_EQ(grid.angleDegrees[j], static_cast<float>(j - 1) * row.step);
             EXPECT_EQ(grid.phaseFunction[j], 0.0f);
         }
         EXPECT_EQ(grid.angleCosine[1], 1.0f);

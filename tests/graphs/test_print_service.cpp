@@ -270,8 +270,8 @@ TEST_P(PrintOnDefaultPrinter, BeginPrintPrintsTheGraphAtThePrintersOwnResolution
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PrintOnDefaultPrinter, ::testing::Values("PDF", "Lab,PDF"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? "Plain" : "WithAComma";
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             return paramInfo.index == 0 ? "Plain" : "WithAComma";
                          });
 
 TEST_F(PrintServiceTest, AJobTheServiceRejectsIsReportedWithTheOfferOfAPdfFile)

@@ -71,7 +71,7 @@ TEST(ResultsExport, RealsReadBackExactly)
     // Any finite single, whatever its bits.
     std::mt19937 random(17);
     for (int i = 0; i < 100000; ++i) {
-        const std::uint32_t bits = random();
+        const auto bits = static_cast<std::uint32_t>(random());
         float value = 0;
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value))

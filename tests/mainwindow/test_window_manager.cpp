@@ -347,8 +347,8 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, WindowManagerTest,
                          ::testing::Values(Build::Current8a, Build::Earlier7p),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return info.param == Build::Current8a ? "Current" : "Earlier";
+                         [](const ::testing::TestParamInfo<Build>& paramInfo) {
+                             return paramInfo.param == Build::Current8a ? "Current" : "Earlier";
                          });
 
 } // namespace

@@ -1,7 +1,13 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvane/mie/distribution.h"
@@ -154,6 +160,9 @@ TEST(SizeDistribution, BadParametersAreRefusedWithTheirReason)
         {"radius 0", SizeDistribution::table({{0.0, 1.0}, {2.0, 1.0}}), "above 0 (row 1)"},
         {"no mass", SizeDistribution::table({{1.0, 0.0}, {2.0, 0.0}}), "no mass"},
         {"infinite weight", SizeDistribution::table({{1.0, 1.0}, {2.0, HUGE_VAL}}), "finite"},
+        // Beyond what double precision resolves: a peak narrower than the density's round-off.
+        {"alpha 1e18", SizeDistribution::gamma(1e18, 1.0), "no mass"},
+        {"alpha and b 1e17", SizeDistribution::gamma(1e17, 1e17), "no mass"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -377,6 +386,172 @@ TEST(Distribution, AFinelySampledTableIsItsParametricDistribution)
     expectRelative(t.g, p.g, 1e-5, "g");
     expectRelative(t.effectiveRadius, p.effectiveRadius, 1e-5, "reff");
     expectRelative(t.effectiveVariance, p.effectiveVariance, 1e-4, "veff");
+}
+
+// Weights up to the largest double are weights, not zeros: the table is the same as with
+// weights of 1.
+TEST(SizeDistribution, HugeTableWeightsAreNormalisedNotOverflowed)
+{
+    const SizeDistribution huge = SizeDistribution::table({{1.0, 1e308}, {2.0, 1.7e308}});
+    const SizeDistribution small = SizeDistribution::table({{1.0, 1.0}, {2.0, 1.7}});
+    ASSERT_TRUE(huge.ok()) << huge.error();
+    ASSERT_TRUE(small.ok());
+    for (const double r : {1.0, 1.3, 2.0})
+        expectRelative(huge.density(r), small.density(r), 1e-15, "density");
+}
+
+// A distribution of the dispersing medium's own index (m = 1, k = 0) scatters nothing: zeros
+// and a defined phase function and moments, never a NaN.
+TEST(Distribution, SpheresOfTheMediumsIndexGiveZerosNotNaN)
+{
+    const std::vector<double> angles = {0.0, 90.0, 180.0};
+    DistributionInput input;
+    input.angles = angles;
+    input.momentCount = 3;
+    const DistributionResult r = average(SizeDistribution::logNormal(1.0, 1.5), 1.0, 0.0, input);
+    EXPECT_LE(std::abs(r.cSca), 1e-20 * r.geometricCrossSection);
+    EXPECT_LE(std::abs(r.cExt), 1e-20 * r.geometricCrossSection);
+    EXPECT_TRUE(std::isfinite(r.relativeError));
+    for (const std::vector<double>* list : {&r.phase, &r.polarization, &r.moments, &r.s11})
+        for (const double v : *list)
+            EXPECT_TRUE(std::isfinite(v));
+}
+
+// The brute-force averages of tests/data/distribution_reference.csv (by case and quantity: the
+// value and its own uncertainty), made by scripts/distribution_reference.py with the library's
+// single spheres on 2^22 to 2^24 intervals of ln r.
+struct Reference
+{
+    double value = 0.0, uncertainty = 0.0;
+};
+std::map<std::string, Reference> bruteForce()
+{
+    std::map<std::string, Reference> values;
+    std::ifstream in(ORVANE_TEST_DATA_DIR "/distribution_reference.csv");
+    EXPECT_TRUE(in) << "no distribution_reference.csv";
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string c, q, value, uncertainty;
+        std::getline(fields, c, ',');
+        std::getline(fields, q, ',');
+        std::getline(fields, value, ',');
+        std::getline(fields, uncertainty, ',');
+        values[c + "/" + q] = {std::stod(value), std::stod(uncertainty)};
+    }
+    return values;
+}
+
+// The error each call reports bounds its true error against the brute force, converged or
+// not: for Cext, Csca, g (relative to max(|g|, 0.01)) and the mean S11 at every angle (whose
+// phase-function error bounds it too). A spent budget is spent, not left over.
+TEST(Distribution, ReportedErrorsBoundTheTrueErrorOfABruteForceSum)
+{
+    struct Row
+    {
+        const char* name;
+        const char* reference;
+        SizeDistribution distribution;
+        double m, k;
+        bool angles;
+        double tolerance;
+        int maxSizes;
+    };
+    const SizeDistribution waterCloud = SizeDistribution::logNormal(5.0, 1.5);
+    const SizeDistribution gammaCloud = SizeDistribution::gammaEffective(10.0, 0.1);
+    const SizeDistribution wide = SizeDistribution::logNormal(0.1, 2.5);
+    const SizeDistribution large = SizeDistribution::logNormal(20.0, 1.5);
+    constexpr double WaterK = 1.96e-9;
+    const Row rows[] = {
+        {"water cloud at 1e-2", "water-cloud", waterCloud, 1.333, WaterK, true, 1e-2, 100000},
+        {"water cloud, budget spent", "water-cloud", waterCloud, 1.333, WaterK, true, 1e-5, 20000},
+        {"gamma cloud at 1e-4", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-4, 100000},
+        {"gamma cloud, budget spent", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-6, 8000},
+        {"wide absorbing at 1e-6", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 100000},
+        {"wide absorbing, budget spent", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 3000},
+        {"large droplets at 1e-4", "large-droplets", large, 1.333, WaterK, false, 1e-4, 100000},
+    };
+    const std::map<std::string, Reference> reference = bruteForce();
+    const std::vector<double> angles = {0.0, 90.0, 180.0};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DistributionInput input;
+        input.wavelength = 0.55;
+        input.m = row.m;
+        input.k = row.k;
+        input.tolerance = row.tolerance;
+        input.maxSizes = row.maxSizes;
+        if (row.angles)
+            input.angles = angles;
+        DistributionResult r;
+        const DistributionStatus status = computeDistribution(row.distribution, input, r);
+        ASSERT_TRUE(status.ok()) << status.message;
+        EXPECT_EQ(r.converged, r.relativeError <= row.tolerance);
+        if (!r.converged) {
+            EXPECT_GE(r.evaluationCount, row.maxSizes * 9 / 10) << "budget left unused";
+        }
+        EXPECT_LE(r.evaluationCount, row.maxSizes);
+        const auto bound = [&](const char* quantity, double value, double relative, double scale) {
+            const auto it = reference.find(std::string(row.reference) + "/" + quantity);
+            ASSERT_NE(it, reference.end()) << quantity;
+            const Reference ref = it->second;
+            EXPECT_LE(std::abs(value - ref.value), relative * scale + ref.uncertainty)
+                << quantity << ": " << value << " against " << ref.value << ", reported "
+                << relative;
+        };
+        bound("cext", r.cExt, r.relativeError, std::abs(r.cExt));
+        bound("csca", r.cSca, r.relativeError, std::abs(r.cSca));
+        bound("g", r.g, r.relativeError, std::max(std::abs(r.g), 0.01));
+        ASSERT_EQ(r.phaseError.size(), input.angles.size());
+        for (std::size_t a = 0; a < input.angles.size(); ++a) {
+            const std::string name = "s11@" + std::to_string(static_cast<int>(angles[a]));
+            EXPECT_LE(r.phaseError[a], r.relativeError);
+            bound(name.c_str(), r.s11[a], r.phaseError[a], std::abs(r.s11[a]));
+        }
+    }
+}
+
+// A cancel flag that turns true stops the call soon, as interrupted; the same call without it
+// gives the same numbers on one thread as on every core.
+TEST(Distribution, ACancelFlagStopsTheCallAndThreadsChangeNoBit)
+{
+    DistributionInput input;
+    input.wavelength = 0.55;
+    input.m = 1.333;
+    input.tolerance = 1e-9;
+    input.maxSizes = 10000000;
+    const std::vector<double> angles = evenAngleGrid(181);
+    input.angles = angles;
+    std::atomic<bool> cancel{false};
+    input.cancel = &cancel;
+    DistributionResult r;
+    DistributionStatus status;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread call(
+        [&] { status = computeDistribution(SizeDistribution::logNormal(20.0, 1.5), input, r); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+    call.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(status.interrupted);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(r.cExt, 0.0);
+    EXPECT_LT(seconds, 1.2);
+
+    input.cancel = nullptr;
+    input.tolerance = 1e-4;
+    input.angles = {};
+    DistributionResult one, all;
+    input.threads = 1;
+    ASSERT_TRUE(computeDistribution(SizeDistribution::logNormal(2.0, 1.5), input, one).ok());
+    input.threads = 0;
+    ASSERT_TRUE(computeDistribution(SizeDistribution::logNormal(2.0, 1.5), input, all).ok());
+    EXPECT_EQ(one.cExt, all.cExt);
+    EXPECT_EQ(one.g, all.g);
+    EXPECT_EQ(one.relativeError, all.relativeError);
+    EXPECT_EQ(one.evaluationCount, all.evaluationCount);
 }
 
 TEST(Distribution, ASpentBudgetIsReportedNotHidden)

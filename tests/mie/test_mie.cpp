@@ -422,6 +422,106 @@ TEST(MieScalars, WaterDropletOfSizeTen)
     EXPECT_EQ(result.s1[0], result.s2[0]);
 }
 
+// A sphere of the medium's own index (m = 1, k = 0) scatters nothing: every efficiency and
+// amplitude is exactly 0, while the phase function, the polarisation, g and the moments are
+// their limits for m -> 1, the Rayleigh-Gans ones: S1 ~ G(u), S2 ~ G(u) cos theta with
+// G(u) = 3 (sin u - u cos u) / u^3 and u = 2 x sin(theta / 2). Never a NaN, at any size.
+TEST(MieScalars, SphereWithoutContrastScattersNothingAndHasTheLimitShape)
+{
+    const std::vector<double> mu = simpsonCosines(20000);
+    for (const double x : {1e-8, 0.02, 1.0, 10.0 * Pi, 300.0}) {
+        SCOPED_TRACE(x);
+        for (const PhaseNormalization normalization :
+             {PhaseNormalization::One, PhaseNormalization::QSca, PhaseNormalization::FourPi}) {
+            Input input = sphere(1.0, 0.0, x);
+            input.angles = mu;
+            input.angleUnit = AngleUnit::Cosine;
+            input.normalization = normalization;
+            input.momentCount = 4;
+            Result result;
+            ASSERT_TRUE(compute(input, result).ok());
+            for (const double value :
+                 {result.qExt, result.qSca, result.qAbs, result.qBack, result.qPr})
+                EXPECT_EQ(value, 0.0);
+            EXPECT_EQ(result.albedo, 1.0);
+            for (std::size_t i = 0; i < mu.size(); ++i) {
+                ASSERT_EQ(result.s1[i], 0.0);
+                ASSERT_EQ(result.s2[i], 0.0);
+                ASSERT_EQ(result.s11[i], 0.0);
+                ASSERT_EQ(result.s12[i], 0.0);
+                ASSERT_EQ(result.s33[i], 0.0);
+                ASSERT_EQ(result.s34[i], 0.0);
+                ASSERT_TRUE(std::isfinite(result.phase[i]));
+            }
+            if (normalization == PhaseNormalization::QSca) {
+                // Integrates to Qsca = 0: nothing.
+                EXPECT_EQ(*std::max_element(result.phase.begin(), result.phase.end()), 0.0);
+                continue;
+            }
+            // The quadrature resolves the forward peak (of width 1/x^2 in mu) up to x = 10 pi.
+            const bool resolved = x < 100.0;
+            if (resolved) {
+                EXPECT_NEAR(2.0 * Pi * simpson(result.phase), result.phaseIntegral,
+                            1e-7 * result.phaseIntegral);
+            }
+            // The shape, relative to the forward value, and the polarisation.
+            std::vector<double> cosineWeighted(mu.size());
+            for (std::size_t i = 0; i < mu.size(); i += 500) {
+                const double u = 2.0 * x * std::sqrt((1.0 - mu[i]) / 2.0);
+                const double g = u < 1e-3 ? 1.0 - u * u / 10.0
+                                          : 3.0 * (std::sin(u) - u * std::cos(u)) / (u * u * u);
+                const double shape = g * g * (1.0 + mu[i] * mu[i]) / 2.0;
+                EXPECT_NEAR(result.phase[i] / result.phase.back(), shape, 1e-9 + 1e-9 * shape)
+                    << "mu " << mu[i];
+                EXPECT_NEAR(result.polarization[i], (1.0 - mu[i] * mu[i]) / (1.0 + mu[i] * mu[i]),
+                            1e-9);
+            }
+            for (std::size_t i = 0; i < mu.size(); ++i)
+                cosineWeighted[i] = result.phase[i] * mu[i];
+            const double g = 2.0 * Pi * simpson(cosineWeighted) / result.phaseIntegral;
+            if (resolved) {
+                EXPECT_NEAR(result.g, g, 1e-7);
+            }
+            ASSERT_EQ(result.moments.size(), 4u);
+            EXPECT_NEAR(result.moments[0], 1.0, 1e-14);
+            EXPECT_NEAR(result.moments[1], result.g, 1e-12);
+        }
+    }
+}
+
+// Qpr = Qext - g Qsca where g is near 1 (a weak contrast), and Qabs of a small sphere of a huge
+// absorbing index, whose absorption is a small difference between two numbers near -1: both
+// against the arbitrary-precision reference.
+TEST(MieScalars, NoCancellationInQprNearOneOrInTheContrastOfAHugeIndex)
+{
+    struct Row
+    {
+        const char* name;
+        double m, k, x;
+        double qPr, qAbs; // scripts/mie_reference.py (Qext - g Qsca); 0 where not checked
+        double tolerance;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"weak contrast", 1.0001, 0.0,    1000.0,  1.4767021064499336374e-7,  0.0, 1e-10},
+        {"weak contrast", 1.0001, 0.0,    10000.0, 1.9469168492566254169e-7,  0.0, 1e-10},
+        {"huge index",    3.0,    1000.0, 1e-6,    0.0, 7.2798991853126260906e-14, 1e-12},
+        {"huge index",    3.0,    1000.0, 0.01,    0.0, 1.4400797606080963729e-05, 1e-12},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Result result;
+        ASSERT_TRUE(compute(sphere(row.m, row.k, row.x), result).ok());
+        if (row.qPr != 0.0) {
+            EXPECT_NEAR(result.qPr, row.qPr, row.tolerance * row.qPr);
+        }
+        if (row.qAbs != 0.0) {
+            EXPECT_NEAR(result.qAbs, row.qAbs, row.tolerance * row.qAbs);
+        }
+    }
+}
+
 TEST(MieNames, NormalizationNamesRoundTrip)
 {
     for (const PhaseNormalization normalization : allPhaseNormalizations())

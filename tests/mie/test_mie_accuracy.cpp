@@ -1,6 +1,11 @@
 // The library against reference values computed in arbitrary precision by
-// scripts/mie_reference.py (tests/data/mie_reference.csv), on every instruction-set path.
+// scripts/mie_reference.py (tests/data/mie_reference.csv), on every instruction-set path: the
+// hand-picked spheres, sizes at and next to multiples of pi, and a seeded sweep over the whole
+// range of x. Each value must hold to a fixed relative tolerance, or within ten times its
+// spread (how far the reference moves when an input moves by one unit in its last place),
+// whichever is larger: no closer agreement has a meaning for the inputs as doubles.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -20,6 +25,9 @@ struct ReferenceAngle
     double degrees;
     std::complex<double> s1, s2; // Bohren and Huffman's convention (index m + ik)
     double s11, s12, s33, s34;
+    // The spreads: of S1 and S2 as the modulus of the change.
+    double s1Spread = 0.0, s2Spread = 0.0, s11Spread = 0.0, s12Spread = 0.0, s33Spread = 0.0,
+           s34Spread = 0.0;
 };
 
 struct ReferenceSphere
@@ -27,6 +35,7 @@ struct ReferenceSphere
     double m, k, x;
     double qExt, qSca, qAbs, qBack, g;
     std::vector<ReferenceAngle> angles;
+    double qExtSpread = 0.0, qScaSpread = 0.0, qAbsSpread = 0.0, qBackSpread = 0.0, gSpread = 0.0;
 };
 
 std::vector<double> numbersOf(const std::string& line)
@@ -49,9 +58,25 @@ std::vector<ReferenceSphere> readReference()
         const std::vector<double> v = numbersOf(line);
         if (line.starts_with("sphere,")) {
             spheres.push_back({v[0], v[1], v[2], v[4], v[5], v[6], v[7], v[8], {}});
+        } else if (line.starts_with("sphere-spread,") && !spheres.empty()) {
+            ReferenceSphere& s = spheres.back();
+            s.qExtSpread = v[4];
+            s.qScaSpread = v[5];
+            s.qAbsSpread = v[6];
+            s.qBackSpread = v[7];
+            s.gSpread = v[8];
         } else if (line.starts_with("angle,") && !spheres.empty()) {
             spheres.back().angles.push_back(
                 {v[3], {v[4], v[5]}, {v[6], v[7]}, v[8], v[9], v[10], v[11]});
+        } else if (line.starts_with("angle-spread,") && !spheres.empty() &&
+                   !spheres.back().angles.empty()) {
+            ReferenceAngle& a = spheres.back().angles.back();
+            a.s1Spread = v[4];
+            a.s2Spread = v[5];
+            a.s11Spread = v[6];
+            a.s12Spread = v[7];
+            a.s33Spread = v[8];
+            a.s34Spread = v[9];
         }
     }
     return spheres;
@@ -71,10 +96,16 @@ std::string nameOf(const ReferenceSphere& sphere)
     return name.str();
 }
 
-void expectRelative(double actual, double expected, double tolerance, const char* what)
+// |actual - expected| within tolerance * scale or ten times the spread, whichever is larger.
+void expectWithin(double error, double tolerance, double scale, double spread, const char* what)
 {
-    EXPECT_LE(std::abs(actual - expected), tolerance * std::abs(expected))
-        << what << ": " << actual << " against " << expected;
+    EXPECT_LE(error, std::max(tolerance * scale, 10.0 * spread))
+        << what << ": off by " << error << ", scale " << scale << ", spread " << spread;
+}
+
+void expectClose(double actual, double expected, double tolerance, double spread, const char* what)
+{
+    expectWithin(std::abs(actual - expected), tolerance, std::abs(expected), spread, what);
 }
 
 class Accuracy : public ::testing::TestWithParam<SimdPath>
@@ -84,7 +115,7 @@ TEST_P(Accuracy, EveryReferenceSphere)
 {
     if (!simdPathAvailable(GetParam()))
         GTEST_SKIP() << "this CPU lacks the path";
-    ASSERT_GE(reference().size(), 30u);
+    ASSERT_GE(reference().size(), 400u);
     Workspace workspace;
     workspace.setSimdPath(GetParam());
     Result result;
@@ -101,11 +132,12 @@ TEST_P(Accuracy, EveryReferenceSphere)
         const Status status = compute(input, workspace, result);
         ASSERT_TRUE(status.ok()) << status.message();
         // Twelve significant digits in Qext, Qsca and g, ten in Qback and every angular value.
-        expectRelative(result.qExt, sphere.qExt, 1e-12, "qext");
-        expectRelative(result.qSca, sphere.qSca, 1e-12, "qsca");
-        expectRelative(result.g, sphere.g, 1e-12, "g");
-        expectRelative(result.qBack, sphere.qBack, 1e-10, "qback");
-        EXPECT_LE(std::abs(result.qAbs - sphere.qAbs), 1e-12 * sphere.qExt) << "qabs";
+        expectClose(result.qExt, sphere.qExt, 1e-12, sphere.qExtSpread, "qext");
+        expectClose(result.qSca, sphere.qSca, 1e-12, sphere.qScaSpread, "qsca");
+        expectClose(result.g, sphere.g, 1e-12, sphere.gSpread, "g");
+        expectClose(result.qBack, sphere.qBack, 1e-10, sphere.qBackSpread, "qback");
+        expectWithin(std::abs(result.qAbs - sphere.qAbs), 1e-12, sphere.qExt, sphere.qAbsSpread,
+                     "qabs");
         if (sphere.k == 0.0) {
             EXPECT_EQ(result.qAbs, 0.0);
         }
@@ -115,16 +147,24 @@ TEST_P(Accuracy, EveryReferenceSphere)
             SCOPED_TRACE(expected.degrees);
             const double size = std::sqrt(expected.s11);
             // The library gives S1 and S2 for the index m - ik: the conjugates.
-            EXPECT_LE(std::abs(std::conj(result.s1[i]) - expected.s1), 1e-10 * size) << "s1";
-            EXPECT_LE(std::abs(std::conj(result.s2[i]) - expected.s2), 1e-10 * size) << "s2";
-            expectRelative(result.s11[i], expected.s11, 1e-10, "s11");
+            expectWithin(std::abs(std::conj(result.s1[i]) - expected.s1), 1e-10, size,
+                         expected.s1Spread, "s1");
+            expectWithin(std::abs(std::conj(result.s2[i]) - expected.s2), 1e-10, size,
+                         expected.s2Spread, "s2");
+            expectClose(result.s11[i], expected.s11, 1e-10, expected.s11Spread, "s11");
             // S12, S33 and S34 are bounded by S11 and pass through 0: ten digits of S11.
-            EXPECT_LE(std::abs(result.s12[i] - expected.s12), 1e-10 * expected.s11) << "s12";
-            EXPECT_LE(std::abs(result.s33[i] - expected.s33), 1e-10 * expected.s11) << "s33";
+            expectWithin(std::abs(result.s12[i] - expected.s12), 1e-10, expected.s11,
+                         expected.s12Spread, "s12");
+            expectWithin(std::abs(result.s33[i] - expected.s33), 1e-10, expected.s11,
+                         expected.s33Spread, "s33");
             // The reference's S34 is Bohren and Huffman's; the library's has the other sign.
-            EXPECT_LE(std::abs(result.s34[i] + expected.s34), 1e-10 * expected.s11) << "s34";
-            EXPECT_LE(std::abs(result.polarization[i] + expected.s12 / expected.s11), 1e-10)
-                << "polarization";
+            expectWithin(std::abs(result.s34[i] + expected.s34), 1e-10, expected.s11,
+                         expected.s34Spread, "s34");
+            const double polarizationSpread =
+                (expected.s12Spread + std::abs(expected.s12 / expected.s11) * expected.s11Spread) /
+                expected.s11;
+            expectWithin(std::abs(result.polarization[i] + expected.s12 / expected.s11), 1e-10, 1.0,
+                         polarizationSpread, "polarization");
         }
     }
 }

@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import textwrap
 import venv
 
@@ -77,6 +78,15 @@ def test_pip_installs_from_the_source_tree_into_a_venv_and_uninstalls(tmp_path):
     assert gone.returncode != 0 and b"No module named 'orvane'" in gone.stderr
     assert not list((tmp_path / "v" / "lib").rglob("orvane*"))
 
+    # Editable: the build tree's package on the path, by a .pth file that uninstall removes.
+    run([python, "-m", "pip", "install", "--no-build-isolation", "--config-settings",
+         f"build-dir={build}", "--editable", str(SOURCE_DIR)], cwd=tmp_path)
+    where, identity = imported(python, tmp_path)
+    assert where == os.path.join(os.path.realpath(build), "python", "orvane", "__init__.py")
+    assert identity[0] == project_version()
+    run([python, "-m", "pip", "uninstall", "-y", "orvane"], cwd=tmp_path)
+    assert not list((tmp_path / "v" / "lib").rglob("orvane*"))
+
 
 @needs_pip
 def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_path):
@@ -91,6 +101,11 @@ def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_pat
         if (SOURCE_DIR / name).is_file():
             (source / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(SOURCE_DIR / name, source / name)
+    # What earlier builds left in the tree stays out of the sdist.
+    for left in ("dist/orvane-0.1-cp311-cp311-linux_x86_64.whl", "build-python/CMakeCache.txt",
+                 "python/orvane/__pycache__/dask.cpython-311.pyc"):
+        (source / left).parent.mkdir(parents=True, exist_ok=True)
+        (source / left).write_bytes(b"left over")
     run([PYTHON, "-m", "build", "--no-isolation", "--outdir", tmp_path / "dist", source],
         cwd=tmp_path)
     built = sorted(p.name for p in (tmp_path / "dist").iterdir())
@@ -98,6 +113,12 @@ def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_pat
     python_tag = f"cp{sys.version_info.major}{sys.version_info.minor}"
     assert built == [f"orvane-{version}-{python_tag}-{python_tag}-linux_x86_64.whl",
                      f"orvane-{version}.tar.gz"]
+
+    with tarfile.open(tmp_path / "dist" / f"orvane-{version}.tar.gz") as sdist:
+        members = {name.partition("/")[2] for name in sdist.getnames()}
+    assert {"PKG-INFO", "pyproject.toml", "CMakeLists.txt", "LICENSE",
+            "python/backend/orvane_build.py", "mie/include/orvane/mie/mie.h"} <= members
+    assert not [m for m in members if m.startswith(("dist/", "build")) or "__pycache__" in m]
 
     python = make_venv(tmp_path / "w")
     wheel = next((tmp_path / "dist").glob("*.whl"))

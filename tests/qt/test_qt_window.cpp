@@ -635,7 +635,7 @@ TEST_F(QtWindowTest, EditControlReplacesSelectionsAndCountsLines)
 
     std::string many;
     for (int i = 0; i < 100; ++i)
-        many += std::string(200, 'a' + i % 26) + "\r\n";
+        many += std::string(200, static_cast<char>('a' + i % 26)) + "\r\n";
     handle.editReplaceSelection(many);
     handle.editScroll(-1000, -1000);
     handle.editScroll(3, 10);

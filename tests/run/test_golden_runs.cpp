@@ -190,8 +190,8 @@ TEST_P(GoldenRuns, ResultsFileAndWindowOfBothBuilds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, GoldenRuns, ::testing::ValuesIn(Scenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 // The layout rules every results file of the current build keeps, whatever the numbers.

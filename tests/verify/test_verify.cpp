@@ -2,6 +2,7 @@
 // are the tree's files, and a value that is off, a line that cannot be read or a check with
 // nothing to run is never reported as held.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -165,8 +166,19 @@ TEST(Verify, WhatDoesNotHoldIsNamedAndNeverReportedAsHeld)
          [&](OwnedTables& t) { replaceField(t.reference, "sphere,1.5,0.1,10.0,", 5, "1.5e"); },
          nullptr, nullptr, "reference table, line"},
         {"an angle of no sphere above it",
-         [&](OwnedTables& t) { t.reference.insert(t.reference.begin(), t.reference[1]); }, nullptr,
-         nullptr, "an angle of no sphere above it"},
+         [&](OwnedTables& t) {
+             const auto angle =
+                 std::find_if(t.reference.begin(), t.reference.end(),
+                              [](const std::string& line) { return line.starts_with("angle,"); });
+             ASSERT_NE(angle, t.reference.end());
+             t.reference.insert(t.reference.begin(), *angle);
+         },
+         nullptr, nullptr, "an angle of no sphere above it"},
+        {"a spread of no value above it",
+         [&](OwnedTables& t) {
+             t.reference.insert(t.reference.begin(), "angle-spread,1.33,0.0,10.0,0,1,1,1,1,1,1");
+         },
+         nullptr, nullptr, "a spread of no value above it"},
         {"a sphere the library refuses",
          [&](OwnedTables& t) { t.reference.push_back("sphere,1.33,0,-1,1,1,1,0,1,0.5"); }, nullptr,
          nullptr, "m=1.33 k=0 x=-1 refused on baseline"},

@@ -3,19 +3,24 @@
 // Scattering by a polydisperse collection of spheres: the single-sphere results of mie.h
 // averaged over a size distribution (size_distribution.h).
 //
-// The averages are integrals over ln r, computed by adaptive Gauss-Kronrod quadrature (7 and
-// 15 points, the difference of the two estimating each panel's error). Panels start no wider
-// than MaxInitialPanelWidth in size parameter, narrow enough to see the interference and
-// ripple structure of large spheres, and the panel with the largest error is halved until the
-// estimated relative error of Cext, Csca and g is below the tolerance. The infinite tails of a
-// log-normal or gamma distribution are cut where the weight beyond them is below a twentieth
-// of the tolerance, for r^2 and for cross-sections that grow like r^3 (absorption) and r^6
-// (scattering) while x < 1.
-// The phase function, the Mueller elements and the Legendre moments are then computed once
-// at the nodes of the final panels.
+// The averages are integrals over ln r. The range of ln r is cut into segments no wider than
+// half a unit of ln r and than a few units of size parameter (narrow enough to see the
+// interference and ripple structure of large spheres), and each segment carries a nested
+// Simpson rule: its nodes are kept when its step is halved, and the difference between its
+// rule and the rule of twice its step is its error estimate. The segments with the largest
+// share of the error are refined, many at a time and their spheres on every core, until the
+// estimated relative error of Cext, Csca, g and of the phase function at every requested angle
+// is below the tolerance, or the budget of sizes is spent (then converged is false and the
+// error is what was reached, an estimate of the same kind). The infinite tails of a log-normal
+// or gamma distribution are cut where the weight beyond them is below a hundredth of the
+// tolerance, for r^2 and for cross-sections that grow like r^3 (absorption) and r^6
+// (scattering) while x < 1, and with angles for the forward peak, which grows like r^4 (r^6
+// while x < 1); what is cut is counted in the error.
 //
-// A call is independent of every other; calls may run on many threads at once.
+// A call is independent of every other; calls may run on many threads at once. Its own spheres
+// run on `threads` threads.
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +54,12 @@ struct DistributionInput
     // The most single-sphere computations the integration may spend; reaching it ends the
     // integration with converged = false.
     int maxSizes = DefaultMaxDistributionSizes; // >= 30
+
+    // The threads that compute the spheres (the calling one among them); 0 for every core.
+    int threads = 0;
+    // When set and it turns true, the call stops within the spheres already started (for a
+    // sphere of x = 1e4 with 181 angles some milliseconds) and is refused as interrupted.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Means per particle of the distribution, with cross-sections in the square of the length
@@ -67,10 +78,12 @@ struct DistributionResult
     double radiusMin = 0.0, radiusMax = 0.0;
     double effectiveRadius = 0.0, effectiveVariance = 0.0;
 
-    int sizeCount = 0;          // the sizes of the final quadrature, whose results were averaged
-    int evaluationCount = 0;    // every single-sphere computation made, the discarded ones too
-    double relativeError = 0.0; // the estimated error, the largest of Cext, Csca and g
-    bool converged = false;     // whether relativeError met the tolerance
+    int sizeCount = 0;       // the sizes of the final quadrature, whose results were averaged
+    int evaluationCount = 0; // every single-sphere computation made, the discarded ones too
+    // The estimated relative error, the largest of Cext, Csca, g (relative to max(|g|, 0.01))
+    // and the phase function at every angle.
+    double relativeError = 0.0;
+    bool converged = false; // whether relativeError met the tolerance
 
     // Per angle, as for one sphere: the cosines; the mean Mueller elements per particle,
     // unnormalised (k^2 times the mean differential cross-sections, k = 2 pi n_medium /
@@ -78,6 +91,8 @@ struct DistributionResult
     // the sphere is phaseIntegral.
     std::vector<double> cosines, s11, s12, s33, s34, polarization, phase;
     double phaseIntegral = 0.0;
+    // The estimated relative error of the phase function at each angle.
+    std::vector<double> phaseError;
     // The Legendre moments of the mean phase function (chi_0 = 1, chi_1 = g).
     std::vector<double> moments;
 
@@ -88,6 +103,7 @@ struct DistributionResult
 struct DistributionStatus
 {
     std::string message;
+    bool interrupted = false; // refused because the cancel flag turned true
     bool ok() const noexcept { return message.empty(); }
 };
 

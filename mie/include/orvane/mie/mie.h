@@ -1,11 +1,20 @@
 #pragma once
 
 // The extended-results Mie library: scattering of a plane wave by one homogeneous sphere in
-// double precision, for any size parameter from 1e-6 to 1e6 and any list of angles.
+// double precision, for any size parameter from 1e-8 to 1e6 and any list of angles.
 //
 // A call is independent of every other call (no state is kept between calls) and may run on
 // many threads at once, each with its own Workspace. A call allocates nothing once its
 // Workspace and Result have grown to the largest sphere and angle list seen.
+//
+// Accuracy, checked against an arbitrary-precision reference computed at the very doubles
+// given (hand-picked spheres, sizes at and next to multiples of pi, and a seeded sweep of x from
+// 1e-8 to 4e5): Qext, Qsca, Qabs and g to 1e-12 relative, Qback and every angular value (S1
+// and S2 as complex numbers, S11, and S12, S33, S34 and the polarisation against S11) to 1e-10
+// relative, or within ten times what a change of one unit in the last place of m, k, x or the
+// angle's cosine moves them, whichever is larger: no result can be told more closely from
+// inputs given as doubles. That bound is what matters for a weak backward amplitude of a large
+// sphere, or for a sphere within 1e-4 of the medium's index.
 //
 // Conventions: the relative refractive index is m - ik with m > 0 and k >= 0 (k is the
 // absorption); the size parameter is x = 2 pi r n_medium / lambda. The amplitude functions S1
@@ -15,8 +24,13 @@
 //   S11 = (|S1|^2 + |S2|^2) / 2        S12 = (|S2|^2 - |S1|^2) / 2
 //   S33 = Re(S2 conj S1)               S34 = Im(S2 conj S1)
 // S11, S12 and S33 are Bohren and Huffman's; S34 is the negative of theirs, as the conjugate
-// amplitudes make it.
-// so that S11 integrates over the sphere to pi x^2 Qsca.
+// amplitudes make it. S11 integrates over the sphere to pi x^2 Qsca.
+//
+// A sphere of the medium's own index (m = 1, k = 0) scatters nothing: every efficiency, S1, S2
+// and every Mueller element is exactly 0 (the albedo 1). What keeps a meaning, the shape of the
+// light it would scatter, is given as its limit for m -> 1 (the Rayleigh-Gans one): the phase
+// function (normalised to 1, the albedo or 4 pi; 0 for the normalisations that scale with
+// Qsca or Qext), the polarisation, g and the moments. Nothing is ever NaN.
 
 #include <complex>
 #include <memory>
@@ -131,6 +145,17 @@ struct Input
 
     // The number of Legendre moments of the phase function to compute (0 for none).
     int momentCount = 0;
+
+    // Which per-angle lists of the Result to fill when there are angles; the others are left
+    // empty (cosines are always given). Asking for less costs less.
+    struct AngularQuantities
+    {
+        bool amplitudes = true;   // s1, s2
+        bool mueller = true;      // s11, s12, s33, s34
+        bool polarization = true; // polarization
+        bool phase = true;        // phase
+    };
+    AngularQuantities quantities{};
 };
 
 // Everything computed for one sphere. The per-angle lists have one entry per input angle, in
@@ -157,7 +182,8 @@ struct Result
     std::vector<double> phase;                // S11 in the chosen normalisation
 
     // Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu over [-1, 1], with the
-    // phase function p normalised to integral 1: chi_0 = 1, chi_1 = g. momentCount entries.
+    // phase function p normalised to 4 pi over the sphere ((1/2) integral of p dmu = 1),
+    // whatever the normalisation asked for: chi_0 = 1, chi_1 = g. momentCount entries.
     std::vector<double> moments;
 
     // Clears every value and empties every list, keeping their capacity.
@@ -212,6 +238,12 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
 
 // The same with a workspace of its own, for a single call.
 Status compute(const Input& input, Result& result) noexcept;
+
+// The factor that takes S11 to a phase function of the given integral over the sphere, from
+// what S11 itself integrates to (pi x^2 Qsca for one sphere, the mean differential cross-section
+// of a distribution times k^2): phaseIntegral / s11Integral, and 0 when S11 integrates to 0 or
+// less, where nothing is scattered and no phase function has a meaning. Never NaN.
+double phaseScaleFor(double phaseIntegral, double s11Integral) noexcept;
 
 // The number of terms the series is summed to for size parameter x (x > 0): Wiscombe's
 // criterion (Appl. Opt. 19, 1505, 1980) x + 4.05 x^(1/3) + 2 with a margin of 2 x^(1/3) + 4,
