@@ -8,6 +8,7 @@
 
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 #include "plot/plot_axes.h"
 #include "plot/plot_checks.h"
@@ -49,8 +50,8 @@ TEST(PlotCompute, TheTableHoldsTheLibrarysValues)
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         std::setlocale(LC_NUMERIC, "C.UTF-8");
     PlotSettings s;
-    s.inputs.sphere = {1.5, 0.01, 1.2, SizeGiven::RadiusAndWavelength,
-                       1.0, 0.5,  0.6, LengthUnit::Micrometre};
+    s.inputs.sphere = {
+        1.5, 0.01, 1.2, SizeGiven::RadiusAndWavelength, 1.0, 0.5, 0.6, LengthUnit::Micrometre, {}};
     s.inputs.vary = {VaryInput::Radius, 100.0, 2000.0, 37, Spacing::Log, LengthUnit::Nanometre};
     s.quantities = {Quantity::QExt, Quantity::QAbs, Quantity::G, Quantity::CSca};
     const ComputeOutcome outcome = computePlot(s, {}, nullptr, 3);
@@ -148,6 +149,34 @@ TEST(PlotCompute, DistributionsAverageAsTheLibraryDoes)
     EXPECT_EQ(outcome.data.curves[0].y[1], r.qExt);
     EXPECT_EQ(outcome.data.curves[1].y[1], r.cExt);
     EXPECT_EQ(outcome.data.curves[1].unit, "um^2");
+}
+
+// A coated sphere: the inner layers at their fractions of the outer size at every point.
+TEST(PlotCompute, LayeredSpheresAreTheLibrarysLayeredResults)
+{
+    PlotSettings s;
+    s.inputs.sphere.m = 1.33;
+    s.inputs.sphere.medium = 1.2;
+    s.inputs.sphere.layers = {{1.75, 0.44, 0.4}, {1.5, 0.0, 0.8}};
+    s.inputs.vary = {VaryInput::SizeParameter, 0.5, 30.0, 13};
+    s.quantities = {Quantity::QExt, Quantity::G};
+    const ComputeOutcome outcome = computePlot(s);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_EQ(outcome.data.curves[0].header,
+              "qext m=1.33 k=0 medium=1.2 layer1=m1.75k0.44f0.4 layer2=m1.5k0f0.8");
+    const std::vector<double> xs = rangeValues(s.inputs.vary);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        SCOPED_TRACE(xs[i]);
+        const mie::Layer layers[] = {{1.75 / 1.2, 0.44 / 1.2, 0.4 * xs[i]},
+                                     {1.5 / 1.2, 0.0, 0.8 * xs[i]},
+                                     {1.33 / 1.2, 0.0, xs[i]}};
+        mie::LayeredInput in;
+        in.layers = layers;
+        mie::Result r;
+        ASSERT_TRUE(mie::computeLayered(in, r).ok());
+        EXPECT_EQ(outcome.data.curves[0].y[i], r.qExt);
+        EXPECT_EQ(outcome.data.curves[1].y[i], r.g);
+    }
 }
 
 // A stale computation is abandoned as soon as a newer one asks: a long distribution scan
