@@ -152,7 +152,7 @@ std::vector<std::pair<double, double>> pointsForColumns(const std::vector<double
     const std::size_t to = std::min(n, last + 1);
     if (to <= from)
         return out;
-    if (columns < 1 || to - from <= static_cast<std::size_t>(4 * columns + 2)) {
+    if (columns < 1 || to - from <= 4 * static_cast<std::size_t>(columns) + 2) {
         for (std::size_t i = from; i < to; ++i)
             out.emplace_back(xs[i], ys[i]);
         return out;
@@ -160,7 +160,7 @@ std::vector<std::pair<double, double>> pointsForColumns(const std::vector<double
     const auto position = [&](double x) { return logX ? std::log(x) : x; };
     const double p0 = position(xMin);
     const double width = (position(xMax) - p0) / columns;
-    out.reserve(static_cast<std::size_t>(4 * columns + 2));
+    out.reserve(4 * static_cast<std::size_t>(columns) + 2);
     out.emplace_back(xs[from], ys[from]);
     std::size_t i = from + 1;
     const std::size_t end = to - 1; // the point past the range is added last

@@ -116,7 +116,7 @@ void PlotView::refreshPoints()
     for (int s = 0; s < series.size() && s < static_cast<int>(m_plotted.curves.size()); ++s) {
         auto* line = qobject_cast<QLineSeries*>(series[s]);
         const Curve& curve = m_plotted.curves[static_cast<std::size_t>(s)];
-        if (line == nullptr || curve.x.size() <= static_cast<std::size_t>(4 * columns + 2))
+        if (line == nullptr || curve.x.size() <= 4 * static_cast<std::size_t>(columns) + 2)
             continue;
         const std::vector<std::pair<double, double>> points =
             pointsForColumns(curve.x, curve.y, xMin, xMax, columns, logX);
