@@ -11,6 +11,8 @@ Functions and modules:
                                       every core (the extended-results library)
     mie_layered(m, x, k=0, ...)       the same for spheres of concentric layers (a core in a
                                       shell, ...), the layers along the last axis
+    IndexTable(file)                  a refractive index against the wavelength from a table, for
+                                      wavelength scans: table(wavelengths) is the index m - ik
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
@@ -44,11 +46,12 @@ from ._inputs import flat as _flat
 from ._inputs import index_parts as _index_parts
 from ._inputs import real_array as _doubles
 from ._inputs import whole_number as _whole
+from ._index_table import IndexTable
 from ._layered import MAX_LAYERS, mie_layered
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "IndexTable", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
