@@ -153,6 +153,7 @@ public:
             m_body = &body;
             m_count = count;
             m_next = 0;
+            m_failed = false;
             m_busy = static_cast<int>(m_helpers.size());
             m_error = nullptr;
             ++m_generation;
@@ -198,19 +199,16 @@ private:
     void work(int worker)
     {
         for (;;) {
-            std::size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_next >= m_count || m_error)
-                    return;
-                i = m_next++;
-            }
+            const std::size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_count || m_failed.load(std::memory_order_relaxed))
+                return;
             try {
                 (*m_body)(i, worker);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 if (!m_error)
                     m_error = std::current_exception();
+                m_failed = true;
             }
         }
     }
@@ -220,7 +218,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     const std::function<void(std::size_t, int)>* m_body = nullptr;
-    std::size_t m_count = 0, m_next = 0;
+    std::size_t m_count = 0;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_failed{false};
     int m_busy = 0;
     long long m_generation = 0;
     bool m_stop = false;
@@ -261,13 +261,15 @@ private:
     std::string evaluate(const std::vector<double>& nodes,
                          const std::function<void(std::size_t, const double*)>& take);
     std::string refineRound(bool& refined);
-    void estimates(std::vector<double>& sum, std::vector<double>& error) const;
+    void estimates(std::vector<double>& sum, std::vector<double>& error, std::size_t count) const;
+    // The quantities the tolerance controls, which come first: the scalars and S11 per angle.
+    std::size_t controlled() const { return ScalarCount + m_input.angles.size(); }
     double tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const;
     double shareOf(const Segment& s, const std::vector<double>& allowed, double g,
                    std::vector<double>& scratch) const;
     double relativeError(const std::vector<double>& sum, const std::vector<double>& error,
                          std::vector<double>* phaseError) const;
-    void segmentRule(const Segment& s, double* rule, double* error) const;
+    void segmentRule(const Segment& s, double* rule, double* error, std::size_t count) const;
 
     const SizeDistribution& m_distribution;
     const DistributionInput& m_input;
@@ -416,13 +418,13 @@ std::string Integrator::evaluate(const std::vector<double>& nodes,
 // extrapolated with that of twice its step (Romberg's next column), and the difference of the
 // two Simpson rules, which bounds the error of the finer one (a sixteenth of it where the
 // integrand is smooth) and so of the extrapolation.
-void Integrator::segmentRule(const Segment& s, double* rule, double* error) const
+void Integrator::segmentRule(const Segment& s, double* rule, double* error, std::size_t count) const
 {
     const double h = (s.b - s.a) / std::ldexp(1.0, s.level);
     const double* sigma = m_state.data() + s.state;
     const double* t2 = sigma + m_q; // step 2h
     const double* t4 = t2 + m_q;    // step 4h
-    for (std::size_t q = 0; q < m_q; ++q) {
+    for (std::size_t q = 0; q < count; ++q) {
         const double t = h * sigma[q];
         const double fine = (4.0 * t - t2[q]) / 3.0;
         const double coarse = (4.0 * t2[q] - t4[q]) / 3.0;
@@ -431,14 +433,17 @@ void Integrator::segmentRule(const Segment& s, double* rule, double* error) cons
     }
 }
 
-void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error) const
+// The sums and errors of the quantities below count (those the tolerance controls come first:
+// the scalars and S11 at every angle).
+void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error,
+                           std::size_t count) const
 {
     sum.assign(m_q, 0.0);
     error.assign(m_q, 0.0);
     std::vector<double> rule(m_q), e(m_q);
     for (const Segment& s : m_segments) {
-        segmentRule(s, rule.data(), e.data());
-        for (std::size_t q = 0; q < m_q; ++q) {
+        segmentRule(s, rule.data(), e.data(), count);
+        for (std::size_t q = 0; q < count; ++q) {
             sum[q] += rule[q];
             error[q] += e[q];
         }
@@ -449,7 +454,7 @@ void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error)
     for (const std::size_t q : {Area, Cube, Spread, Ext, Sca, Abs, Back, ScaG})
         error[q] += cut * std::abs(sum[q]);
     const std::size_t angles = m_input.angles.size();
-    for (std::size_t q = ScalarCount; q < ScalarCount + 4 * angles; ++q)
+    for (std::size_t q = ScalarCount; q < std::min(count, ScalarCount + 4 * angles); ++q)
         error[q] += 4.0 * std::max(m_range.forwardCut, m_range.crossSectionCut) * std::abs(sum[q]);
 }
 
@@ -475,7 +480,7 @@ double Integrator::shareOf(const Segment& s, const std::vector<double>& allowed,
     scratch.resize(2 * m_q);
     double* rule = scratch.data();
     double* error = rule + m_q;
-    segmentRule(s, rule, error);
+    segmentRule(s, rule, error, controlled());
     auto share = [](double e, double limit) {
         return limit > 0.0 ? e / limit : (e > 0.0 ? 1e300 : 0.0);
     };
@@ -521,7 +526,7 @@ std::string Integrator::refineRound(bool& refined)
 {
     refined = false;
     std::vector<double> sum, error, allowed, scratch;
-    estimates(sum, error);
+    estimates(sum, error, controlled());
     const double g = tolerated(sum, allowed);
     double total = 0.0;
     for (Segment& s : m_segments) {
@@ -673,7 +678,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
 
     std::vector<double> sum, error;
     for (;;) {
-        estimates(sum, error);
+        estimates(sum, error, controlled());
         if (relativeError(sum, error, nullptr) <= m_input.tolerance)
             break;
         bool refined = false;
@@ -682,7 +687,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
         if (!refined)
             break; // the budget is spent
     }
-    estimates(sum, error);
+    estimates(sum, error, m_q);
     result.relativeError = relativeError(sum, error, &result.phaseError);
     result.converged = result.relativeError <= m_input.tolerance;
 
