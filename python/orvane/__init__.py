@@ -45,6 +45,7 @@ from ._inputs import broadcast_shape as _broadcast_shape
 from ._inputs import flat as _flat
 from ._inputs import index_parts as _index_parts
 from ._inputs import real_array as _doubles
+from ._inputs import too_large as _too_large
 from ._inputs import whole_number as _whole
 from ._index_table import IndexTable
 from ._layered import MAX_LAYERS, mie_layered
@@ -298,14 +299,10 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
             threads,
         )
     except MemoryError:
-        count = int(_np.prod(shape, dtype=_np.float64))
         angle_count = 0 if angles is None else angles.shape[-1]
-        size = count * _bytes_per_sphere(quantities, angle_count, moments)
-        raise MemoryError(
-            f"the result ({', '.join(quantities)} of {count} spheres"
-            f"{f' at {angle_count} angles' if angle_count else ''}) needs {size / 1e9:.3g} GB, "
-            f"more than can be had: ask for fewer quantities or angles, or compute the "
-            f"spheres in parts (orvane.dask.mie computes a table block by block)") from None
+        what = ", ".join(quantities) + (f" at {angle_count} angles" if angle_count else "")
+        raise _too_large(shape, what, _bytes_per_sphere(quantities, angle_count,
+                                                         moments)) from None
     if scalar_angle:
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
     if mask is not None:
