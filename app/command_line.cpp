@@ -97,7 +97,10 @@ Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed o
 Plot files (JSON, extension .orvplot), every key but version optional:
   version        1
   sphere         m, k (the index m - ik), medium (the medium's index); the size as x, or
-                 as radius and wavelength (in vacuum) in unit: nm, um, mm, cm or m
+                 as radius and wavelength (in vacuum) in unit: nm, um, mm, cm or m;
+                 layers: the layers inside from the core outwards, each with m, k and
+                 fraction (its outer radius over the sphere's); m and k are then the
+                 outer shell's
   vary           input: x, radius, wavelength, m or k; from, to; points (2 to 100000);
                  spacing: linear or log; unit of from and to (a radius or wavelength)
   distribution   kind: lognormal, lognormal-volume, gamma, modified-gamma or power-law,
@@ -110,7 +113,8 @@ Plot files (JSON, extension .orvplot), every key but version optional:
   right          the quantities drawn against the right-hand y axis
   angles         "0:180:0.5" (start:stop:step), "0,10,20" (a list) or a count 181
   x              in an angular plot, the value of the varying input shown
-  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman or wiscombe
+  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren or
+                 pi-x2-qext (orvane-batch mie --help says what each integrates to)
   axes           x, y and y2, each with scale (linear or log) and min and max (both,
                  or neither for a range that holds the data)
   grid, polar    true or false

@@ -82,11 +82,11 @@ int runVerify(std::span<char* const> args)
 // ---- the program --------------------------------------------------------------------------
 
 const Command Commands[] = {
-    {"engine", "Mie efficiencies and phase functions of spheres read from standard input",
+    {"engine", "Efficiencies and phase functions by the program's own engine",
      orvane::batch::EngineHelp, runEngine},
-    {"session", "A session of the program's dialogs and commands, run from a script",
+    {"session", "A session of the program's dialogs and commands, from a script",
      orvane::batch::SessionHelp, runSession},
-    {"mie", "Every Mie quantity of spheres read from a table, in double precision, on all cores",
+    {"mie", "Every Mie quantity of spheres from a table, in double precision",
      orvane::batch::MieHelp, runMie},
     {"verify", "Checks the double-precision library against the values it ships",
      orvane::batch::VerifyHelp, runVerify},
@@ -104,7 +104,7 @@ void printUsage(std::FILE* to)
     std::fprintf(to, "  %-12s %s\n", "--help", "show this text");
     std::fprintf(to, "  %-12s %s\n", "--version", "show the version");
     std::fprintf(to,
-                 "\n'%s COMMAND --help' describes a command: its input, options, output "
+                 "\n'%s COMMAND --help' describes a command: its input, options, output\n"
                  "and exit status.\n",
                  ProgramName);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "numtext/plain_number.h"
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/index_table.h"
 #include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 
@@ -74,6 +76,15 @@ Options:
   --long             one row per sphere and angle, with an angle column and one column per
                      quantity, in place of one column per quantity and angle
   --threads N        worker threads (default: every core)
+  --index-table [NAME=]FILE
+                     refractive indices from a table (CSV: a header wavelength_UNIT,n,k,
+                     then one row per wavelength, linear between rows; see below) at each
+                     row's wavelength, in place of the columns m,k (and of m<j>,k<j> of
+                     each layer without them); with NAME, a column index (or index1,
+                     index2, ... for the layers) names the table of each row; may be given
+                     several times
+  --wavelengths LIST each input row once for every wavelength of LIST, a list 0.4,0.5 or a
+                     range 0.4:0.7:0.05 (start:stop:step), in place of the column wavelength
   --distribution KIND [NAME=VALUE...]
                      average over a size distribution of spheres in place of single
                      spheres (see below)
@@ -105,6 +116,14 @@ Exit status: 0 when every row was computed, 1 when some row was refused (or the 
 not be read to its end, or the output could not be written), 2 for a wrong command line, or
 input that cannot be read or has no usable header.
 
+Index tables and wavelength scans: a table's file holds comment lines ('#'), a header that
+names the columns wavelength_UNIT (or wavelength (UNIT) with UNIT one of nm, um, mm, cm, m), n
+and k, and one row per wavelength, strictly increasing. The input's wavelengths (the column
+or --wavelengths) are in the unit of the first table given; another table's are converted. A
+row whose wavelength lies outside its table's range is refused (outside-table: ...), and so
+is a table that cannot be read, with the line at fault (status 2). With a table or a scan the
+output begins with the column wavelength.
+
 Size distributions: with --distribution each input row is one distribution, and its output
 row holds the mean over it. KIND and its parameters (radii in the unit of the wavelength):
   lognormal rg sigma, lognormal-volume rg sigma   geometric mean radius of the number (or
@@ -130,6 +149,10 @@ Examples:
   printf 'm,k,x\n1.33,0,10\n' | orvane-batch mie --angles 0:180:30 --mueller
   printf 'm1,k1,x1,m2,k2,x2\n1.75,0.44,5,1.33,0,10\n' | orvane-batch mie --angles 0:180:30
   printf 'm1,k1,r1,m2,k2,r2,wavelength\n1.75,0.44,0.1,1.33,0,0.2,0.55\n' | orvane-batch mie
+  printf 'radius\n0.5\n' | orvane-batch mie --index-table examples/made_up_index.csv \
+      --wavelengths 0.4:0.7:0.1 --quantities qext,g
+  printf 'm2,k2,r1,r2,index1\n1.33,0,0.1,0.2,core\n' | orvane-batch mie \
+      --index-table core=examples/made_up_index.csv --wavelengths 0.45,0.55
   printf 'wavelength\n0.55\n0.44\n' |
       orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 --angles 0:180:30
   printf 'rg,sigma\n0.5,1.5\n1,1.2\n' |
@@ -199,6 +222,11 @@ struct Options
     bool longForm = false;
     int threads = 0;
     std::string_view file;
+
+    // Index tables (a name, "" for the unnamed one, and the file) and the wavelengths of a
+    // scan (none without one).
+    std::vector<std::pair<std::string, std::string>> indexTables;
+    std::vector<double> wavelengths;
 
     // A size distribution in place of single spheres: its kind (empty for spheres), the
     // values fixed on the command line, the tolerance and the scalars (indices into
@@ -274,6 +302,45 @@ bool parseDistribution(std::span<const std::string_view> args, std::size_t& i,
             }
         options.fixed.emplace_back(std::string(name), value);
     }
+    return true;
+}
+
+// A scan's wavelengths: a list 0.4,0.5 or a range start:stop:step, each finite and above 0.
+bool parseWavelengths(std::string_view text, std::vector<double>& wavelengths)
+{
+    std::vector<double> parsed;
+    const auto good = [](double w) { return std::isfinite(w) && w > 0.0; };
+    if (text.find(':') != std::string_view::npos) {
+        const std::vector<std::string_view> parts = splitList(text, ':');
+        double start = 0, stop = 0, step = 0;
+        if (parts.size() != 3 || !parseNumber(parts[0], start) || !parseNumber(parts[1], stop) ||
+            !parseNumber(parts[2], step) || !good(start) || !good(stop) || !(step > 0.0) ||
+            stop < start)
+            return false;
+        const double count = std::floor((stop - start) / step * (1.0 + 1e-12)) + 1.0;
+        if (count > static_cast<double>(MaxAngles))
+            return false;
+        for (int i = 0; i < static_cast<int>(count); ++i) {
+            // Through 12 significant digits, so that 0.4:0.7:0.1 ends at 0.7 exactly.
+            std::string rounded;
+            appendGeneral(rounded, start + i * step, 12);
+            double w = 0;
+            parseNumber(rounded, w);
+            parsed.push_back(w);
+        }
+    } else {
+        for (const std::string_view part : splitList(text, ',')) {
+            double w = 0;
+            if (part.empty())
+                continue;
+            if (!parseNumber(part, w) || !good(w))
+                return false;
+            parsed.push_back(w);
+        }
+        if (parsed.empty() || parsed.size() > MaxAngles)
+            return false;
+    }
+    wavelengths = std::move(parsed);
     return true;
 }
 
@@ -372,6 +439,27 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue() || !parseNumber(value, options.tolerance) ||
                 !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
                 return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
+        } else if (arg == "--index-table") {
+            if (!needValue() || value.empty())
+                return fail("--index-table needs a file, or NAME=FILE");
+            std::string name;
+            std::string path(value);
+            if (const std::size_t at = value.find('='); at != std::string_view::npos) {
+                name = std::string(value.substr(0, at));
+                path = std::string(value.substr(at + 1));
+                if (name.empty() || path.empty())
+                    return fail("--index-table needs a file, or NAME=FILE");
+            }
+            for (const auto& given : options.indexTables)
+                if (given.first == name)
+                    return fail(name.empty()
+                                    ? "--index-table: only one table without a name"
+                                    : "--index-table: the name '" + name + "' is given twice");
+            options.indexTables.emplace_back(name, path);
+        } else if (arg == "--wavelengths") {
+            if (!needValue() || !parseWavelengths(value, options.wavelengths))
+                return fail("--wavelengths: give a list 0.4,0.5 or a range 0.4:0.7:0.05 of "
+                            "wavelengths above 0, at most 100000");
         } else if (arg == "--long" && !hasValue) {
             options.longForm = true;
         } else if (arg == "--threads") {
@@ -439,6 +527,8 @@ struct InputColumns
 {
     int m = -1, k = -1, x = -1, radius = -1, wavelength = -1, medium = -1;
     std::vector<LayerColumns> layers;
+    // With an index table or a scan, the output begins with the wavelength.
+    bool echoWavelength = false;
 };
 
 // The names of the columns of layer j (from 1): m<j>, k<j>, x<j>, r<j>.
@@ -455,6 +545,7 @@ struct RowJob
     {
         long line = 0;
         std::vector<std::string> fields;
+        std::string error;    // why the row is refused before it is read (an index table's)
         bool tooLong = false; // not read: refused with TooLongError
     };
     std::vector<Row> rows;
@@ -736,6 +827,10 @@ struct DistributionColumns
 bool distributionColumns(const Options& options, const TableReader& reader,
                          DistributionColumns& columns, std::string& error)
 {
+    // A scan gives the wavelength, an unnamed index table m and k.
+    const bool scan = !options.wavelengths.empty();
+    const bool table = std::any_of(options.indexTables.begin(), options.indexTables.end(),
+                                   [](const auto& t) { return t.first.empty(); });
     const auto source = [&](std::string_view name, DistributionSource& s) {
         s.name = std::string(name);
         s.column = reader.column(name);
@@ -755,8 +850,17 @@ bool distributionColumns(const Options& options, const TableReader& reader,
     }
     for (std::size_t i = 0; i < DistributionRowValues.size(); ++i) {
         DistributionSource& s = columns.values[i];
-        if (!source(DistributionRowValues[i], s) && (s.name == "m" || s.name == "wavelength") &&
-            error.empty())
+        const bool found = source(DistributionRowValues[i], s);
+        if ((scan && s.name == "wavelength") || (table && (s.name == "m" || s.name == "k"))) {
+            if (found && error.empty())
+                error = "'" + s.name + "' is given both " +
+                        (scan && s.name == "wavelength" ? "by --wavelengths" : "by --index-table") +
+                        " and " + (s.fixed ? "on the command line" : "as a column");
+            s.fixed = false;
+            s.column = -1;
+            continue;
+        }
+        if (!found && (s.name == "m" || s.name == "wavelength") && error.empty())
             error = "a distribution needs m and wavelength, as columns of the input or as " +
                     s.name + "=VALUE after --distribution";
     }
@@ -952,6 +1056,18 @@ Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
     return s;
 }
 
+// Writes the wavelength of a row as its first output column.
+void writeWavelength(const Writer& w, const std::vector<std::string>& fields, int column,
+                     std::string& out)
+{
+    double value = 0.0;
+    if (column >= 0 && static_cast<std::size_t>(column) < fields.size() &&
+        parseNumber(fields[static_cast<std::size_t>(column)], value))
+        w.number(out, "wavelength", value, true);
+    else
+        w.empty(out, "wavelength", true);
+}
+
 // Writes the output rows of one input row into out; returns false for a refused row.
 bool formatRow(const Options& options, const Writer& w, const std::vector<std::string>& fields,
                const InputColumns& columns, mie::Workspace& workspace, mie::Result& result,
@@ -981,17 +1097,20 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
     const std::size_t rows = options.longForm ? std::max<std::size_t>(1, options.angles.size()) : 1;
     for (std::size_t row = 0; row < rows; ++row) {
         w.beginRow(out);
+        const bool first = !columns.echoWavelength;
+        if (columns.echoWavelength)
+            writeWavelength(w, fields, columns.wavelength, out);
         if (sphere.mkRead) {
             if (sphere.mBeyond)
-                w.empty(out, "m", true);
+                w.empty(out, "m", first);
             else
-                w.number(out, "m", sphere.m, true);
+                w.number(out, "m", sphere.m, first);
             if (sphere.kBeyond)
                 w.empty(out, "k");
             else
                 w.number(out, "k", sphere.k);
         } else {
-            w.empty(out, "m", true);
+            w.empty(out, "m", first);
             w.empty(out, "k");
         }
         if (sphere.xKnown)
@@ -1090,6 +1209,10 @@ bool formatLayeredRow(const Options& options, const Writer& w,
     for (std::size_t row = 0; row < rows; ++row) {
         w.beginRow(out);
         bool first = true;
+        if (c.echoWavelength) {
+            writeWavelength(w, fields, c.wavelength, out);
+            first = false;
+        }
         for (std::size_t j = 0; j < layers.size(); ++j) {
             const std::array<std::string, 4> names = layerColumnNames(j + 1);
             for (const auto& [name, value] :
@@ -1112,6 +1235,73 @@ bool formatLayeredRow(const Options& options, const Writer& w,
         writeRowEnd(options, w, ok, row, result.moments, angularOf(result), error, out);
     }
     return ok;
+}
+
+// An index table as read, by its name ("" for the unnamed one), with the factor that takes the
+// input's wavelengths into its unit.
+struct LoadedTable
+{
+    std::string name, path;
+    mie::IndexTable table;
+    double scale = 1.0;
+};
+
+// Where an index taken from a table goes: the table (fixed, or named in each row's column
+// nameColumn), the columns its m and k fill, and what its refusals are prefixed with.
+struct IndexLookup
+{
+    int nameColumn = -1;
+    const LoadedTable* table = nullptr;
+    int mColumn = -1, kColumn = -1;
+    std::string layer;
+};
+
+// Fills in the m and k of every lookup of a row at its wavelength, or sets the row's error.
+void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
+                 const std::vector<LoadedTable>& tables, int wavelengthColumn,
+                 double fixedWavelength)
+{
+    if (lookups.empty())
+        return;
+    double wavelength = fixedWavelength;
+    if (wavelengthColumn >= 0) {
+        const std::string& text = row.fields[static_cast<std::size_t>(wavelengthColumn)];
+        if (text.empty()) {
+            row.error = "missing-field: the row has no value for 'wavelength'";
+            return;
+        }
+        if (!parseNumber(text, wavelength) || !(std::isfinite(wavelength) && wavelength > 0.0)) {
+            row.error = "bad-wavelength: the wavelength must be a finite number above 0";
+            return;
+        }
+    }
+    for (const IndexLookup& lookup : lookups) {
+        const LoadedTable* table = lookup.table;
+        if (lookup.nameColumn >= 0) {
+            const std::string& name = row.fields[static_cast<std::size_t>(lookup.nameColumn)];
+            for (const LoadedTable& t : tables)
+                if (!t.name.empty() && t.name == name)
+                    table = &t;
+            if (table == nullptr) {
+                row.error = "unknown-table: " + lookup.layer + "no index table is named '" + name +
+                            "' (--index-table " + name + "=FILE)";
+                return;
+            }
+        }
+        double n = 0.0, k = 0.0;
+        const double inTable = wavelength * table->scale;
+        if (!table->table.at(inTable, n, k)) {
+            row.error = "outside-table: " + lookup.layer + table->table.outsideMessage(inTable) +
+                        " of '" + table->path + "'";
+            return;
+        }
+        std::string& mText = row.fields[static_cast<std::size_t>(lookup.mColumn)];
+        std::string& kText = row.fields[static_cast<std::size_t>(lookup.kColumn)];
+        mText.clear();
+        kText.clear();
+        appendShortest(mText, n);
+        appendShortest(kText, k);
+    }
 }
 
 } // namespace
@@ -1249,15 +1439,57 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     columns.radius = reader.column("radius");
     columns.wavelength = reader.column("wavelength");
     columns.medium = reader.column("medium");
+
+    // The index tables, and the factor that takes the input's wavelengths (in the unit of the
+    // first table) into each table's unit.
+    std::vector<LoadedTable> tables;
+    for (const auto& [name, path] : options.indexTables) {
+        mie::IndexTableError error;
+        std::optional<mie::IndexTable> table = mie::IndexTable::read(path, error);
+        if (!table) {
+            err << "orvane-batch mie: " << error.message << "\n";
+            return ExitUsage;
+        }
+        const double scale =
+            tables.empty() ? 1.0 : tables.front().table.unitInMetres() / table->unitInMetres();
+        tables.push_back({name, path, std::move(*table), scale});
+    }
+    const LoadedTable* unnamed = nullptr;
+    for (const LoadedTable& t : tables)
+        if (t.name.empty())
+            unnamed = &t;
+    // What a table or a scan gives stands in columns past the input's own, filled in for every
+    // row as it is read: the scan's wavelength, then m and k of each index looked up.
+    const auto base = static_cast<int>(reader.columns().size());
+    int synthetic = base;
+    const bool scan = !options.wavelengths.empty();
+    int scanColumn = -1;
+    if (scan) {
+        scanColumn = synthetic++;
+        columns.wavelength = scanColumn;
+        if (distribution)
+            distributionSources.values[0].column = scanColumn;
+    }
+    std::vector<IndexLookup> lookups;
+    const auto addLookup = [&](int nameColumn, std::string layer, int& mColumn, int& kColumn) {
+        lookups.push_back({nameColumn, nameColumn < 0 ? unnamed : nullptr, synthetic, synthetic + 1,
+                           std::move(layer)});
+        mColumn = synthetic++;
+        kColumn = synthetic++;
+    };
     for (std::size_t j = 1; !distribution; ++j) {
         const std::array<std::string, 4> names = layerColumnNames(j);
-        const LayerColumns layer{reader.column(names[0]), reader.column(names[1]),
-                                 reader.column(names[2]), reader.column(names[3])};
-        if (layer.m < 0 && layer.k < 0 && layer.x < 0 && layer.r < 0)
+        LayerColumns layer{reader.column(names[0]), reader.column(names[1]),
+                           reader.column(names[2]), reader.column(names[3])};
+        const int indexColumn = reader.column("index" + std::to_string(j));
+        if (layer.m < 0 && layer.k < 0 && layer.x < 0 && layer.r < 0 && indexColumn < 0)
             break;
+        if (indexColumn >= 0 || (layer.m < 0 && layer.k < 0 && unnamed != nullptr))
+            addLookup(indexColumn, "layer " + std::to_string(j) + ": ", layer.m, layer.k);
         if (layer.m < 0 || layer.k < 0 || (layer.x < 0 && layer.r < 0)) {
             err << "orvane-batch mie: layer " << j << " needs the columns " << names[0] << ","
-                << names[1] << " and " << names[2] << " or " << names[3] << "\n";
+                << names[1] << " (or index" << j << " or an --index-table) and " << names[2]
+                << " or " << names[3] << "\n";
             return ExitUsage;
         }
         if (layer.x < 0 && columns.wavelength < 0) {
@@ -1273,6 +1505,38 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         columns.layers.push_back(layer);
     }
     const bool layered = !columns.layers.empty();
+    if (!distribution && !layered) {
+        const int indexColumn = reader.column("index");
+        if (indexColumn >= 0 || unnamed != nullptr)
+            addLookup(indexColumn, "", columns.m, columns.k);
+    }
+    if (distribution && unnamed != nullptr)
+        addLookup(-1, "", distributionSources.values[2].column,
+                  distributionSources.values[3].column);
+    for (const IndexLookup& lookup : lookups)
+        if (lookup.nameColumn >= 0 && tables.empty()) {
+            err << "orvane-batch mie: a column index names tables given with --index-table "
+                   "NAME=FILE, and none is given\n";
+            return ExitUsage;
+        }
+    const bool wavelengthFixed = distribution && distributionSources.values[0].fixed;
+    if (!lookups.empty() && columns.wavelength < 0 && !wavelengthFixed &&
+        !(distribution && distributionSources.values[0].column >= 0)) {
+        err << "orvane-batch mie: an index table needs the column wavelength or --wavelengths\n";
+        return ExitUsage;
+    }
+    bool radii = columns.x < 0;
+    for (const LayerColumns& layer : columns.layers)
+        radii = radii || layer.x < 0;
+    if (scan && !distribution && lookups.empty() && !radii) {
+        err << "orvane-batch mie: --wavelengths changes nothing for spheres given by m, k and x: "
+               "give radii (radius, or r1, r2, ...) or an --index-table\n";
+        return ExitUsage;
+    }
+    columns.echoWavelength = scan || !lookups.empty();
+    const int wavelengthColumn =
+        distribution ? distributionSources.values[0].column : columns.wavelength;
+    const double fixedWavelength = wavelengthFixed ? distributionSources.values[0].value : 0.0;
     if (!distribution && !layered &&
         (columns.m < 0 || columns.k < 0 ||
          (columns.x < 0 && (columns.radius < 0 || columns.wavelength < 0)))) {
@@ -1296,6 +1560,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         for (const Scalar s : options.scalars)
             leading.emplace_back(ScalarNames[static_cast<std::size_t>(s)]);
     }
+    if (columns.echoWavelength && !distribution)
+        leading.insert(leading.begin(), "wavelength");
     out << headerLine(options, leading);
     std::vector<mie::Workspace> workspaces(static_cast<std::size_t>(options.threads));
     std::vector<mie::Result> results(static_cast<std::size_t>(options.threads));
@@ -1308,18 +1574,34 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     bool anyRefused = false;
     std::vector<std::string_view> fields;
 
+    // Each input row stands for one row per wavelength of a scan.
+    const std::size_t perRow = scan ? options.wavelengths.size() : 1;
     const auto produce = [&](RowJob& job) {
         job.count = 0;
-        job.rows.resize(rowsPerJob);
+        const std::size_t capacity = rowsPerJob * perRow;
+        if (job.rows.size() < capacity)
+            job.rows.resize(capacity);
         std::size_t bytes = 0;
-        while (job.count < rowsPerJob && bytes < BytesPerJob && reader.next(fields)) {
-            RowJob::Row& row = job.rows[job.count++];
-            row.line = reader.lineNumber();
-            row.tooLong = reader.tooLong();
-            row.fields.resize(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                row.fields[i].assign(fields[i]);
-                bytes += fields[i].size();
+        while (job.count + perRow <= capacity && bytes < BytesPerJob && reader.next(fields)) {
+            for (std::size_t w = 0; w < perRow; ++w) {
+                RowJob::Row& row = job.rows[job.count++];
+                row.line = reader.lineNumber();
+                row.tooLong = reader.tooLong();
+                row.fields.resize(fields.size());
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    row.fields[i].assign(fields[i]);
+                    bytes += fields[i].size();
+                }
+                row.error.clear();
+                if (synthetic == base)
+                    continue;
+                row.fields.resize(static_cast<std::size_t>(synthetic));
+                if (scan) {
+                    std::string& text = row.fields[static_cast<std::size_t>(scanColumn)];
+                    text.clear();
+                    appendShortest(text, options.wavelengths[w]);
+                }
+                fillIndices(row, lookups, tables, wavelengthColumn, fixedWavelength);
             }
         }
         return job.count > 0;
@@ -1329,7 +1611,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
         job.refused = false;
         const auto w = static_cast<std::size_t>(worker);
         for (std::size_t i = 0; i < job.count; ++i) {
-            const std::string_view refusal = job.rows[i].tooLong ? TooLongError : "";
+            const std::string_view refusal =
+                job.rows[i].tooLong ? std::string_view(TooLongError) : job.rows[i].error;
             if (!(distribution ? formatDistributionRow(options, writer, job.rows[i].fields,
                                                        distributionSources, distributionResults[w],
                                                        job.text, refusal)

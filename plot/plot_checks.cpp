@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 #include "plot/json_value.h"
 
 namespace orvane::plot {
@@ -248,7 +249,30 @@ Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
     if (v.spacing == Spacing::Log && !(v.from > 0.0))
         return problem("vary.spacing", "log spacing needs a range above 0");
 
+    if (s.layers.size() + 1 > static_cast<std::size_t>(mie::MaxLayerCount))
+        return problem("sphere.layers",
+                       "a sphere has at most " + std::to_string(mie::MaxLayerCount) + " layers");
+    for (std::size_t i = 0; i < s.layers.size(); ++i) {
+        const LayerInputs& layer = s.layers[i];
+        const std::string key = "sphere.layers[" + std::to_string(i) + "]";
+        if (auto why = checkRealIndex(layer.m); !why.empty())
+            return problem(key + ".m", why);
+        if (auto why = checkAbsorption(layer.k); !why.empty())
+            return problem(key + ".k", why);
+        const double inside = i == 0 ? 0.0 : s.layers[i - 1].fraction;
+        if (!(layer.fraction > inside && layer.fraction < 1.0))
+            return problem(key + ".fraction",
+                           i == 0 ? "a layer's fraction of the radius lies between 0 and 1"
+                                  : "each layer's fraction must lie above the one inside it "
+                                    "and below 1");
+        if (std::hypot(layer.m, layer.k) / s.medium > mie::MaxRefractiveIndex ||
+            std::hypot(layer.m, layer.k) / s.medium < mie::MinRefractiveIndex)
+            return problem(key + ".m", "the index relative to the medium must lie from 1e-3 "
+                                       "to 1e6");
+    }
     const bool distribution = inputs.distribution.enabled;
+    if (distribution && !s.layers.empty())
+        return problem("sphere.layers", "a size distribution is of homogeneous spheres only");
     const double toUnit = micrometresPer(v.unit) / micrometresPer(s.unit);
     if (distribution) {
         if (v.input == VaryInput::SizeParameter || v.input == VaryInput::Radius)

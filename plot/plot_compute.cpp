@@ -10,6 +10,7 @@
 
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 #include "plot/json_value.h"
 #include "plot/plot_checks.h"
 
@@ -123,6 +124,7 @@ struct Worker
     mie::Workspace workspace;
     mie::Result result;
     mie::DistributionResult distributionResult;
+    std::vector<mie::Layer> layers;
 };
 
 // Computes one set at one value: its scalars (12) and, with angles, quantities.size() x
@@ -158,13 +160,27 @@ std::string computePoint(const CurveInputs& inputs, const mie::SizeDistribution*
                                               r.polarization);
         return "";
     }
-    mie::Input in;
-    in.m = p.m / p.medium;
-    in.k = p.k / p.medium;
-    in.x = p.x;
-    in.angles = angleSpan;
-    in.normalization = inputs.normalization;
-    const mie::Status status = mie::compute(in, w.workspace, w.result);
+    mie::Status status;
+    if (inputs.sphere.layers.empty()) {
+        mie::Input in;
+        in.m = p.m / p.medium;
+        in.k = p.k / p.medium;
+        in.x = p.x;
+        in.angles = angleSpan;
+        in.normalization = inputs.normalization;
+        status = mie::compute(in, w.workspace, w.result);
+    } else {
+        // The inner layers at their fractions of the outer size, then the shell.
+        w.layers.clear();
+        for (const LayerInputs& layer : inputs.sphere.layers)
+            w.layers.push_back({layer.m / p.medium, layer.k / p.medium, layer.fraction * p.x});
+        w.layers.push_back({p.m / p.medium, p.k / p.medium, p.x});
+        mie::LayeredInput in;
+        in.layers = w.layers;
+        in.angles = angleSpan;
+        in.normalization = inputs.normalization;
+        status = mie::computeLayered(in, w.workspace, w.result);
+    }
     if (!status.ok())
         return std::string(status.message());
     const mie::Result& r = w.result;
@@ -334,6 +350,9 @@ std::string describeInputs(const CurveInputs& inputs, PlotKind kind)
     if (v != VaryInput::Absorption)
         add("k=" + formatNumber(s.k));
     add("medium=" + formatNumber(s.medium));
+    for (std::size_t i = 0; i < s.layers.size(); ++i)
+        add("layer" + std::to_string(i + 1) + "=m" + formatNumber(s.layers[i].m) + "k" +
+            formatNumber(s.layers[i].k) + "f" + formatNumber(s.layers[i].fraction));
     if (inputs.distribution.enabled) {
         add("distribution=" + inputs.distribution.kind);
         for (const auto& [name, value] : inputs.distribution.parameters)
@@ -383,6 +402,13 @@ std::string describeDifference(const CurveInputs& kept, const CurveInputs& curre
         add("k " + formatNumber(a.k));
     if (a.medium != b.medium)
         add("medium " + formatNumber(a.medium));
+    if (a.layers != b.layers) {
+        if (a.layers.empty())
+            add("homogeneous");
+        for (const LayerInputs& layer : a.layers)
+            add("layer m " + formatNumber(layer.m) + ", k " + formatNumber(layer.k) + " to " +
+                formatNumber(layer.fraction) + " r");
+    }
     if (v != VaryInput::SizeParameter && a.size == SizeGiven::SizeParameter &&
         !kept.distribution.enabled && (a.x != b.x || b.size != a.size))
         add("x " + formatNumber(a.x));

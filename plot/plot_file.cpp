@@ -124,8 +124,31 @@ public:
     {
         const std::string path = "sphere";
         if (!object(value, path) ||
-            !onlyKeys(value, path, {"m", "k", "medium", "x", "radius", "wavelength", "unit"}))
+            !onlyKeys(value, path,
+                      {"m", "k", "medium", "x", "radius", "wavelength", "unit", "layers"}))
             return false;
+        if (const JsonValue* layers = value.find("layers")) {
+            if (!layers->isArray())
+                return refuse("sphere.layers", "must be a list of layers, not " +
+                                                   std::string(jsonTypeName(layers->type())));
+            s.layers.clear();
+            for (std::size_t i = 0; i < layers->items().size(); ++i) {
+                const JsonValue& item = layers->items()[i];
+                const std::string at = "sphere.layers[" + std::to_string(i) + "]";
+                LayerInputs layer;
+                if (!object(item, at) || !onlyKeys(item, at, {"m", "k", "fraction"}))
+                    return false;
+                if (item.find("fraction") == nullptr)
+                    return refuse(at + ".fraction",
+                                  "missing: the layer's outer radius as a fraction of the "
+                                  "sphere's");
+                if (!number(item, at, "m", layer.m, checkRealIndex) ||
+                    !number(item, at, "k", layer.k, checkAbsorption) ||
+                    !number(item, at, "fraction", layer.fraction))
+                    return false;
+                s.layers.push_back(layer);
+            }
+        }
         const bool hasX = value.find("x") != nullptr;
         const bool hasLengths =
             value.find("radius") != nullptr || value.find("wavelength") != nullptr;
@@ -245,7 +268,7 @@ public:
         return named<mie::PhaseNormalization>(
             object, "", "normalization", out,
             [](std::string_view n) { return mie::parsePhaseNormalization(n); },
-            "one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe");
+            "one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren, pi-x2-qext");
     }
 
     // The keys of one set of inputs, over what it holds already.
@@ -394,7 +417,9 @@ public:
     }
 };
 
-JsonValue sphereJson(const SphereInputs& s, const VaryRange& v)
+// A kept set says everything it holds, also what is empty, so that it never takes on the
+// current inputs' layers or distribution when read back.
+JsonValue sphereJson(const SphereInputs& s, const VaryRange& v, bool kept)
 {
     JsonValue o = JsonValue::object();
     o.set("m", JsonValue::number(s.m));
@@ -408,12 +433,23 @@ JsonValue sphereJson(const SphereInputs& s, const VaryRange& v)
         o.set("wavelength", JsonValue::number(s.wavelength));
     }
     o.set("unit", JsonValue::string(std::string(lengthUnitName(s.unit))));
+    if (!s.layers.empty() || kept) {
+        JsonValue layers = JsonValue::array();
+        for (const LayerInputs& layer : s.layers) {
+            JsonValue l = JsonValue::object();
+            l.set("m", JsonValue::number(layer.m));
+            l.set("k", JsonValue::number(layer.k));
+            l.set("fraction", JsonValue::number(layer.fraction));
+            layers.push(std::move(l));
+        }
+        o.set("layers", std::move(layers));
+    }
     return o;
 }
 
-JsonValue inputsJson(const CurveInputs& in, JsonValue o, PlotKind kind)
+JsonValue inputsJson(const CurveInputs& in, JsonValue o, PlotKind kind, bool kept)
 {
-    o.set("sphere", sphereJson(in.sphere, in.vary));
+    o.set("sphere", sphereJson(in.sphere, in.vary, kept));
     JsonValue v = JsonValue::object();
     v.set("input", JsonValue::string(std::string(varyInputName(in.vary.input))));
     v.set("from", JsonValue::number(in.vary.from));
@@ -429,6 +465,8 @@ JsonValue inputsJson(const CurveInputs& in, JsonValue o, PlotKind kind)
             d.set(name, JsonValue::number(value));
         d.set("tolerance", JsonValue::number(in.distribution.tolerance));
         o.set("distribution", std::move(d));
+    } else if (kept) {
+        o.set("distribution", JsonValue());
     }
     o.set("angles", JsonValue::string(in.angles));
     if (kind == PlotKind::Angular)
@@ -484,7 +522,7 @@ std::string plotFileText(const PlotSettings& s)
 {
     JsonValue root = JsonValue::object();
     root.set("version", JsonValue::number(PlotFileVersion));
-    root = inputsJson(s.inputs, std::move(root), s.kind);
+    root = inputsJson(s.inputs, std::move(root), s.kind, false);
     root.set("plot", JsonValue::string(s.kind == PlotKind::Angular ? "angular" : "efficiency"));
     root.set("quantities", namesJson(s.quantities));
     if (!s.right.empty())
@@ -499,7 +537,7 @@ std::string plotFileText(const PlotSettings& s)
     if (!s.kept.empty()) {
         JsonValue keep = JsonValue::array();
         for (const CurveInputs& k : s.kept)
-            keep.push(inputsJson(k, JsonValue::object(), s.kind));
+            keep.push(inputsJson(k, JsonValue::object(), s.kind, true));
         root.set("keep", std::move(keep));
     }
     return writeJson(root);

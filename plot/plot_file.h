@@ -13,7 +13,9 @@
 // Keys (every one but "version" may be left out, for its default):
 //   version        1
 //   sphere         m, k, medium; the size as "x" or as "radius" and "wavelength" (in vacuum)
-//                  in "unit" (nm, um, mm, cm, m; default um)
+//                  in "unit" (nm, um, mm, cm, m; default um); "layers", the layers inside
+//                  from the core outwards, each {"m", "k", "fraction"} with its outer radius
+//                  as a fraction of the sphere's (m and k are then the outer shell's)
 //   vary           input (x, radius, wavelength, m, k), from, to, points (2 to 100000),
 //                  spacing (linear, log), unit (of from and to for a radius or wavelength)
 //   distribution   kind (lognormal, lognormal-volume, gamma, modified-gamma, power-law), its
@@ -22,7 +24,8 @@
 //   quantities     the names plotted; right: those drawn against the right-hand y axis
 //   angles         as orvane-batch mie --angles: "0:180:0.5", "0,10,20" or a count
 //   x              in an angular plot, the value of the varying input shown
-//   normalization  of the phase function: one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe
+//   normalization  of the phase function: one, albedo, 4pi, qsca, qext, bohren-huffman,
+//                  wiscombe, bohren, pi-x2-qext (the table in orvane/mie/mie.h)
 //   axes           x, y, y2: scale (linear, log), min and max (both, or neither for a range
 //                  that holds the data)
 //   grid, polar    true or false

@@ -56,6 +56,17 @@ enum class SizeGiven
     RadiusAndWavelength,
 };
 
+// An inner layer of a layered sphere: its index m - ik and its outer radius as a fraction of
+// the sphere's (so that it scales as the size varies).
+struct LayerInputs
+{
+    double m = 1.5;
+    double k = 0.0;
+    double fraction = 0.5; // in (0, 1), increasing outwards
+
+    bool operator==(const LayerInputs&) const = default;
+};
+
 struct SphereInputs
 {
     double m = 1.33;     // real part of the sphere's index (relative to vacuum)
@@ -66,6 +77,9 @@ struct SphereInputs
     double radius = 1.0;      // in unit
     double wavelength = 0.55; // in vacuum, in unit
     LengthUnit unit = LengthUnit::Micrometre;
+    // The layers inside, from the core outwards; m and k above are the outermost shell's.
+    // Empty for a homogeneous sphere.
+    std::vector<LayerInputs> layers;
 };
 
 struct VaryRange

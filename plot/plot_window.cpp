@@ -101,6 +101,52 @@ bool parseParameters(const QString& text, std::vector<std::pair<std::string, dou
     return true;
 }
 
+// "m=1.75 k=0.44 fraction=0.5; m=1.4 fraction=0.8" -> two layers (k 0 when not given); an
+// empty text is a homogeneous sphere. False with why for anything else.
+bool parseLayers(const QString& text, std::vector<LayerInputs>& out, QString& why)
+{
+    out.clear();
+    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+        if (part.trimmed().isEmpty())
+            continue;
+        std::vector<std::pair<std::string, double>> values;
+        if (!parseParameters(part, values, why)) {
+            why = "give each layer as m=1.75 k=0.44 fraction=0.5, layers between semicolons";
+            return false;
+        }
+        LayerInputs layer;
+        bool hasFraction = false;
+        for (const auto& [name, value] : values) {
+            if (name == "m") {
+                layer.m = value;
+            } else if (name == "k") {
+                layer.k = value;
+            } else if (name == "fraction") {
+                layer.fraction = value;
+                hasFraction = true;
+            } else {
+                why = "a layer has m, k and fraction, not " + QString::fromStdString(name);
+                return false;
+            }
+        }
+        if (!hasFraction) {
+            why = "each layer needs its fraction of the radius, such as fraction=0.5";
+            return false;
+        }
+        out.push_back(layer);
+    }
+    return true;
+}
+
+QString layersText(const std::vector<LayerInputs>& layers)
+{
+    QStringList parts;
+    for (const LayerInputs& l : layers)
+        parts << "m=" + numberText(l.m) + " k=" + numberText(l.k) +
+                     " fraction=" + numberText(l.fraction);
+    return parts.join("; ");
+}
+
 QString parametersText(const std::vector<std::pair<std::string, double>>& parameters)
 {
     QStringList parts;
@@ -343,6 +389,11 @@ QWidget* PlotWindow::buildPanel()
     addField(sphere, "sphere.radius", "Radius", m_radius = new QLineEdit);
     addField(sphere, "sphere.wavelength", "Wavelength (vacuum)", m_wavelength = new QLineEdit);
     addField(sphere, "sphere.unit", "Length unit", m_unit = units());
+    addField(sphere, "sphere.layers", "Inner layers", m_layers = new QLineEdit);
+    m_layers->setPlaceholderText("none: a homogeneous sphere");
+    m_layers->setToolTip("the layers inside, from the core outwards: m=1.75 k=0.44 "
+                         "fraction=0.5; ... with each outer radius as a fraction of the "
+                         "sphere's; m and k above are then the outer shell's");
 
     QGroupBox* range = group("Along the x axis");
     addField(range, "vary.input", "Varies",
@@ -455,6 +506,7 @@ void PlotWindow::loadPanel(const PlotSettings& s)
     m_radius->setText(numberText(in.sphere.radius));
     m_wavelength->setText(numberText(in.sphere.wavelength));
     selectData(m_unit, static_cast<int>(in.sphere.unit));
+    m_layers->setText(layersText(in.sphere.layers));
     selectData(m_varyInput, static_cast<int>(in.vary.input));
     m_from->setText(numberText(in.vary.from));
     m_to->setText(numberText(in.vary.to));
@@ -577,6 +629,13 @@ bool PlotWindow::readPanel(PlotSettings& s)
     number(m_radius, "sphere.radius", in.sphere.radius, checkLength);
     number(m_wavelength, "sphere.wavelength", in.sphere.wavelength, checkLength);
     in.sphere.unit = static_cast<LengthUnit>(dataOf(m_unit));
+    {
+        QString why;
+        if (!parseLayers(m_layers->text(), in.sphere.layers, why))
+            reason("sphere.layers", why);
+        else
+            reason("sphere.layers", {});
+    }
     const auto varyCheck = [](VaryInput v) -> std::string (*)(double) {
         switch (v) {
         case VaryInput::SizeParameter:
@@ -716,6 +775,8 @@ void PlotWindow::inputsEdited()
             key = "vary.to";
         if (key == "right")
             key = "quantities";
+        if (key.startsWith("sphere.layers"))
+            key = "sphere.layers";
         const auto at = m_fields.find(key);
         if (at != m_fields.end() && at->second.widget->isEnabled()) {
             at->second.reason->setText(QString::fromStdString(problem.reason));

@@ -2,9 +2,11 @@
 # Installs what is missing, configures and builds.
 #   scripts/build.sh [--programs] [--sanitize] [--debug] [BUILD_DIR]
 # The default build directory is build/ (build-sanitize/ with --sanitize).
-# --programs installs only what the programs need and builds only orvane8a, orvane7p,
-# orvane-batch and orvane-plot; a new build directory is then configured without tests and
-# benchmarks (an existing one keeps its settings). Without it everything is built, tests and benchmarks too.
+# --programs installs only what the programs need and builds only the programs (orvane8a,
+# orvane7p, orvane-batch, orvane-plot) and what cmake --install and cpack take with them (manual pages, libraries, the Python module where
+# it is built: the target orvane_installable); a new build directory is then configured
+# without tests and benchmarks (an existing one keeps its settings). Without it everything is
+# built, tests and benchmarks too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -37,7 +39,7 @@ if [ "$programs" = 1 ]; then
     if [ "$new_directory" = 1 ]; then
         configure+=(-DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCHMARKS=OFF)
     fi
-    targets=(--target orvane8a orvane7p orvane-batch orvane-plot)
+    targets=(--target orvane_installable)
 else
     bash "$root/scripts/install-deps.sh" dev
     configure+=(-DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCHMARKS=ON)

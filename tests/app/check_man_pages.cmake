@@ -1,5 +1,5 @@
 # The manual pages render without a single warning, both through groff with every warning on
-# and through man -l as a user reads them, and they hold what the programs' --help says: the
+# and through man -l as a user reads them, fit in 80 columns, and they hold what the programs' --help says: the
 # options, and for a tool of several commands a section for each command it lists.
 #   cmake -DMAN_DIR=... -DPAGES="orvane8a;..." -DBATCH=path/orvane-batch -P check_man_pages.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/find_tools.cmake)
@@ -23,6 +23,20 @@ foreach(page ${PAGES})
     if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
         message(FATAL_ERROR "man -l on ${page}.1 (${status}):\n${warnings}")
     endif()
+    # Every line fits in 80 columns, as man shows the page on a terminal that wide (in ASCII,
+    # so that a character is a byte).
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C MANWIDTH=80 ${MAN} -l ${file}
+                    OUTPUT_VARIABLE ascii RESULT_VARIABLE status)
+    string(REPLACE ";" "," ascii "${ascii}")
+    string(REPLACE "\n" ";" ascii_lines "${ascii}")
+    set(number 0)
+    foreach(line IN LISTS ascii_lines)
+        math(EXPR number "${number} + 1")
+        string(LENGTH "${line}" width)
+        if(width GREATER 80)
+            message(FATAL_ERROR "${page}(1) line ${number} is ${width} columns wide:\n${line}")
+        endif()
+    endforeach()
     foreach(text "NAME" "SYNOPSIS" "DESCRIPTION" "SEE ALSO" "--version" "${page} - ")
         string(FIND "${shown}" "${text}" at)
         if(at EQUAL -1)

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -552,7 +553,7 @@ TEST(MieCommandLayers, HeadersThatNameLayersBadly)
     };
     // clang-format off
     const Row rows[] = {
-        {"no k",           "m1,x1,m2,k2,x2\n1,1,1,0,2\n", "layer 1 needs the columns m1,k1 and x1 or r1"},
+        {"no k",           "m1,x1,m2,k2,x2\n1,1,1,0,2\n", "layer 1 needs the columns m1,k1 (or index1 or an --index-table) and x1 or r1"},
         {"radius alone",   "m1,k1,r1\n1.5,0,1\n",         "the radius r1 needs a column wavelength"},
         {"repeated",       "m1,k1,x1,x1\n1.5,0,1,1\n",    "the column 'x1' more than once"},
     };
@@ -563,6 +564,131 @@ TEST(MieCommandLayers, HeadersThatNameLayersBadly)
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// A small index table in a file of the test's own.
+std::string writeTable(const std::string& name, const std::string& text)
+{
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+const char* const MadeUpTable = "# made up\n"
+                                "wavelength_um,n,k\n"
+                                "0.4,1.6,0.001\n"
+                                "0.5,1.58,0.002\n"
+                                "0.7,1.56,0.009\n";
+
+// --index-table gives each row the index at its wavelength, linear between the table's rows,
+// and --wavelengths repeats each row for every wavelength; the output begins with it.
+TEST(MieCommandTables, ScansAHomogeneousSphereThroughAnIndexTable)
+{
+    const std::string table = writeTable("scan_index.csv", MadeUpTable);
+    const Outcome result = run({"--index-table", table, "--wavelengths", "0.4:0.7:0.15",
+                                "--quantities", "qext", "--threads", "2"},
+                               "radius,medium\n0.5,1\n0.25,1.2\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 7u);
+    EXPECT_EQ(out[0], "wavelength,m,k,x,qext,error");
+    struct Row
+    {
+        double wavelength, m, k, radius, medium;
+    };
+    const Row rows[] = {{0.4, 1.6, 0.001, 0.5, 1.0},       {0.55, 1.575, 0.00375, 0.5, 1.0},
+                        {0.7, 1.56, 0.009, 0.5, 1.0},      {0.4, 1.6, 0.001, 0.25, 1.2},
+                        {0.55, 1.575, 0.00375, 0.25, 1.2}, {0.7, 1.56, 0.009, 0.25, 1.2}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> f = fieldsOf(out[i + 1]);
+        EXPECT_EQ(std::stod(f[0]), rows[i].wavelength);
+        EXPECT_NEAR(std::stod(f[1]), rows[i].m, 1e-15);
+        EXPECT_NEAR(std::stod(f[2]), rows[i].k, 1e-15);
+        mie::Input input;
+        input.m = std::stod(f[1]);
+        input.k = std::stod(f[2]);
+        input.x = 2.0 * 3.141592653589793 * rows[i].radius * rows[i].medium / rows[i].wavelength;
+        EXPECT_NEAR(std::stod(f[3]), input.x, 1e-15 * input.x);
+        input.x = std::stod(f[3]);
+        mie::Result expected;
+        ASSERT_TRUE(mie::compute(input, expected).ok());
+        EXPECT_EQ(std::stod(f[4]), expected.qExt);
+    }
+}
+
+TEST(MieCommandTables, NamedTablesPerLayerAndTheirRefusals)
+{
+    const std::string table = writeTable("layer_index.csv", MadeUpTable);
+    const std::string nm = writeTable("layer_index_nm.csv", "wavelength (nm),n,k\n"
+                                                            "300,1.4,0\n"
+                                                            "600,1.3,0\n");
+    const Outcome result = run(
+        {"--index-table", "core=" + table, "--index-table", "shell=" + nm, "--quantities", "qext"},
+        "r1,r2,index1,index2,wavelength\n"
+        "0.1,0.2,core,shell,0.45\n"
+        "0.1,0.2,core,glass,0.45\n"
+        "0.1,0.2,core,shell,0.65\n"
+        "0.1,0.2,core,shell,\n");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], "wavelength,m1,k1,x1,m2,k2,x2,qext,error");
+    // The second table's nanometres are converted from the first's micrometres.
+    const std::vector<std::string> first = fieldsOf(out[1]);
+    EXPECT_NEAR(std::stod(first[1]), 1.59, 1e-15);
+    EXPECT_NEAR(std::stod(first[4]), 1.35, 1e-15);
+    EXPECT_EQ(first.back(), "");
+    EXPECT_EQ(fieldsOf(out[2]).back(),
+              "unknown-table: layer 2: no index table is named 'glass' (--index-table glass=FILE)");
+    EXPECT_EQ(fieldsOf(out[3]).back(), "outside-table: layer 2: the wavelength 650 lies outside "
+                                       "the table's range 300 to 600 nm of '" +
+                                           nm + "'");
+    EXPECT_EQ(fieldsOf(out[4]).back(), "missing-field: the row has no value for 'wavelength'");
+}
+
+TEST(MieCommandTables, CommandLinesThatCannotWork)
+{
+    const std::string table = writeTable("usage_index.csv", MadeUpTable);
+    const std::string broken =
+        writeTable("broken_index.csv", "wavelength_um,n,k\n0.5,1.5,0\n0.5,1.6,0\n");
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* input;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"unreadable table",
+         {"--index-table", broken},
+         "radius,wavelength\n1,0.5\n",
+         "the index table '" + broken + "', line 3: the wavelength 0.5 repeats the one of line 2"},
+        {"no wavelength",
+         {"--index-table", table},
+         "x\n1\n",
+         "an index table needs the column wavelength or --wavelengths"},
+        {"scan of x",
+         {"--wavelengths", "0.5,0.6"},
+         "m,k,x\n1.5,0,1\n",
+         "--wavelengths changes nothing"},
+        {"bad scan", {"--wavelengths", "0.5:0.4:0.1"}, "radius\n1\n", "--wavelengths: give"},
+        {"two unnamed",
+         {"--index-table", table, "--index-table", table},
+         "radius\n1\n",
+         "only one table without a name"},
+        {"index without names",
+         {},
+         "index,x,wavelength\nglass,1,0.5\n",
+         "names tables given with --index-table NAME=FILE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string_view> args(row.args.begin(), row.args.end());
+        const Outcome result = run(args, row.input);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     }
 }
 

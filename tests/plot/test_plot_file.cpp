@@ -96,12 +96,14 @@ TEST(PlotFile, WritesWhatReadsBackTheSame)
     s.inputs.sphere.wavelength = 0.6328;
     s.inputs.sphere.k = 1.0 / 3.0;
     s.inputs.shown = 1000.0;
+    s.inputs.sphere.layers = {{2.0, 0.5, 0.25}, {1.6, 0.0, 0.75}};
     s.inputs.angles = "0:180:0.5";
     s.inputs.normalization = mie::PhaseNormalization::FourPi;
     s.y = {AxisScale::Log, std::make_pair(1e-3, 1e4)};
     s.polar = true;
     s.grid = false;
     CurveInputs kept = s.inputs;
+    kept.sphere.layers.clear();
     kept.distribution.enabled = true;
     kept.vary = {VaryInput::Wavelength, 400.0, 800.0, 50, Spacing::Linear, LengthUnit::Nanometre};
     kept.shown = 600.0;
@@ -118,6 +120,22 @@ TEST(PlotFile, WritesWhatReadsBackTheSame)
     EXPECT_TRUE(back.settings.kept[0].distribution.enabled);
     EXPECT_EQ(back.settings.kept[0].distribution.parameters, kept.distribution.parameters);
     EXPECT_EQ(back.settings.y.range, s.y.range);
+    EXPECT_EQ(back.settings.inputs.sphere.layers, s.inputs.sphere.layers);
+    EXPECT_TRUE(back.settings.kept[0].sphere.layers.empty());
+
+    // A kept layered sphere stays one sphere, and layered, beside a distribution's curves.
+    PlotSettings d;
+    d.inputs.distribution.enabled = true;
+    d.inputs.vary = {VaryInput::Wavelength, 0.4, 0.8, 5};
+    CurveInputs plain;
+    plain.vary = d.inputs.vary;
+    plain.sphere.size = SizeGiven::RadiusAndWavelength;
+    plain.sphere.layers = {{1.6, 0.0, 0.5}};
+    d.kept.push_back(plain);
+    const PlotFileParse again = parsePlotFile(plotFileText(d));
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_FALSE(again.settings.kept[0].distribution.enabled);
+    EXPECT_EQ(again.settings.kept[0].sphere.layers, plain.sphere.layers);
 }
 
 TEST(PlotFile, RefusesWithTheKeyAndTheReason)
@@ -181,6 +199,14 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         {"keep unknown", R"({"version": 1, "keep": [{"plot": "angular"}]})",
          "keep[0].plot: unknown key"},
         {"grid", R"({"version": 1, "grid": 1})", "grid: must be true or false, not a number"},
+        {"layer without fraction", R"({"version": 1, "sphere": {"layers": [{"m": 1.5}]}})",
+         "sphere.layers[0].fraction: missing: the layer's outer radius as a fraction of the sphere's"},
+        {"layers out of order", R"({"version": 1, "sphere": {"layers": [{"m": 1.5, "fraction": 0.6}, {"m": 2, "fraction": 0.5}]}})",
+         "sphere.layers[1].fraction: each layer's fraction must lie above the one inside it and below 1"},
+        {"layer k", R"({"version": 1, "sphere": {"layers": [{"k": -1, "fraction": 0.5}]}})",
+         "sphere.layers[0].k: k must be 0 or above"},
+        {"layered distribution", R"({"version": 1, "sphere": {"layers": [{"fraction": 0.5}]}, "vary": {"input": "k", "from": 0, "to": 1}, "distribution": {"kind": "lognormal", "rg": 0.5, "sigma": 1.5}})",
+         "sphere.layers: a size distribution is of homogeneous spheres only"},
         {"syntax", "{\"version\": 1,\n  \"plot\": efficiency}", "line 2, column 11: a value is expected"},
     };
     // clang-format on

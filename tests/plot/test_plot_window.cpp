@@ -124,6 +124,10 @@ TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
         {"empty", "sphere.k", "", "a number is needed"},
         {"points", "vary.points", "1", "the number of points is a whole number from 2 to 100000"},
         {"backwards range", "vary.to", "0.5", "the range must end above its start"},
+        {"a layer without its fraction", "sphere.layers", "m=1.75 k=0.44",
+         "each layer needs its fraction of the radius, such as fraction=0.5"},
+        {"layers out of order", "sphere.layers", "m=2 fraction=0.7; m=1.5 fraction=0.6",
+         "each layer's fraction must lie above the one inside it and below 1"},
         {"half an axis range", "axes.y.min", "0.1",
          "the other end is missing: give both, or neither"},
     };
@@ -145,6 +149,18 @@ TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
     waitDrawn();
     EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.5);
     EXPECT_NE(m_window->data().curves[0].y, before);
+    // A coated sphere, and back.
+    type("sphere.layers", "m=1.75 k=0.44 fraction=0.5");
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.layers,
+              (std::vector<LayerInputs>{{1.75, 0.44, 0.5}}));
+    type("sphere.layers", "");
+    waitDrawn();
+    EXPECT_TRUE(m_window->settings().inputs.sphere.layers.empty());
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.5);
     // Ctrl+Z takes the last input change back.
     QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
     waitDrawn();
@@ -323,10 +339,8 @@ TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)
     type("vary.points", "5");
     box->setChecked(true);
     waitDrawn();
-    type("distribution.tolerance", "1e-9");
-    type("distribution", "rg=3 sigma=1.8");
-    waitDrawn();
-    type("vary.points", "5000");
+    // Many sizes of the distribution: long enough to watch and cancel.
+    type("vary.points", "100000");
     ASSERT_TRUE(m_window->worker()->busy()) << m_window->message().toStdString();
     auto* cancel = m_window->findChild<QPushButton*>("cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible(); }, 5000));
@@ -335,7 +349,7 @@ TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)
     EXPECT_FALSE(m_window->worker()->busy());
     EXPECT_TRUE(m_window->message().contains("cancelled"));
     // A newer change wins over a running computation.
-    type("vary.points", "4000");
+    type("vary.points", "90000");
     type("vary.points", "3");
     waitDrawn();
     EXPECT_EQ(m_window->data().curves[0].x.size(), 3u);
