@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A water droplet of size parameter 100 (m = 1.33 - 0.00001i) and its scattering at a few
 // angles, computed with the installed library. Ends with status 1 when the extinction differs
 // from the published value (H. Du, Appl. Opt. 43, 1951 (2004), Table 1: Qext = 2.101321).

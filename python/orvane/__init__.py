@@ -11,6 +11,8 @@ Functions and modules:
                                       every core (the extended-results library)
     mie_layered(m, x, k=0, ...)       the same for spheres of concentric layers (a core in a
                                       shell, ...), the layers along the last axis
+    IndexTable(file)                  a refractive index against the wavelength from a table, for
+                                      wavelength scans: table(wavelengths) is the index m - ik
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
@@ -32,6 +34,8 @@ x = 2 pi r n_medium / wavelength, the wavelength in vacuum, from 1e-8 to 1e6, an
 ask only for those you need. The guide docs/python.md of the source tree gives six examples.
 """
 
+import warnings as _warnings
+
 import numpy as _np
 
 from . import _core
@@ -41,12 +45,14 @@ from ._inputs import broadcast_shape as _broadcast_shape
 from ._inputs import flat as _flat
 from ._inputs import index_parts as _index_parts
 from ._inputs import real_array as _doubles
+from ._inputs import too_large as _too_large
 from ._inputs import whole_number as _whole
+from ._index_table import IndexTable
 from ._layered import MAX_LAYERS, mie_layered
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "IndexTable", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -293,14 +299,10 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
             threads,
         )
     except MemoryError:
-        count = int(_np.prod(shape, dtype=_np.float64))
         angle_count = 0 if angles is None else angles.shape[-1]
-        size = count * _bytes_per_sphere(quantities, angle_count, moments)
-        raise MemoryError(
-            f"the result ({', '.join(quantities)} of {count} spheres"
-            f"{f' at {angle_count} angles' if angle_count else ''}) needs {size / 1e9:.3g} GB, "
-            f"more than can be had: ask for fewer quantities or angles, or compute the "
-            f"spheres in parts (orvane.dask.mie computes a table block by block)") from None
+        what = ", ".join(quantities) + (f" at {angle_count} angles" if angle_count else "")
+        raise _too_large(shape, what, _bytes_per_sphere(quantities, angle_count,
+                                                         moments)) from None
     if scalar_angle:
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
     if mask is not None:
@@ -311,9 +313,23 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
     return Result({n: v[()] for n, v in values.items()})
 
 
+class IntegrationWarning(UserWarning):
+    """Warned by mie_distribution when an average did not reach its tolerance within its
+    budget of sizes: the result holds what was reached, and its error (an estimate that bounds
+    the true error) says how far that is.
+
+    >>> import warnings, orvane
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     r = orvane.mie_distribution("lognormal", 0.55, 1.333, rg=5, sigma=1.5, max_sizes=300)
+    >>> caught[0].category.__name__, r.converged, bool(r.error > 1e-6)
+    ('IntegrationWarning', False, True)
+    """
+
+
 def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None,
                      normalization="one", cosines=False, moments=0, tolerance=1e-6,
-                     max_sizes=100000, radii=None, weights=None, **parameters):
+                     max_sizes=100000, radii=None, weights=None, threads=None, **parameters):
     """The mean scattering per particle of spheres whose radii follow a size distribution.
 
     Arguments:
@@ -331,20 +347,30 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
                        with k >= 0, as for mie); medium that of the medium around them
                        (real)
         angles, cosines, normalization, moments   as for mie, for the mean phase function
-        tolerance      the relative error sought on cext, csca and g
-        max_sizes      the most single-sphere computations to spend
+        tolerance      the relative error sought on cext, csca, g and the phase function at
+                       every angle
+        max_sizes      the most single-sphere computations to spend on each distribution
+        threads        None for every core, or how many threads to use
 
-    Returns a Result of numbers (and numpy arrays for the per-angle quantities and moments):
+    wavelength, m, k, medium and the distribution's own parameters broadcast against each other
+    as numpy arrays do: one distribution for every element, all of them on every core. Ctrl-C
+    stops the computation within a fraction of a second (KeyboardInterrupt).
+
+    Returns a Result of numbers for scalar parameters, otherwise of arrays of their broadcast
+    shape (the per-angle quantities and the moments with one more axis):
         cext csca cabs cback cpr   mean cross-sections per particle (square of the radius unit)
         area                       mean geometric cross-section pi <r^2>
         qext qsca qabs qback qpr   bulk efficiencies: the cross-sections over area
         g albedo                   asymmetry parameter, single-scattering albedo
         reff veff rmin rmax        effective radius and variance of the range integrated
         sizes evaluations          sizes averaged, and every sphere computed
-        error converged            the estimated relative error, and whether it met tolerance
+        error converged            the estimated relative error (which bounds the true one), and
+                                   whether it met tolerance; a result that did not is warned
+                                   of with IntegrationWarning
         cosines s11 s12 s33 s34 pol phase   per angle (with angles): the mean Mueller elements
                                    (k^2 times the mean differential cross-sections), -s12/s11,
                                    the phase function in the chosen normalisation
+        phase_error                per angle: the estimated relative error of the phase function
         moments                    Legendre moments of the mean phase function
 
     Refused parameters raise ValueError with the reason.
@@ -365,18 +391,46 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
     if distribution == "table" and radii is None:
         raise ValueError("the table distribution needs radii and weights")
     m, k = _index_parts(m, k)
+    names = [str(n) for n in parameters]
+    own = [_doubles(v, n) for n, v in zip(names, parameters.values())]
+    wavelength, medium = _doubles(wavelength, "wavelength"), _doubles(medium, "medium")
+    shape = _broadcast_shape([("wavelength", wavelength.shape), ("m", m.shape), ("k", k.shape),
+                              ("medium", medium.shape)] + [(n, a.shape) for n, a in zip(names, own)])
+
+    def flat(a):
+        return _np.ascontiguousarray(_np.broadcast_to(a, shape), dtype=_np.float64).ravel()
+
+    count = int(_np.prod(shape, dtype=_np.int64))
+    table = (_np.stack([flat(a) for a in own], axis=-1) if own
+             else _np.zeros((count, 0), dtype=_np.float64))
     values = _core.mie_distribution(
-        str(distribution),
-        [(str(n), float(v)) for n, v in parameters.items()],
+        str(distribution), names, table,
         [] if radii is None else _doubles(radii, "radii").ravel().tolist(),
         [] if weights is None else _doubles(weights, "weights").ravel().tolist(),
-        float(wavelength), float(m), float(k), float(medium),
+        flat(wavelength), flat(m), flat(k), flat(medium), list(shape),
         [] if angles is None else _doubles(angles, "angles").ravel().tolist(),
         _boolean(cosines, "cosines"), str(normalization),
         _whole(moments, "moments", 0, MAX_MOMENTS), float(tolerance),
-        _whole(max_sizes, "max_sizes", 30, 2**31 - 1, integral_float=True),
+        _whole(max_sizes, "max_sizes", 30, 2**31 - 1, integral_float=True), threads,
     )
-    return Result(values)
+    out = {}
+    for name, value in values.items():
+        if name != "cosines":
+            value = value.reshape(shape + value.shape[1:])
+            if name in ("sizes", "evaluations"):
+                value = value.astype(_np.int64)
+            if value.ndim == 0:
+                value = value.item()
+        out[name] = value
+    missed = ~_np.asarray(out["converged"])
+    if missed.any():
+        worst = float(_np.max(_np.asarray(out["error"])[missed]))
+        where = "" if shape == () else f" in {int(missed.sum())} of {count} elements"
+        _warnings.warn(IntegrationWarning(
+            f"the size distribution did not reach the tolerance {float(tolerance):g} within "
+            f"max_sizes = {max_sizes}{where}: its estimated relative error is up to {worst:.3g} "
+            f"(see error and converged)"), stacklevel=2)
+    return Result(out)
 
 
 def even_angle_grid(count):

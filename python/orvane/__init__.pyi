@@ -4,10 +4,11 @@ import numpy as np
 import numpy.typing as npt
 
 from . import classic as classic
+from ._index_table import IndexTable as IndexTable
 from ._result import Result as Result
 
 __version__: str
-__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "IndexTable", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -66,13 +67,16 @@ def mie_layered(
     radius: Optional[_Reals] = ...,
     wavelength: Optional[_Reals] = ...,
     medium: Optional[_Reals] = ...,
+    layers_first: bool = ...,
 ) -> Result: ...
+class IntegrationWarning(UserWarning): ...
+
 def mie_distribution(
     distribution: str,
-    wavelength: float,
-    m: Union[float, complex],
-    k: float = ...,
-    medium: float = ...,
+    wavelength: _Reals,
+    m: _Index,
+    k: _Reals = ...,
+    medium: _Reals = ...,
     angles: Optional[_Reals] = ...,
     normalization: Union[_Normalization, str] = ...,
     cosines: bool = ...,
@@ -81,7 +85,8 @@ def mie_distribution(
     max_sizes: Union[int, float] = ...,
     radii: Optional[_Reals] = ...,
     weights: Optional[_Reals] = ...,
-    **parameters: float,
+    threads: Optional[int] = ...,
+    **parameters: _Reals,
 ) -> Result: ...
 def even_angle_grid(count: int) -> npt.NDArray[np.float64]: ...
 def verify(file: Optional[TextIO] = ...) -> bool: ...

@@ -1,5 +1,11 @@
 """orvane.mie_distribution: the mean of single spheres over a size distribution."""
 
+import os
+import signal
+import threading
+import time
+import warnings
+
 import numpy as np
 import pytest
 
@@ -111,3 +117,50 @@ def test_a_budget_written_as_a_float_is_taken():
     r = orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.5, sigma=1.5, max_sizes=1e5)
     assert r == orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.5, sigma=1.5,
                                         max_sizes=100000)
+
+
+def test_parameters_broadcast_like_mie_and_each_element_is_its_own_distribution():
+    rg = np.array([0.3, 0.5, 0.8])
+    wavelength = np.array([[0.45], [0.55]])
+    angles = [0.0, 90.0, 180.0]
+    r = orvane.mie_distribution("lognormal", wavelength, 1.33, k=[0.0, 0.001, 0.01], rg=rg,
+                                sigma=1.5, angles=angles, moments=3, tolerance=1e-5)
+    assert r.qext.shape == (2, 3) and r.converged.shape == (2, 3) and r.sizes.dtype == np.int64
+    assert r.phase.shape == (2, 3, 3) and r.moments.shape == (2, 3, 3) and r.cosines.shape == (3,)
+    for i in range(2):
+        for j in range(3):
+            one = orvane.mie_distribution("lognormal", float(wavelength[i, 0]), 1.33,
+                                          k=[0.0, 0.001, 0.01][j], rg=float(rg[j]), sigma=1.5,
+                                          angles=angles, moments=3, tolerance=1e-5)
+            assert r.qext[i, j] == one.qext and r.sizes[i, j] == one.sizes
+            assert np.array_equal(r.phase[i, j], one.phase)
+            assert np.array_equal(r.moments[i, j], one.moments)
+    with pytest.raises(ValueError, match=r"^element \[0, 2\]: the geometric mean radius"):
+        orvane.mie_distribution("lognormal", wavelength, 1.33, rg=[0.3, 0.5, -1.0], sigma=1.5)
+
+
+def test_a_result_short_of_its_tolerance_is_warned_of_and_a_converged_one_is_not():
+    with pytest.warns(orvane.IntegrationWarning, match=r"did not reach the tolerance 0.0001 "
+                      r"within max_sizes = 300 in 1 of 2 elements"):
+        r = orvane.mie_distribution("lognormal", 0.55, 1.333, rg=[0.05, 5.0], sigma=1.5,
+                                    max_sizes=300, tolerance=1e-4)
+    assert r.converged.tolist() == [True, False] and r.error[1] > 1e-4
+    assert issubclass(orvane.IntegrationWarning, Warning)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert orvane.mie_distribution("lognormal", 0.55, 1.333, rg=0.5, sigma=1.5).converged
+
+
+def test_ctrl_c_stops_a_long_distribution_within_a_second():
+    # Droplets at 1e-9 with 181 angles and a budget of ten million sizes: minutes of work.
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            orvane.mie_distribution("lognormal", 0.55, 1.333, rg=20.0, sigma=1.5,
+                                    angles=orvane.even_angle_grid(181), tolerance=1e-9,
+                                    max_sizes=10_000_000)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - started < 1.3
