@@ -4,9 +4,8 @@
 #         -P EmbedTable.cmake
 # The source defines std::span<const std::string_view> orvane::verify::FUNCTION(), one entry per
 # line of INPUT without its line end (CR LF or LF), as raw string literals (a literal per line
-# keeps each far below the length a compiler must accept), each with the suffix sv, which gives
-# its length without a count at compile time (clang's limit on constexpr steps stops a count of
-# the whole table).
+# keeps each far below the length a compiler must accept), each with the sv suffix: a table of
+# a megabyte would take clang's constant evaluation past its step limit to count them.
 foreach(variable INPUT OUTPUT FUNCTION HEADER)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "EmbedTable.cmake: ${variable} is not set")
@@ -25,6 +24,8 @@ file(WRITE "${OUTPUT}"
     "#include \"${HEADER}\"\n\n"
     "namespace orvane::verify {\n\n"
     "std::span<const std::string_view> ${FUNCTION}()\n{\n"
+    "    // The sv suffix gives each literal's length as the compiler knows it, so that no\n"
+    "    // constant evaluation counts the characters (a large table exceeds clang's step limit).\n"
     "    using namespace std::string_view_literals;\n"
     "    static constexpr std::string_view Lines[] = {\n"
     "    R\"orvane_line(${lines})orvane_line\"sv,\n"
