@@ -13,6 +13,7 @@
 #include "plot/plot_chart.h"
 #include "plot/plot_compute.h"
 #include "plot/plot_export.h"
+#include "plot/plot_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,10 +64,9 @@ QApplication& application()
 
 PlotData manyPoints(int count)
 {
-    PlotData data;
-    data.xTitle = "x";
+    PlotData data{PlotKind::Efficiency, std::string("x"), {}, {}};
     Curve c;
-    c.legend = "Qext";
+    c.legend = std::string("Qext");
     for (int i = 0; i < count; ++i) {
         const double x = 1.0 + 399.0 * i / (count - 1);
         c.x.push_back(x);
@@ -76,7 +76,32 @@ PlotData manyPoints(int count)
     return data;
 }
 
-// A chart of 100,000 points drawn again after its x range moved by a tenth, at 1200 x 800.
+// The window's view of 100,000 points drawn again after a pan, at 1200 x 800: the view gives the
+// series the points its width needs.
+void BM_PanAndRedraw100000PointsInTheView(benchmark::State& state)
+{
+    application();
+    const PlotData data = manyPoints(100000);
+    const PlotSettings settings;
+    PlotView view;
+    view.resize(1200, 800);
+    view.showChart(makeChart(data, settings), data);
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    auto* axis = qobject_cast<QValueAxis*>(view.chart()->axes(Qt::Horizontal).first());
+    const double min = axis->min();
+    const double max = axis->max();
+    int step = 0;
+    for (auto _ : state) {
+        const double shift = (max - min) * 0.1 * (step++ % 5);
+        axis->setRange(min + shift, max - (max - min) * 0.3 + shift);
+        image.fill(Qt::white);
+        static_cast<QWidget&>(view).render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_PanAndRedraw100000PointsInTheView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same chart drawn from every point, as an export draws it (compare the two as a ratio).
 void BM_Redraw100000Points(benchmark::State& state)
 {
     application();

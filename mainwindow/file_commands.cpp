@@ -116,9 +116,9 @@ bool MainWindow::WriteResults()
         if (m_results.targetDamaged())
             text += "\n" + m_fileName + " was written in place and is damaged: it holds part of " +
                     "the results, not its old content.";
-        text += m_results.changedElsewhere()
-                    ? "\nThe results since the last save are not kept: another program wrote "
-                      "over them."
+        text += m_results.lostToAnotherProgram()
+                    ? "\nThe results since the last save are lost: another program wrote over "
+                      "them. The results file starts afresh for the next runs."
                     : "\nThey are kept for the next save.";
         m_window->messageBox(text, SaveFailedCaption, MessageStyle::OkExclamation);
         return false;

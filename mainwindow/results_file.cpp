@@ -126,10 +126,37 @@ bool ResultsFile::writeLine(std::string_view text)
     return m_pending.size() < FlushSize || flush();
 }
 
+bool ResultsFile::keepsItsOwnContent()
+{
+    const long long onDisk = m_file.size();
+    if (onDisk < 0 || static_cast<std::uint64_t>(onDisk) == m_diskBytes)
+        return true;
+    m_changedElsewhere = true;
+    m_changedNote = m_path.string() + " was changed by another program: it held " +
+                    std::to_string(onDisk) + " bytes, not the " + std::to_string(m_diskBytes) +
+                    " bytes of the results";
+    // What the other program wrote stays under its own name; this program's name goes, and the
+    // lines that follow go to a new file, so that they are not written into that content.
+    std::string pending = std::move(m_pending);
+    const std::uint64_t pendingLines = m_pendingLines;
+    const fs::path directory = m_path.has_parent_path() ? m_path.parent_path() : fs::path(".");
+    removeIfSameFile(m_path, m_file);
+    m_file.close();
+    const fs::path recovered = m_recovered;
+    open(directory);
+    m_recovered = recovered;
+    m_pending = std::move(pending);
+    m_pendingLines = pendingLines;
+    m_size = m_pending.size();
+    return false;
+}
+
 bool ResultsFile::flush()
 {
     if (m_pending.empty())
         return !m_incomplete;
+    if (m_file.isOpen() && !m_incomplete)
+        keepsItsOwnContent();
     if (!m_file.isOpen() || m_incomplete) {
         m_pending.clear();
         m_pendingLines = 0;
@@ -172,18 +199,22 @@ bool ResultsFile::copyTo(const fs::path& target)
         return false;
     }
     m_targetDamaged = false;
+    m_lostToAnotherProgram = false;
     if (!m_incomplete && !flush())
         return false;
     // Another program may have written into the file (through a second name made since): what
-    // it holds now is not the results, and nothing says they are kept.
-    if (const long long onDisk = m_file.size();
-        onDisk >= 0 && static_cast<std::uint64_t>(onDisk) != m_diskBytes) {
-        m_changedElsewhere = true;
-        m_error = m_path.string() + " was changed by another program: it holds " +
-                  std::to_string(onDisk) + " bytes, not the " + std::to_string(m_diskBytes) +
-                  " bytes of the results";
+    // it holds is not the results, which are lost; the save says so once, and the file has
+    // started afresh for what follows.
+    if (!m_incomplete)
+        keepsItsOwnContent();
+    if (m_changedElsewhere) {
+        m_changedElsewhere = false;
+        m_lostToAnotherProgram = true;
+        m_error = m_changedNote;
         return false;
     }
+    if (!m_file.isOpen())
+        return false;
     FileReplacement replacement(target);
     if (!replacement.ok() || !replacement.reserve(m_diskBytes)) {
         m_error = replacement.error();

@@ -77,9 +77,11 @@ public:
     // The whole lines the file holds on disk: with incomplete(), the lines before the first lost
     // one.
     std::uint64_t linesOnDisk() const { return m_diskLines; }
-    // Whether the results file no longer holds what this program wrote: another program wrote
-    // into it (the results are not kept, whatever a later save does).
-    bool changedElsewhere() const { return m_changedElsewhere; }
+    // Whether the last copyTo() failed because another program had written into the file
+    // (through a second name made for it): the results it held are lost. The file then started
+    // afresh (its own name dropped, the other name keeping what was written there), so the
+    // results that follow are kept and saved as ever.
+    bool lostToAnotherProgram() const { return m_lostToAnotherProgram; }
     // Whether the last copyTo() failed after it had begun to write the target in place, so that
     // the target holds neither its old content nor the results.
     bool targetDamaged() const { return m_targetDamaged; }
@@ -95,6 +97,9 @@ private:
     bool fail(std::string_view what, int code);
     // Moves the leftover content of the open file at m_path aside; false when it cannot be.
     bool moveLeftoverAside(std::int64_t written, const OpenFile& leftover);
+    // Whether the file still has the size of what this program wrote; when not, notes it and
+    // starts afresh in a new file (lostToAnotherProgram() at the next copyTo()).
+    bool keepsItsOwnContent();
 
     // Collected lines are written once this many bytes wait.
     static constexpr std::size_t FlushSize = 64 * 1024;
@@ -109,7 +114,9 @@ private:
     std::uint64_t m_diskBytes = 0; // whole lines on disk
     std::uint64_t m_diskLines = 0;
     bool m_incomplete = false;
-    bool m_changedElsewhere = false;
+    bool m_changedElsewhere = false; // noted, not yet reported by copyTo()
+    std::string m_changedNote;
+    bool m_lostToAnotherProgram = false;
     bool m_targetDamaged = false;
 };
 

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <thread>
 
+#include "orvane/mie/layered.h"
+
 namespace orvane::mie {
 
 void DistributionResult::clear() noexcept { *this = DistributionResult{}; }
@@ -84,7 +86,27 @@ public:
             return {};
         Input input = m_sphere;
         input.x = m_waveNumber * std::exp(u);
-        const Status status = compute(input, workspace, sphere);
+        Status status;
+        if (m_input.innerLayers.empty()) {
+            status = compute(input, workspace, sphere);
+        } else {
+            // The layers scale with the radius: each inner one at its fraction of x.
+            std::array<Layer, MaxLayerCount> layers{};
+            const std::size_t inner = m_input.innerLayers.size();
+            for (std::size_t l = 0; l < inner; ++l) {
+                const DistributionLayer& d = m_input.innerLayers[l];
+                layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex,
+                             d.fraction * input.x};
+            }
+            layers[inner] = {input.m, input.k, input.x};
+            LayeredInput layered;
+            layered.layers = std::span<const Layer>(layers.data(), inner + 1);
+            layered.angles = input.angles;
+            layered.angleUnit = input.angleUnit;
+            layered.normalization = input.normalization;
+            layered.momentCount = input.momentCount;
+            status = computeLayered(layered, workspace, sphere);
+        }
         if (!status.ok())
             return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
                    ", x = " + sixDigits(input.x) + ")";
@@ -153,6 +175,7 @@ public:
             m_body = &body;
             m_count = count;
             m_next = 0;
+            m_failed = false;
             m_busy = static_cast<int>(m_helpers.size());
             m_error = nullptr;
             ++m_generation;
@@ -198,19 +221,16 @@ private:
     void work(int worker)
     {
         for (;;) {
-            std::size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_next >= m_count || m_error)
-                    return;
-                i = m_next++;
-            }
+            const std::size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_count || m_failed.load(std::memory_order_relaxed))
+                return;
             try {
                 (*m_body)(i, worker);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 if (!m_error)
                     m_error = std::current_exception();
+                m_failed = true;
             }
         }
     }
@@ -220,7 +240,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     const std::function<void(std::size_t, int)>* m_body = nullptr;
-    std::size_t m_count = 0, m_next = 0;
+    std::size_t m_count = 0;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_failed{false};
     int m_busy = 0;
     long long m_generation = 0;
     bool m_stop = false;
@@ -258,15 +280,18 @@ private:
         return std::isfinite(r0) && r0 > 0.0 ? r0 : 0.0;
     }
     std::string integrationRange(Range& range) const;
-    std::string evaluate(const std::vector<double>& nodes, std::vector<double>& values);
+    std::string evaluate(const std::vector<double>& nodes,
+                         const std::function<void(std::size_t, const double*)>& take);
     std::string refineRound(bool& refined);
-    void estimates(std::vector<double>& sum, std::vector<double>& error) const;
+    void estimates(std::vector<double>& sum, std::vector<double>& error, std::size_t count) const;
+    // The quantities the tolerance controls, which come first: the scalars and S11 per angle.
+    std::size_t controlled() const { return ScalarCount + m_input.angles.size(); }
     double tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const;
     double shareOf(const Segment& s, const std::vector<double>& allowed, double g,
                    std::vector<double>& scratch) const;
     double relativeError(const std::vector<double>& sum, const std::vector<double>& error,
                          std::vector<double>* phaseError) const;
-    void segmentRule(const Segment& s, double* rule, double* error) const;
+    void segmentRule(const Segment& s, double* rule, double* error, std::size_t count) const;
 
     const SizeDistribution& m_distribution;
     const DistributionInput& m_input;
@@ -366,39 +391,48 @@ std::string Integrator::integrationRange(Range& range) const
     return {};
 }
 
-// The values at every node of nodes (ln r), count() of them each, on every thread.
-std::string Integrator::evaluate(const std::vector<double>& nodes, std::vector<double>& values)
+// The values at every node of nodes (ln r), count() of them each, computed on every thread a
+// chunk of nodes at a time (a few megabytes of values, whatever the number of angles) and handed
+// to take(index, values) in the order of the nodes.
+std::string Integrator::evaluate(const std::vector<double>& nodes,
+                                 const std::function<void(std::size_t, const double*)>& take)
 {
-    values.resize(nodes.size() * m_q);
-    std::vector<std::string> errors(nodes.size());
+    const std::size_t chunk = std::clamp<std::size_t>((std::size_t{1} << 20) / m_q, 256, 4096);
+    std::vector<double> values;
+    std::vector<std::string> errors;
     const std::atomic<bool>* cancel = m_input.cancel;
-    bool stopped = false;
-    std::mutex stopLock;
-    m_pool.run(nodes.size(), [&](std::size_t i, int worker) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-            const std::lock_guard<std::mutex> lock(stopLock);
-            stopped = true;
-            return;
-        }
-        const auto w = static_cast<std::size_t>(worker);
-        const double u = nodes[i];
-        errors[i] = m_sphere(u, m_distribution.densityPerLogRadius(u), m_workspaces[w],
-                             m_results[w], values.data() + i * m_q);
-    });
-    m_evaluations += static_cast<long long>(nodes.size());
-    if (stopped) {
-        m_interrupted = true;
-        return "interrupted";
-    }
-    for (const std::string& e : errors)
-        if (!e.empty())
-            return e;
-    if (m_cosines.empty() && !m_input.angles.empty())
-        for (const Result& r : m_results)
-            if (r.cosines.size() == m_input.angles.size()) {
-                m_cosines = r.cosines;
-                break;
+    for (std::size_t first = 0; first < nodes.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, nodes.size() - first);
+        values.resize(count * m_q);
+        errors.assign(count, std::string());
+        std::atomic<bool> stopped{false};
+        m_pool.run(count, [&](std::size_t i, int worker) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
             }
+            const auto w = static_cast<std::size_t>(worker);
+            const double u = nodes[first + i];
+            errors[i] = m_sphere(u, m_distribution.densityPerLogRadius(u), m_workspaces[w],
+                                 m_results[w], values.data() + i * m_q);
+        });
+        m_evaluations += static_cast<long long>(count);
+        if (stopped) {
+            m_interrupted = true;
+            return "interrupted";
+        }
+        for (const std::string& e : errors)
+            if (!e.empty())
+                return e;
+        if (m_cosines.empty() && !m_input.angles.empty())
+            for (const Result& r : m_results)
+                if (r.cosines.size() == m_input.angles.size()) {
+                    m_cosines = r.cosines;
+                    break;
+                }
+        for (std::size_t i = 0; i < count; ++i)
+            take(first + i, values.data() + i * m_q);
+    }
     return {};
 }
 
@@ -406,13 +440,13 @@ std::string Integrator::evaluate(const std::vector<double>& nodes, std::vector<d
 // extrapolated with that of twice its step (Romberg's next column), and the difference of the
 // two Simpson rules, which bounds the error of the finer one (a sixteenth of it where the
 // integrand is smooth) and so of the extrapolation.
-void Integrator::segmentRule(const Segment& s, double* rule, double* error) const
+void Integrator::segmentRule(const Segment& s, double* rule, double* error, std::size_t count) const
 {
     const double h = (s.b - s.a) / std::ldexp(1.0, s.level);
     const double* sigma = m_state.data() + s.state;
     const double* t2 = sigma + m_q; // step 2h
     const double* t4 = t2 + m_q;    // step 4h
-    for (std::size_t q = 0; q < m_q; ++q) {
+    for (std::size_t q = 0; q < count; ++q) {
         const double t = h * sigma[q];
         const double fine = (4.0 * t - t2[q]) / 3.0;
         const double coarse = (4.0 * t2[q] - t4[q]) / 3.0;
@@ -421,14 +455,17 @@ void Integrator::segmentRule(const Segment& s, double* rule, double* error) cons
     }
 }
 
-void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error) const
+// The sums and errors of the quantities below count (those the tolerance controls come first:
+// the scalars and S11 at every angle).
+void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error,
+                           std::size_t count) const
 {
     sum.assign(m_q, 0.0);
     error.assign(m_q, 0.0);
     std::vector<double> rule(m_q), e(m_q);
     for (const Segment& s : m_segments) {
-        segmentRule(s, rule.data(), e.data());
-        for (std::size_t q = 0; q < m_q; ++q) {
+        segmentRule(s, rule.data(), e.data(), count);
+        for (std::size_t q = 0; q < count; ++q) {
             sum[q] += rule[q];
             error[q] += e[q];
         }
@@ -439,7 +476,7 @@ void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error)
     for (const std::size_t q : {Area, Cube, Spread, Ext, Sca, Abs, Back, ScaG})
         error[q] += cut * std::abs(sum[q]);
     const std::size_t angles = m_input.angles.size();
-    for (std::size_t q = ScalarCount; q < ScalarCount + 4 * angles; ++q)
+    for (std::size_t q = ScalarCount; q < std::min(count, ScalarCount + 4 * angles); ++q)
         error[q] += 4.0 * std::max(m_range.forwardCut, m_range.crossSectionCut) * std::abs(sum[q]);
 }
 
@@ -465,7 +502,7 @@ double Integrator::shareOf(const Segment& s, const std::vector<double>& allowed,
     scratch.resize(2 * m_q);
     double* rule = scratch.data();
     double* error = rule + m_q;
-    segmentRule(s, rule, error);
+    segmentRule(s, rule, error, controlled());
     auto share = [](double e, double limit) {
         return limit > 0.0 ? e / limit : (e > 0.0 ? 1e300 : 0.0);
     };
@@ -511,7 +548,7 @@ std::string Integrator::refineRound(bool& refined)
 {
     refined = false;
     std::vector<double> sum, error, allowed, scratch;
-    estimates(sum, error);
+    estimates(sum, error, controlled());
     const double g = tolerated(sum, allowed);
     double total = 0.0;
     for (Segment& s : m_segments) {
@@ -553,10 +590,10 @@ std::string Integrator::refineRound(bool& refined)
     }
     if (chosen.empty())
         return {};
-    std::vector<double> values;
-    if (std::string e = evaluate(nodes, values); !e.empty())
-        return e;
-    std::size_t node = 0;
+    // The rules of twice and four times the new step are the present ones; then the new
+    // nodes join the sums, in the order of the nodes.
+    std::vector<std::size_t> owner;
+    owner.reserve(nodes.size());
     for (const std::size_t i : chosen) {
         Segment& s = m_segments[i];
         const auto count = static_cast<std::size_t>(std::ldexp(1.0, s.level));
@@ -568,13 +605,17 @@ std::string Integrator::refineRound(bool& refined)
             t4[q] = t2[q];
             t2[q] = h * sigma[q];
         }
-        for (std::size_t k = 0; k < count; ++k, ++node) {
-            const double* v = values.data() + node * m_q;
-            for (std::size_t q = 0; q < m_q; ++q)
-                sigma[q] += v[q];
-        }
+        owner.insert(owner.end(), count, i);
         ++s.level;
     }
+    if (std::string e = evaluate(nodes,
+                                 [&](std::size_t node, const double* v) {
+                                     double* sigma = m_state.data() + m_segments[owner[node]].state;
+                                     for (std::size_t q = 0; q < m_q; ++q)
+                                         sigma[q] += v[q];
+                                 });
+        !e.empty())
+        return e;
     refined = true;
     return {};
 }
@@ -598,7 +639,10 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     // lie no further apart than a quarter of MaxInitialPanelWidth over the relative index (the
     // ripples of a sphere of index m come about pi / m apart in x); no more than half the
     // budget allows.
-    const double mRelative = std::hypot(m_input.m, m_input.k) / m_input.mediumIndex;
+    // The ripples of a layered particle come from its densest layer.
+    double mRelative = std::hypot(m_input.m, m_input.k) / m_input.mediumIndex;
+    for (const DistributionLayer& layer : m_input.innerLayers)
+        mRelative = std::max(mRelative, std::hypot(layer.m, layer.k) / m_input.mediumIndex);
     const double width = MaxInitialPanelWidth / std::max(1.0, mRelative);
     std::vector<double> edges{uLow};
     for (double u = uLow; u < uHigh;) {
@@ -615,43 +659,51 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
                                   static_cast<double>(budgetSegments);
     }
     const std::size_t segments = edges.size() - 1;
-    // Every edge once, then the three inner nodes of every segment.
-    std::vector<double> nodes(edges);
-    for (std::size_t i = 0; i < segments; ++i)
-        for (int k = 1; k < 4; ++k)
-            nodes.push_back(edges[i] + (edges[i + 1] - edges[i]) * k / 4.0);
-    std::vector<double> values;
-    if (std::string e = evaluate(nodes, values); !e.empty())
-        return done(e);
     m_segments.resize(segments);
     m_state.assign(segments * 3 * m_q, 0.0);
+    // The first edge, then of every segment its three inner nodes and its upper edge, whose
+    // values the next segment starts from.
+    std::vector<double> nodes{edges[0]};
     for (std::size_t i = 0; i < segments; ++i) {
+        for (int k = 1; k < 4; ++k)
+            nodes.push_back(edges[i] + (edges[i + 1] - edges[i]) * k / 4.0);
+        nodes.push_back(edges[i + 1]);
+    }
+    std::vector<double> lower(m_q), inner(3 * m_q);
+    const auto take = [&](std::size_t node, const double* v) {
+        if (node == 0) {
+            std::copy(v, v + m_q, lower.begin());
+            return;
+        }
+        const std::size_t i = (node - 1) / 4, k = (node - 1) % 4;
+        if (k < 3) {
+            std::copy(v, v + m_q, inner.begin() + static_cast<std::ptrdiff_t>(k * m_q));
+            return;
+        }
         Segment& s = m_segments[i];
         s.a = edges[i];
         s.b = edges[i + 1];
         s.level = 2;
         s.state = i * 3 * m_q;
-        const double* f0 = values.data() + i * m_q;
-        const double* f4 = values.data() + (i + 1) * m_q;
-        const double* inner = values.data() + (segments + 1 + 3 * i) * m_q;
-        const double* f1 = inner;
-        const double* f2 = inner + m_q;
-        const double* f3 = inner + 2 * m_q;
         const double length = s.b - s.a;
         double* sigma = m_state.data() + s.state;
         double* t2 = sigma + m_q;
         double* t4 = t2 + m_q;
         for (std::size_t q = 0; q < m_q; ++q) {
-            const double ends = 0.5 * (f0[q] + f4[q]);
-            sigma[q] = ends + f1[q] + f2[q] + f3[q];
-            t2[q] = 0.5 * length * (ends + f2[q]);
+            const double ends = 0.5 * (lower[q] + v[q]);
+            const double f1 = inner[q], f2 = inner[m_q + q], f3 = inner[2 * m_q + q];
+            sigma[q] = ends + f1 + f2 + f3;
+            t2[q] = 0.5 * length * (ends + f2);
             t4[q] = length * ends;
         }
-    }
+        std::copy(v, v + m_q, lower.begin());
+    };
+    if (std::string e = evaluate(nodes, take); !e.empty())
+        return done(e);
 
     std::vector<double> sum, error;
     for (;;) {
-        estimates(sum, error);
+        estimates(sum, error, controlled());
         if (relativeError(sum, error, nullptr) <= m_input.tolerance)
             break;
         bool refined = false;
@@ -660,7 +712,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
         if (!refined)
             break; // the budget is spent
     }
-    estimates(sum, error);
+    estimates(sum, error, m_q);
     result.relativeError = relativeError(sum, error, &result.phaseError);
     result.converged = result.relativeError <= m_input.tolerance;
 
@@ -731,7 +783,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     }
     if (angles > 0 || m_input.momentCount > 0)
         result.phaseIntegral = integral;
-    const double toPhase = result.cSca > 0.0 ? integral / (k2 * result.cSca) : 0.0;
+    const double toPhase = phaseScaleFor(integral, k2 * result.cSca);
     result.phase.resize(angles);
     result.polarization.resize(angles);
     for (std::size_t a = 0; a < angles; ++a) {
@@ -766,6 +818,22 @@ std::string checkInput(const SizeDistribution& distribution, const DistributionI
         return "the largest number of sizes must be at least 30";
     if (input.threads < 0)
         return "the number of threads must be 0 (every core) or above";
+    if (input.innerLayers.size() >= static_cast<std::size_t>(MaxLayerCount))
+        return "a layered particle has at most " + std::to_string(MaxLayerCount) + " layers";
+    double inner = 0.0;
+    for (std::size_t l = 0; l < input.innerLayers.size(); ++l) {
+        const DistributionLayer& d = input.innerLayers[l];
+        const std::string which = "layer " + std::to_string(l + 1) + ": ";
+        if (!std::isfinite(d.m) || d.m <= 0.0)
+            return which + "the real part m of the refractive index must be a finite number "
+                           "above 0";
+        if (!std::isfinite(d.k) || d.k < 0.0)
+            return which + "the absorption k must be a finite number, 0 or above";
+        if (!(d.fraction > inner && d.fraction < 1.0))
+            return which + "the fraction of the radius must lie above the one inside (or 0) "
+                           "and below 1";
+        inner = d.fraction;
+    }
     return {};
 }
 

@@ -136,4 +136,59 @@ std::optional<std::pair<double, double>> yExtent(const PlotData& data, bool righ
     return std::make_pair(low, high);
 }
 
+std::vector<std::pair<double, double>> pointsForColumns(const std::vector<double>& xs,
+                                                        const std::vector<double>& ys, double xMin,
+                                                        double xMax, int columns, bool logX)
+{
+    std::vector<std::pair<double, double>> out;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n), xMin) -
+        xs.begin());
+    const auto last = static_cast<std::size_t>(
+        std::upper_bound(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n), xMax) -
+        xs.begin());
+    const std::size_t from = first > 0 ? first - 1 : 0;
+    const std::size_t to = std::min(n, last + 1);
+    if (to <= from)
+        return out;
+    if (columns < 1 || to - from <= 4 * static_cast<std::size_t>(columns) + 2) {
+        for (std::size_t i = from; i < to; ++i)
+            out.emplace_back(xs[i], ys[i]);
+        return out;
+    }
+    const auto position = [&](double x) { return logX ? std::log(x) : x; };
+    const double p0 = position(xMin);
+    const double width = (position(xMax) - p0) / columns;
+    out.reserve(4 * static_cast<std::size_t>(columns) + 2);
+    out.emplace_back(xs[from], ys[from]);
+    std::size_t i = from + 1;
+    const std::size_t end = to - 1; // the point past the range is added last
+    while (i < end) {
+        const double column = std::floor((position(xs[i]) - p0) / width);
+        std::size_t low = i;
+        std::size_t high = i;
+        std::size_t j = i;
+        while (j < end && std::floor((position(xs[j]) - p0) / width) == column) {
+            if (ys[j] < ys[low])
+                low = j;
+            if (ys[j] > ys[high])
+                high = j;
+            ++j;
+        }
+        const std::size_t lastInColumn = j - 1;
+        std::size_t picks[] = {i, std::min(low, high), std::max(low, high), lastInColumn};
+        std::size_t previous = static_cast<std::size_t>(-1);
+        for (const std::size_t k : picks) {
+            if (k != previous)
+                out.emplace_back(xs[k], ys[k]);
+            previous = k;
+        }
+        i = j;
+    }
+    if (end > from)
+        out.emplace_back(xs[end], ys[end]);
+    return out;
+}
+
 } // namespace orvane::plot

@@ -37,4 +37,13 @@ PlotData plottedPoints(const PlotData& data, const PlotSettings& settings);
 std::optional<std::pair<double, double>> xExtent(const PlotData& data);
 std::optional<std::pair<double, double>> yExtent(const PlotData& data, bool right);
 
+// The points of one curve that a view of columns pixel columns needs to draw it exactly as
+// every point would: within each column the first, lowest, highest and last points in their
+// order, and the one point on either side of the range from xMin to xMax (so the line runs on
+// to the edges). Columns are even in x, or in log x on a log axis. A curve with few points for
+// the width comes back whole. xs must be in increasing order.
+std::vector<std::pair<double, double>> pointsForColumns(const std::vector<double>& xs,
+                                                        const std::vector<double>& ys, double xMin,
+                                                        double xMax, int columns, bool logX);
+
 } // namespace orvane::plot

@@ -14,6 +14,7 @@
 #include <QLogValueAxis>
 #include <QMouseEvent>
 #include <QPolarChart>
+#include <QResizeEvent>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -72,12 +73,65 @@ void PlotView::showChart(QChart* chart, const PlotData& plotted)
         item->setZValue(1000);
         item->setVisible(false);
     }
-    // Round ticks as the range changes with zoom and pan.
-    for (QAbstractAxis* axis : chart->axes())
+    // Round ticks, and the points the width needs, as the range changes with zoom and pan.
+    for (QAbstractAxis* axis : chart->axes()) {
         if (auto* value = qobject_cast<QValueAxis*>(axis))
             connect(value, &QValueAxis::rangeChanged, this, [this] { keepTicksRound(); });
+        if (auto* value = qobject_cast<QValueAxis*>(axis);
+            value != nullptr && axis->orientation() == Qt::Horizontal)
+            connect(value, &QValueAxis::rangeChanged, this, [this] { refreshPoints(); });
+        if (auto* log = qobject_cast<QLogValueAxis*>(axis);
+            log != nullptr && axis->orientation() == Qt::Horizontal)
+            connect(log, &QLogValueAxis::rangeChanged, this, [this] { refreshPoints(); });
+    }
+    refreshPoints();
     setRubberBand(qobject_cast<QPolarChart*>(chart) != nullptr ? QChartView::NoRubberBand
                                                                : QChartView::RectangleRubberBand);
+}
+
+void PlotView::refreshPoints()
+{
+    if (chart() == nullptr || qobject_cast<QPolarChart*>(chart()) != nullptr)
+        return;
+    const QList<QAbstractAxis*> horizontal = chart()->axes(Qt::Horizontal);
+    if (horizontal.isEmpty())
+        return;
+    double xMin = 0.0;
+    double xMax = 0.0;
+    bool logX = false;
+    if (auto* value = qobject_cast<QValueAxis*>(horizontal.first())) {
+        xMin = value->min();
+        xMax = value->max();
+    } else if (auto* log = qobject_cast<QLogValueAxis*>(horizontal.first())) {
+        xMin = log->min();
+        xMax = log->max();
+        logX = true;
+    } else {
+        return;
+    }
+    const int columns = std::max(
+        64, static_cast<int>(std::ceil(std::max(chart()->plotArea().width(), 1.0 * width()) *
+                                       devicePixelRatioF())));
+    const QList<QAbstractSeries*> series = chart()->series();
+    for (int s = 0; s < series.size() && s < static_cast<int>(m_plotted.curves.size()); ++s) {
+        auto* line = qobject_cast<QLineSeries*>(series[s]);
+        const Curve& curve = m_plotted.curves[static_cast<std::size_t>(s)];
+        if (line == nullptr || curve.x.size() <= 4 * static_cast<std::size_t>(columns) + 2)
+            continue;
+        const std::vector<std::pair<double, double>> points =
+            pointsForColumns(curve.x, curve.y, xMin, xMax, columns, logX);
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(points.size()));
+        for (const auto& [x, y] : points)
+            list.append(QPointF(x, y));
+        line->replace(list);
+    }
+}
+
+void PlotView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    refreshPoints();
 }
 
 void PlotView::keepTicksRound()
@@ -148,9 +202,20 @@ bool PlotView::nearestPoint(const QPointF& at, Nearest& nearest) const
         const Curve& curve = m_plotted.curves[static_cast<std::size_t>(s)];
         if (!series[s]->isVisible())
             continue;
-        // The nearest in x first on the screen, then the points about it: each curve's x
-        // values are in order.
-        for (std::size_t i = 0; i < curve.x.size(); ++i) {
+        // Only the points within reach in x: each curve's x values are in order.
+        std::size_t from = 0;
+        std::size_t to = curve.x.size();
+        if (qobject_cast<QPolarChart*>(chart()) == nullptr) {
+            double a = chart()->mapToValue(scenePoint - QPointF(40.0, 0.0), series[s]).x();
+            double b = chart()->mapToValue(scenePoint + QPointF(40.0, 0.0), series[s]).x();
+            if (a > b)
+                std::swap(a, b);
+            from = static_cast<std::size_t>(std::lower_bound(curve.x.begin(), curve.x.end(), a) -
+                                            curve.x.begin());
+            to = static_cast<std::size_t>(std::upper_bound(curve.x.begin(), curve.x.end(), b) -
+                                          curve.x.begin());
+        }
+        for (std::size_t i = from; i < to; ++i) {
             const QPointF p = chart()->mapToPosition(QPointF(curve.x[i], curve.y[i]), series[s]);
             const double dx = p.x() - scenePoint.x();
             const double dy = p.y() - scenePoint.y();

@@ -59,11 +59,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateCrosshair(const QPointF& at);
     void hideCrosshair();
     void keepTicksRound();
+    // Gives each long curve's series only the points the view's width needs in the visible
+    // range (pointsForColumns), so that a pan or zoom redraws at once whatever the curve's
+    // length; exports are drawn from every point.
+    void refreshPoints();
 
     PlotData m_plotted;
     QGraphicsLineItem* m_vertical = nullptr;

@@ -104,6 +104,7 @@ private:
 void bindClassic(py::module_& module);
 void bindMie(py::module_& module);
 void bindLayered(py::module_& module);
+void bindIndexTable(py::module_& module);
 void bindDistribution(py::module_& module);
 void bindVerify(py::module_& module);
 

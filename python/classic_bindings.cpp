@@ -116,16 +116,18 @@ py::dict classicSpheres(const FloatArray& m, const FloatArray& k, const FloatArr
     const Column<float> xIn(x, count);
     const std::int16_t angles = checkedAngleCount(angleCount);
     const int requested = threadCount(threads);
-    for (std::size_t i = 0; i < count; ++i)
-        checkSphere(i, shape, mIn[i], kIn[i], xIn[i]);
-
-    const Grid grid = angleGrid(angles);
+    // The outputs first: a result too large for the memory is refused at once, not after
+    // every sphere has been checked.
     auto qExt = newArray<float>(shape);
     auto qSca = newArray<float>(shape);
     auto qAbs = newArray<float>(shape);
     auto qBak = newArray<float>(shape);
     auto error = newArray<std::int16_t>(shape);
     auto phase = newArray<float>(shape, {angles});
+    for (std::size_t i = 0; i < count; ++i)
+        checkSphere(i, shape, mIn[i], kIn[i], xIn[i]);
+
+    const Grid grid = angleGrid(angles);
     float* ext = qExt.mutable_data();
     float* sca = qSca.mutable_data();
     float* abs = qAbs.mutable_data();

@@ -100,6 +100,7 @@ PYBIND11_MODULE(_core, module)
     orvane::python::bindClassic(module);
     orvane::python::bindMie(module);
     orvane::python::bindLayered(module);
+    orvane::python::bindIndexTable(module);
     orvane::python::bindDistribution(module);
     orvane::python::bindVerify(module);
 }

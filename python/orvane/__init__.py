@@ -11,6 +11,8 @@ Functions and modules:
                                       every core (the extended-results library)
     mie_layered(m, x, k=0, ...)       the same for spheres of concentric layers (a core in a
                                       shell, ...), the layers along the last axis
+    IndexTable(file)                  a refractive index against the wavelength from a table, for
+                                      wavelength scans: table(wavelengths) is the index m - ik
     mie_distribution(distribution, wavelength, m, ...)
                                       the mean scattering of a size distribution of spheres
     even_angle_grid(count)            count angles evenly spaced from 0 to 180 degrees
@@ -43,12 +45,14 @@ from ._inputs import broadcast_shape as _broadcast_shape
 from ._inputs import flat as _flat
 from ._inputs import index_parts as _index_parts
 from ._inputs import real_array as _doubles
+from ._inputs import too_large as _too_large
 from ._inputs import whole_number as _whole
+from ._index_table import IndexTable
 from ._layered import MAX_LAYERS, mie_layered
 from ._result import Result
 from ._version import __version__
 
-__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "IndexTable", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -253,8 +257,14 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
                                    -s12/s11; s11 s12 s33 are Bohren and Huffman's, s34 is the
                                    negative of theirs (from the conjugate amplitudes)
         phase                      S11 in the chosen normalisation
-        moments                    chi_l = 1/2 int p P_l dmu of the phase function of integral
-                                   1 (chi_0 = 1, chi_1 = g)
+        moments                    chi_l = 1/2 int p P_l dmu over [-1, 1] of the phase
+                                   function normalised to 1/2 int p dmu = 1 (chi_0 = 1,
+                                   chi_1 = g)
+
+    Accuracy: qext qsca qabs g to 1e-12 relative, qback and every per-angle value to 1e-10
+    relative, or within ten times what one unit in the last place of m, k, x or the angle's
+    cosine moves them, whichever is larger. m = 1, k = 0 scatters nothing: exact zeros, with
+    the phase function, pol, g and the moments the limits for m -> 1.
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the
     first bad element by its index in the broadcast shape, and nothing is returned; a result
@@ -295,14 +305,10 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
             threads,
         )
     except MemoryError:
-        count = int(_np.prod(shape, dtype=_np.float64))
         angle_count = 0 if angles is None else angles.shape[-1]
-        size = count * _bytes_per_sphere(quantities, angle_count, moments)
-        raise MemoryError(
-            f"the result ({', '.join(quantities)} of {count} spheres"
-            f"{f' at {angle_count} angles' if angle_count else ''}) needs {size / 1e9:.3g} GB, "
-            f"more than can be had: ask for fewer quantities or angles, or compute the "
-            f"spheres in parts (orvane.dask.mie computes a table block by block)") from None
+        what = ", ".join(quantities) + (f" at {angle_count} angles" if angle_count else "")
+        raise _too_large(shape, what, _bytes_per_sphere(quantities, angle_count,
+                                                         moments)) from None
     if scalar_angle:
         values = {n: (v[..., 0] if n in ANGULAR else v) for n, v in values.items()}
     if mask is not None:
@@ -327,9 +333,28 @@ class IntegrationWarning(UserWarning):
     """
 
 
+def _inner_layers(layers):
+    """The inner layers of mie_distribution's core-shell particles as (m, k, fraction) each."""
+    if layers is None:
+        return []
+    out = []
+    for layer in layers:
+        try:
+            index, fraction = layer
+        except (TypeError, ValueError):
+            raise ValueError(f"each layer is (index, fraction of the radius), not {layer!r}") \
+                from None
+        m, k = _index_parts(index, 0.0, "the layer's index")
+        if m.ndim or k.ndim:
+            raise ValueError("a layer's index and fraction are single numbers")
+        out.append((float(m), float(k), float(fraction)))
+    return out
+
+
 def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None,
                      normalization="one", cosines=False, moments=0, tolerance=1e-6,
-                     max_sizes=100000, radii=None, weights=None, threads=None, **parameters):
+                     max_sizes=100000, radii=None, weights=None, threads=None, layers=None,
+                     **parameters):
     """The mean scattering per particle of spheres whose radii follow a size distribution.
 
     Arguments:
@@ -351,6 +376,11 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
                        every angle
         max_sizes      the most single-sphere computations to spend on each distribution
         threads        None for every core, or how many threads to use
+        layers         core-shell (layered) particles: the inner layers from the core outwards,
+                       each (index, fraction), its refractive index (not relative, n - ik as m)
+                       and its outer radius as a fixed fraction of the particle's radius (so
+                       that every layer scales with it), inside an outer layer of index m:
+                       layers=[(1.75 - 0.44j, 0.6)] is a core of 0.6 of the radius
 
     wavelength, m, k, medium and the distribution's own parameters broadcast against each other
     as numpy arrays do: one distribution for every element, all of them on every core. Ctrl-C
@@ -412,6 +442,7 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
         _boolean(cosines, "cosines"), str(normalization),
         _whole(moments, "moments", 0, MAX_MOMENTS), float(tolerance),
         _whole(max_sizes, "max_sizes", 30, 2**31 - 1, integral_float=True), threads,
+        _inner_layers(layers),
     )
     out = {}
     for name, value in values.items():
@@ -454,7 +485,7 @@ def verify(file=None):
     Writes the report to file (sys.stdout when None): per table and quantity the values
     checked, the worst error, the error allowed there and where it was; then one line, "All
     held: ..." or "NOT all held: ..." and what did not. Returns True when every check held.
-    Takes well under a second; needs nothing beyond the module.
+    Takes about a second; needs nothing beyond the module.
 
     >>> import io, orvane
     >>> orvane.verify(io.StringIO())

@@ -4,10 +4,11 @@ import numpy as np
 import numpy.typing as npt
 
 from . import classic as classic
+from ._index_table import IndexTable as IndexTable
 from ._result import Result as Result
 
 __version__: str
-__all__ = ["mie", "mie_layered", "MAX_LAYERS", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
+__all__ = ["mie", "mie_layered", "MAX_LAYERS", "IndexTable", "mie_distribution", "IntegrationWarning", "even_angle_grid", "verify", "classic", "Result", "QUANTITIES",
            "NORMALIZATIONS", "NORMALIZATION_INTEGRALS", "MAX_MOMENTS", "SIZE_PARAMETER_RANGE",
            "INDEX_RANGE", "__version__"]
 
@@ -66,6 +67,7 @@ def mie_layered(
     radius: Optional[_Reals] = ...,
     wavelength: Optional[_Reals] = ...,
     medium: Optional[_Reals] = ...,
+    layers_first: bool = ...,
 ) -> Result: ...
 class IntegrationWarning(UserWarning): ...
 
@@ -84,6 +86,7 @@ def mie_distribution(
     radii: Optional[_Reals] = ...,
     weights: Optional[_Reals] = ...,
     threads: Optional[int] = ...,
+    layers: Optional[Iterable[tuple[Union[float, complex], float]]] = ...,
     **parameters: _Reals,
 ) -> Result: ...
 def even_angle_grid(count: int) -> npt.NDArray[np.float64]: ...

@@ -139,6 +139,17 @@ def broadcast_shape(named_shapes):
     return shape
 
 
+def too_large(shape, what, bytes_per_sphere):
+    """The MemoryError of a result that cannot be had: what it holds, for how many spheres,
+    and how large it is, in place of a bare std::bad_alloc."""
+    count = int(np.prod(shape, dtype=np.float64))
+    size = count * bytes_per_sphere
+    return MemoryError(
+        f"the result ({what} of {count} spheres) needs {size / 1e9:.3g} GB, more than can be "
+        f"had: ask for fewer quantities or angles, or compute the spheres in parts "
+        f"(orvane.dask.mie computes a table block by block)")
+
+
 def flat(value):
     """A broadcast array as the compiled core takes it: flat and contiguous, or its one value
     when it repeats a single number (so a scalar m is not copied for a million spheres).

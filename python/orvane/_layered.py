@@ -15,7 +15,8 @@ MAX_LAYERS = _core.max_layer_count
 
 
 def mie_layered(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, moments=0,
-                quantities=None, threads=None, *, radius=None, wavelength=None, medium=None):
+                quantities=None, threads=None, *, radius=None, wavelength=None, medium=None,
+                layers_first=False):
     """Mie scattering by spheres of concentric layers (a core in a shell, a coated bead, ...),
     in double precision, with every quantity mie gives.
 
@@ -30,6 +31,9 @@ def mie_layered(m, x=None, k=0.0, angles=None, normalization="one", cosines=Fals
                        in place of x (keywords): each layer's outer radius, the wavelength in
                        vacuum in the same unit, and the medium's real refractive index
         angles, normalization, cosines, moments, quantities, threads   as for mie
+        layers_first   True when m, k and x (or radius) hold the layers along their first
+                       axis instead, as a list [core, ..., outer layer] of per-layer values
+                       does: [table(w), 1.33] for a core of an IndexTable in water
 
     Returns a Result as mie does, with the shape of the leading axes. One layer gives mie's
     values bit for bit. A refused sphere raises ValueError naming the element, the layer and
@@ -55,6 +59,9 @@ def mie_layered(m, x=None, k=0.0, angles=None, normalization="one", cosines=Fals
     if x is None and (radius is None or wavelength is None):
         raise ValueError("give x (each layer's outer size parameter), or radius and wavelength "
                          "in one unit (and the medium's index)")
+    if layers_first:
+        m, k, x, radius = (None if v is None else _np.moveaxis(_np.asarray(v), 0, -1)
+                           if _np.ndim(v) > 0 else v for v in (m, k, x, radius))
     m, k = _index_parts(m, k)
     size_name = "x" if x is not None else "radius"
     size = _doubles(x if x is not None else radius, size_name)

@@ -16,7 +16,7 @@ Example, the first line of a table of the program (m = 1.42, k = 0.002, x = 10, 
 import numpy as _np
 
 from . import _core
-from ._inputs import flat, index_parts, real_array
+from ._inputs import flat, index_parts, real_array, too_large
 from ._result import Result
 
 __all__ = ["mie", "mieg8p", "angle_grid", "normalise_phase_function"]
@@ -89,14 +89,19 @@ def mie(m, x, k=0.0, angle_count=0, threads=None):
         shape = None  # broadcast_arrays below says why
     m, k, x = _np.broadcast_arrays(*(_narrow(a, n, shape) for a, n in zip(given, "mkx")))
     shape = m.shape
-    values = _core.classic_spheres(
-        flat(m),
-        flat(k),
-        flat(x),
-        list(shape),
-        int(angle_count),
-        threads,
-    )
+    try:
+        values = _core.classic_spheres(
+            flat(m),
+            flat(k),
+            flat(x),
+            list(shape),
+            int(angle_count),
+            threads,
+        )
+    except MemoryError:
+        # Four singles, the indicator and the phase function per sphere.
+        raise too_large(shape, f"qext, qsca, qabs, qback, error, phase at {angle_count} angles",
+                        4 * 4 + 2 + 4 * int(angle_count)) from None
     return Result({n: v[()] for n, v in values.items()})
 
 

@@ -321,6 +321,36 @@ TEST(FileCommands, AFailedSaveKeepsTheResultsForTheNextSave)
     EXPECT_EQ(r.p.resultsBytes(), "");
 }
 
+// Another program wrote into the results file through a second name made for it: a save
+// cannot give the results any more, and its message does not claim they are kept.
+TEST(FileCommands, ResultsOverwrittenByAnotherProgramAreNotClaimedToBeKept)
+{
+    ProgramWithResults r(Build::Current8a);
+    const fs::path results = r.p.mainWindow().resultsFile().path();
+    fs::create_hard_link(results, r.work("copy.txt"));
+    test::writeFileBytes(r.work("copy.txt"), "240 bytes of someone else's save\r\n");
+    r.p.saveTo(r.work("saved.txt"), MainCommand::SaveAs);
+    const std::vector<std::string> messages = r.p.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Save Failed!: Results not saved. ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(results.string() + " was changed by another program"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(messages[0].find("kept for the next save"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("are lost"), std::string::npos) << messages[0];
+    EXPECT_FALSE(fs::exists(r.work("saved.txt")));
+    // The other name keeps what was written there; the next run goes to a file of its own and
+    // is saved whole, with nothing of the other content in it.
+    EXPECT_EQ(test::readFileBytes(r.work("copy.txt")), "240 bytes of someone else's save\r\n");
+    r.p.platform.forgetRecords();
+    r.p.run();
+    const std::string again = r.p.resultsBytes();
+    EXPECT_EQ(again.find("someone else"), std::string::npos);
+    r.p.saveTo(r.work("saved.txt"), MainCommand::SaveAs);
+    EXPECT_EQ(test::readFileBytes(r.work("saved.txt")), again);
+    EXPECT_EQ(test::readFileBytes(r.work("copy.txt")), "240 bytes of someone else's save\r\n");
+}
+
 TEST(FileCommands, ResetAndNewKeepTheResultsFileForTheNextSave)
 {
     for (int id : {MainCommand::Reset, MainCommand::New}) {

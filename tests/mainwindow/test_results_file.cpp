@@ -1,6 +1,10 @@
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/results_file.h"
@@ -195,6 +199,48 @@ TEST_F(ResultsFileTest, AnotherProgramsResultsAreNeverWrittenNorRemoved)
     first.closeAndRemove();
     EXPECT_EQ(readFileBytes(m_dir / "orvane.tmp"), "results of the second program\r\n");
     EXPECT_EQ(readFileBytes(m_dir / "mycopy.txt"), results);
+}
+
+// Programs started at the same moment in a folder with a leftover: the leftover is moved aside
+// once, by one of them, and none takes another one's brand-new file for a leftover: each
+// program's name still leads to its own file. Threads stand in for the programs (the locks are
+// those of open files, so threads meet them as programs do); rounds for a bounded time.
+TEST_F(ResultsFileTest, ProgramsStartingTogetherRecoverALeftoverOnceAndKeepTheirOwnFiles)
+{
+    constexpr int Programs = 6;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    int rounds = 0;
+    for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+        const fs::path dir = m_dir / std::to_string(rounds);
+        fs::create_directory(dir);
+        writeFileBytes(dir / "orvane.tmp", "left over\r\n");
+        std::vector<ResultsFile> programs(Programs);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Programs; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < Programs) {
+                }
+                programs[static_cast<std::size_t>(i)].open(dir);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        int recovered = 0;
+        std::set<fs::path> paths;
+        for (const ResultsFile& program : programs) {
+            ASSERT_TRUE(program.isOpen()) << program.error();
+            EXPECT_TRUE(program.isSameFile(program.path())) << program.path();
+            paths.insert(program.path());
+            if (!program.recoveredFile().empty()) {
+                ++recovered;
+                EXPECT_EQ(readFileBytes(program.recoveredFile()), "left over\r\n");
+            }
+        }
+        ASSERT_EQ(recovered, 1) << "round " << rounds;
+        ASSERT_EQ(paths.size(), static_cast<std::size_t>(Programs)) << "round " << rounds;
+    }
+    EXPECT_GT(rounds, 0);
 }
 
 TEST_F(ResultsFileTest, CopyReplacesTheTargetWholeAndLeavesTheResults)

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -268,6 +269,58 @@ TEST(PlotAxes, ALogAxisLeavesOutWhatItCannotShowAndTheTableToo)
     EXPECT_EQ(drawn.curves[0].x, (std::vector<double>{2, 3}));
     EXPECT_EQ(plotTable(drawn), "x,qabs,qext\n2,0.5,1\n3,2,\n4,,3\n");
     EXPECT_EQ(plotTable(drawn, '\t'), "x\tqabs\tqext\n2\t0.5\t1\n3\t2\t\n4\t\t3\n");
+}
+
+// A long curve is drawn from fewer points, but from ones that keep every column's lowest and
+// highest value, so what is seen is what every point would draw.
+TEST(PlotAxes, ALongCurveKeepsEveryColumnsExtremes)
+{
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 0; i < 100000; ++i) {
+        xs.push_back(1.0 + i * 1e-3);
+        ys.push_back(std::sin(xs.back() * 7.0) + ((i * 7919) % 101) * 1e-3);
+    }
+    struct Row
+    {
+        const char* name;
+        double from, to;
+        bool log;
+    };
+    for (const Row& row : {Row{"whole", 1.0, 101.0, false}, Row{"zoomed", 20.0, 30.0, false},
+                           Row{"log", 2.0, 90.0, true}}) {
+        SCOPED_TRACE(row.name);
+        const int columns = 500;
+        const auto points = pointsForColumns(xs, ys, row.from, row.to, columns, row.log);
+        EXPECT_LE(points.size(), 4u * columns + 2);
+        // The points on either side of the range (or the curve's ends), so the line reaches
+        // the edges.
+        EXPECT_LE(points.front().first, std::max(row.from, xs.front()));
+        EXPECT_GE(points.back().first, std::min(row.to, xs.back()));
+        const auto column = [&](double x) {
+            const double p = row.log ? std::log(x) : x;
+            const double a = row.log ? std::log(row.from) : row.from;
+            const double b = row.log ? std::log(row.to) : row.to;
+            return static_cast<int>(std::floor((p - a) / ((b - a) / columns)));
+        };
+        std::map<int, std::pair<double, double>> all;
+        std::map<int, std::pair<double, double>> kept;
+        const auto note = [&](std::map<int, std::pair<double, double>>& m, double x, double y) {
+            const int c = column(x);
+            if (c < 0 || c >= columns)
+                return;
+            auto [at, added] = m.try_emplace(c, y, y);
+            at->second.first = std::min(at->second.first, y);
+            at->second.second = std::max(at->second.second, y);
+        };
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            note(all, xs[i], ys[i]);
+        for (const auto& [x, y] : points)
+            note(kept, x, y);
+        EXPECT_EQ(kept, all);
+    }
+    // A short curve comes back whole.
+    EXPECT_EQ(pointsForColumns({1, 2, 3}, {4, 5, 6}, 0.0, 10.0, 500, false).size(), 3u);
 }
 
 } // namespace

@@ -159,3 +159,10 @@ def test_spheres_too_small_for_singles_have_the_dipole_pattern_not_nan():
     limit = np.float32(3 / (16 * np.pi)) * np.array([2, 1, 2], dtype=np.float32)
     for row in r.phase:
         np.testing.assert_allclose(row, limit, rtol=1e-6)
+
+
+def test_a_result_too_large_for_memory_says_how_large():
+    x = np.broadcast_to(np.float32(1.0), (10**9, 10**9))  # no memory of its own
+    with pytest.raises(MemoryError, match=r"^the result \(qext, qsca, qabs, qback, error, phase "
+                       r"at 0 angles of 1000000000000000000 spheres\) needs 1\.8e\+10 GB"):
+        classic.mie(1.33, x)

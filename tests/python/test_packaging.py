@@ -95,12 +95,15 @@ def test_build_makes_an_sdist_and_a_wheel_that_install_into_another_venv(tmp_pat
     # From a copy of the source tree, so that nothing is written into it; the wheel is built
     # from the sdist, with a build of the module target alone.
     source = tmp_path / "source"
-    names = run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
-                 "--exclude-standard"]).stdout.split("\0")
-    for name in filter(None, names):
-        if (SOURCE_DIR / name).is_file():
-            (source / name).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy2(SOURCE_DIR / name, source / name)
+    # The files the backend itself would pack (git's list in a clone, else the tree's).
+    sys.path.insert(0, str(SOURCE_DIR / "python" / "backend"))
+    try:
+        import orvane_build
+    finally:
+        sys.path.pop(0)
+    for name in orvane_build._source_files():
+        (source / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(SOURCE_DIR / name, source / name)
     # What earlier builds left in the tree stays out of the sdist.
     for left in ("dist/orvane-0.1-cp311-cp311-linux_x86_64.whl", "build-python/CMakeCache.txt",
                  "python/orvane/__pycache__/dask.cpython-311.pyc"):
