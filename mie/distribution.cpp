@@ -12,6 +12,8 @@
 #include <numbers>
 #include <thread>
 
+#include "orvane/mie/layered.h"
+
 namespace orvane::mie {
 
 void DistributionResult::clear() noexcept { *this = DistributionResult{}; }
@@ -84,7 +86,27 @@ public:
             return {};
         Input input = m_sphere;
         input.x = m_waveNumber * std::exp(u);
-        const Status status = compute(input, workspace, sphere);
+        Status status;
+        if (m_input.innerLayers.empty()) {
+            status = compute(input, workspace, sphere);
+        } else {
+            // The layers scale with the radius: each inner one at its fraction of x.
+            std::array<Layer, MaxLayerCount> layers{};
+            const std::size_t inner = m_input.innerLayers.size();
+            for (std::size_t l = 0; l < inner; ++l) {
+                const DistributionLayer& d = m_input.innerLayers[l];
+                layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex,
+                             d.fraction * input.x};
+            }
+            layers[inner] = {input.m, input.k, input.x};
+            LayeredInput layered;
+            layered.layers = std::span<const Layer>(layers.data(), inner + 1);
+            layered.angles = input.angles;
+            layered.angleUnit = input.angleUnit;
+            layered.normalization = input.normalization;
+            layered.momentCount = input.momentCount;
+            status = computeLayered(layered, workspace, sphere);
+        }
         if (!status.ok())
             return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
                    ", x = " + sixDigits(input.x) + ")";
@@ -617,7 +639,10 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     // lie no further apart than a quarter of MaxInitialPanelWidth over the relative index (the
     // ripples of a sphere of index m come about pi / m apart in x); no more than half the
     // budget allows.
-    const double mRelative = std::hypot(m_input.m, m_input.k) / m_input.mediumIndex;
+    // The ripples of a layered particle come from its densest layer.
+    double mRelative = std::hypot(m_input.m, m_input.k) / m_input.mediumIndex;
+    for (const DistributionLayer& layer : m_input.innerLayers)
+        mRelative = std::max(mRelative, std::hypot(layer.m, layer.k) / m_input.mediumIndex);
     const double width = MaxInitialPanelWidth / std::max(1.0, mRelative);
     std::vector<double> edges{uLow};
     for (double u = uLow; u < uHigh;) {
@@ -793,6 +818,22 @@ std::string checkInput(const SizeDistribution& distribution, const DistributionI
         return "the largest number of sizes must be at least 30";
     if (input.threads < 0)
         return "the number of threads must be 0 (every core) or above";
+    if (input.innerLayers.size() >= static_cast<std::size_t>(MaxLayerCount))
+        return "a layered particle has at most " + std::to_string(MaxLayerCount) + " layers";
+    double inner = 0.0;
+    for (std::size_t l = 0; l < input.innerLayers.size(); ++l) {
+        const DistributionLayer& d = input.innerLayers[l];
+        const std::string which = "layer " + std::to_string(l + 1) + ": ";
+        if (!std::isfinite(d.m) || d.m <= 0.0)
+            return which + "the real part m of the refractive index must be a finite number "
+                           "above 0";
+        if (!std::isfinite(d.k) || d.k < 0.0)
+            return which + "the absorption k must be a finite number, 0 or above";
+        if (!(d.fraction > inner && d.fraction < 1.0))
+            return which + "the fraction of the radius must lie above the one inside (or 0) "
+                           "and below 1";
+        inner = d.fraction;
+    }
     return {};
 }
 

@@ -101,8 +101,13 @@ py::dict mieDistribution(const std::string& kind, const std::vector<std::string>
                          const Doubles& m, const Doubles& k, const Doubles& medium,
                          const Shape& shape, const std::vector<double>& angles, bool cosines,
                          const std::string& normalization, int moments, double tolerance,
-                         int maxSizes, const py::object& threads)
+                         int maxSizes, const py::object& threads,
+                         const std::vector<std::tuple<double, double, double>>& innerLayers)
 {
+    // The inner layers of core-shell particles: (m, k, fraction of the radius) each.
+    std::vector<mie::DistributionLayer> layers;
+    for (const auto& [layerM, layerK, fraction] : innerLayers)
+        layers.push_back({layerM, layerK, fraction});
     const std::size_t count = elementCount(shape);
     const Column<double> wavelengths(wavelength, count), ms(m, count), ks(k, count),
         media(medium, count);
@@ -144,6 +149,7 @@ py::dict mieDistribution(const std::string& kind, const std::vector<std::string>
             input.maxSizes = maxSizes;
             input.threads = inner;
             input.cancel = &cancel;
+            input.innerLayers = layers;
             statuses[i] = mie::computeDistribution(distributions[i], input, results[i]);
         },
         signals);
@@ -220,7 +226,8 @@ void bindDistribution(py::module_& module)
                py::arg("values"), py::arg("radii"), py::arg("weights"), py::arg("wavelength"),
                py::arg("m"), py::arg("k"), py::arg("medium"), py::arg("shape"), py::arg("angles"),
                py::arg("cosines"), py::arg("normalization"), py::arg("moments"),
-               py::arg("tolerance"), py::arg("max_sizes"), py::arg("threads"));
+               py::arg("tolerance"), py::arg("max_sizes"), py::arg("threads"),
+               py::arg("inner_layers") = std::vector<std::tuple<double, double, double>>{});
 }
 
 } // namespace orvane::python

@@ -327,9 +327,28 @@ class IntegrationWarning(UserWarning):
     """
 
 
+def _inner_layers(layers):
+    """The inner layers of mie_distribution's core-shell particles as (m, k, fraction) each."""
+    if layers is None:
+        return []
+    out = []
+    for layer in layers:
+        try:
+            index, fraction = layer
+        except (TypeError, ValueError):
+            raise ValueError(f"each layer is (index, fraction of the radius), not {layer!r}") \
+                from None
+        m, k = _index_parts(index, 0.0, "the layer's index")
+        if m.ndim or k.ndim:
+            raise ValueError("a layer's index and fraction are single numbers")
+        out.append((float(m), float(k), float(fraction)))
+    return out
+
+
 def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None,
                      normalization="one", cosines=False, moments=0, tolerance=1e-6,
-                     max_sizes=100000, radii=None, weights=None, threads=None, **parameters):
+                     max_sizes=100000, radii=None, weights=None, threads=None, layers=None,
+                     **parameters):
     """The mean scattering per particle of spheres whose radii follow a size distribution.
 
     Arguments:
@@ -351,6 +370,11 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
                        every angle
         max_sizes      the most single-sphere computations to spend on each distribution
         threads        None for every core, or how many threads to use
+        layers         core-shell (layered) particles: the inner layers from the core outwards,
+                       each (index, fraction), its refractive index (not relative, n - ik as m)
+                       and its outer radius as a fixed fraction of the particle's radius (so
+                       that every layer scales with it), inside an outer layer of index m:
+                       layers=[(1.75 - 0.44j, 0.6)] is a core of 0.6 of the radius
 
     wavelength, m, k, medium and the distribution's own parameters broadcast against each other
     as numpy arrays do: one distribution for every element, all of them on every core. Ctrl-C
@@ -412,6 +436,7 @@ def mie_distribution(distribution, wavelength, m, k=0.0, medium=1.0, angles=None
         _boolean(cosines, "cosines"), str(normalization),
         _whole(moments, "moments", 0, MAX_MOMENTS), float(tolerance),
         _whole(max_sizes, "max_sizes", 30, 2**31 - 1, integral_float=True), threads,
+        _inner_layers(layers),
     )
     out = {}
     for name, value in values.items():

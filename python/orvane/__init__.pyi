@@ -86,6 +86,7 @@ def mie_distribution(
     radii: Optional[_Reals] = ...,
     weights: Optional[_Reals] = ...,
     threads: Optional[int] = ...,
+    layers: Optional[Iterable[tuple[Union[float, complex], float]]] = ...,
     **parameters: _Reals,
 ) -> Result: ...
 def even_angle_grid(count: int) -> npt.NDArray[np.float64]: ...

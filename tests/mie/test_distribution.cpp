@@ -12,6 +12,7 @@
 
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/layered.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,91 @@ TEST(Distribution, ANarrowDistributionIsItsMeanSphere)
         expectRelative(r.effectiveRadius, x, 1e-8, "reff");
         EXPECT_LT(r.effectiveVariance, 1e-11);
         EXPECT_GT(r.effectiveVariance, 0.0);
+    }
+}
+
+// Core-shell particles whose core is a fixed fraction of the radius: the mean over log-normal
+// and gamma distributions against a fine trapezoid of the same layered spheres, a narrow one
+// against its mean particle, and a core of the shell's own index against homogeneous spheres.
+TEST(Distribution, CoreShellParticlesWithAFixedCoreFraction)
+{
+    const DistributionLayer core[] = {{1.75, 0.44, 0.6}};
+    struct Row
+    {
+        const char* name;
+        SizeDistribution distribution;
+    };
+    const Row rows[] = {
+        {"log-normal", SizeDistribution::logNormal(1.0, 1.5)},
+        {"gamma", SizeDistribution::gammaEffective(2.0, 0.1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DistributionInput input;
+        input.innerLayers = core;
+        input.mediumIndex = 1.0;
+        const DistributionResult r = average(row.distribution, 1.33, 0.0, input);
+        ASSERT_TRUE(r.converged);
+        Workspace workspace;
+        Result sphere;
+        auto q = [&](double u, double Result::*field) {
+            const Layer layers[] = {{1.75, 0.44, 0.6 * std::exp(u)}, {1.33, 0.0, std::exp(u)}};
+            LayeredInput in;
+            in.layers = layers;
+            EXPECT_TRUE(computeLayered(in, workspace, sphere).ok());
+            return std::exp(2.0 * u) * sphere.*field;
+        };
+        const SizeDistribution& d = row.distribution;
+        const double a = std::log(r.radiusMin), b = std::log(r.radiusMax);
+        const int n = 20000;
+        const double ext = trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qExt); });
+        const double abs = trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qAbs); });
+        const double sca = trapezoid(d, a, b, n, [&](double u) { return q(u, &Result::qSca); });
+        expectRelative(r.cExt, Pi * ext, 2e-6, "Cext");
+        expectRelative(r.cAbs, Pi * abs, 2e-6, "Cabs");
+        expectRelative(r.cSca, Pi * sca, 2e-6, "Csca");
+    }
+
+    DistributionInput narrow;
+    narrow.innerLayers = core;
+    const DistributionResult one =
+        average(SizeDistribution::logNormal(5.0, 1.000001), 1.33, 0.0, narrow);
+    const Layer layers[] = {{1.75, 0.44, 3.0}, {1.33, 0.0, 5.0}};
+    LayeredInput in;
+    in.layers = layers;
+    Result sphere;
+    ASSERT_TRUE(computeLayered(in, sphere).ok());
+    expectRelative(one.qExt, sphere.qExt, 1e-6, "narrow Qext");
+    expectRelative(one.g, sphere.g, 1e-6, "narrow g");
+
+    const DistributionLayer same[] = {{1.5, 0.01, 0.3}, {1.5, 0.01, 0.7}};
+    DistributionInput layered;
+    layered.innerLayers = same;
+    const DistributionResult a = average(SizeDistribution::logNormal(1.0, 1.3), 1.5, 0.01, layered);
+    const DistributionResult b = average(SizeDistribution::logNormal(1.0, 1.3), 1.5, 0.01);
+    expectRelative(a.cExt, b.cExt, 1e-6, "one index Cext");
+    expectRelative(a.g, b.g, 1e-6, "one index g");
+
+    struct Bad
+    {
+        const char* name;
+        DistributionLayer layer;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"fraction 1", {1.5, 0.0, 1.0}, "layer 1: the fraction of the radius must lie above"},
+        {"fraction 0", {1.5, 0.0, 0.0}, "layer 1: the fraction of the radius must lie above"},
+        {"k negative", {1.5, -1.0, 0.5}, "layer 1: the absorption k must be a finite number"},
+    };
+    for (const Bad& row : bad) {
+        SCOPED_TRACE(row.name);
+        DistributionInput input;
+        input.innerLayers = {&row.layer, 1};
+        input.wavelength = 1.0;
+        DistributionResult result;
+        const DistributionStatus status =
+            computeDistribution(SizeDistribution::logNormal(1.0, 1.3), input, result);
+        EXPECT_EQ(status.message.rfind(row.message, 0), 0u) << status.message;
     }
 }
 

@@ -9,6 +9,13 @@
 namespace orvane::mie {
 namespace {
 
+// What a workspace holds is the library's own: a user of the library can name none of it.
+// clang-format off
+template <typename W>
+concept ShowsItsBuffers = requires(W& w) { w.buffers(); } || requires { typename W::Buffers; };
+// clang-format on
+static_assert(!ShowsItsBuffers<Workspace>);
+
 // Once a workspace and a result have grown to the largest sphere and angle list, no call
 // allocates: not for smaller spheres, shorter lists, moments, nor refused input.
 TEST(MieStorage, NoCallAllocatesOnceGrown)

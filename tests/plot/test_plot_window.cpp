@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -14,13 +15,16 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPolarChart>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeWidget>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -325,9 +329,70 @@ TEST_F(PlotWindowTest, AnAngularPlotShowsAnySizeOfTheRangeAtOnce)
     EXPECT_EQ(edit("x")->text(), "50");
     EXPECT_NE(m_window->data().curves[0].y, first);
 
+    // A click on the size curve shows the size nearest to it.
+    auto* sizeCurve = m_window->findChild<PlotView*>("sizeCurve");
+    ASSERT_NE(sizeCurve, nullptr);
+    const double wanted = 20.0;
+    const QPointF scenePoint = sizeCurve->chart()->mapToPosition(
+        QPointF(wanted, 1.0), sizeCurve->chart()->series().first());
+    QTest::mouseClick(sizeCurve->viewport(), Qt::LeftButton, {},
+                      sizeCurve->mapFromScene(scenePoint));
+    EXPECT_NEAR(m_window->settings().inputs.shown, wanted, 49.0 / 499.0);
+    EXPECT_EQ(m_window->data().scan.values[static_cast<std::size_t>(slider->value())],
+              m_window->settings().inputs.shown);
+
+    // Polar, with the radial axis the quantity's.
+    qobject_cast<QCheckBox*>(m_window->field("polar"))->setChecked(true);
+    waitDrawn();
+    auto* polar = qobject_cast<QPolarChart*>(chart());
+    ASSERT_NE(polar, nullptr);
+    EXPECT_EQ(polar->axes(QPolarChart::PolarOrientationRadial).first()->titleText(),
+              "phase function");
+
     // A size outside the range is refused beside its field.
     type("x", "60");
     EXPECT_EQ(m_window->fieldReason("x"), "the size shown must lie in the range, from 1 to 50");
+}
+
+TEST_F(PlotWindowTest, QuantitiesGoOnTheLeftOrTheRightAxis)
+{
+    auto* list = qobject_cast<QTreeWidget*>(m_window->field("quantities"));
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem* g = list->findItems("g", Qt::MatchExactly).first();
+    g->setCheckState(0, Qt::Checked);
+    g->setCheckState(1, Qt::Checked);
+    waitDrawn();
+    EXPECT_EQ(m_window->settings().right, std::vector<Quantity>{Quantity::G});
+    ASSERT_EQ(chart()->axes(Qt::Vertical).size(), 2);
+    const QList<QAbstractAxis*> right = chart()->axes(Qt::Vertical, chart()->series()[2]);
+    ASSERT_EQ(right.size(), 1);
+    EXPECT_EQ(right.first()->alignment(), Qt::AlignRight);
+    EXPECT_EQ(right.first()->titleText(), "g");
+    EXPECT_EQ(chart()->axes(Qt::Vertical, chart()->series()[0]).first()->titleText(), "Qext, Qsca");
+    // Unticking every quantity: the last one is refused beside the list, and stays plotted.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(m_window->fieldReason("quantities"), "tick at least one quantity");
+    EXPECT_EQ(m_window->settings().quantities, std::vector<Quantity>{Quantity::G});
+}
+
+TEST_F(PlotWindowTest, WithoutAPrinterPrintingOffersAPdf)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is set up on this machine";
+    const QString path = QString::fromStdString((m_folder.path() / "instead.pdf").string());
+    test::ModalScript script;
+    script
+        .then<QMessageBox>([](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains("No printer"));
+            box.button(QMessageBox::Yes)->click();
+        })
+        .then<QFileDialog>([&](QFileDialog& d) { test::chooseFileName(d, path); });
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(script.finished());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
 }
 
 TEST_F(PlotWindowTest, ALongComputationShowsProgressAndCanBeCancelled)

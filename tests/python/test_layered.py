@@ -63,3 +63,21 @@ def test_too_many_layers_are_refused():
     count = orvane.MAX_LAYERS + 1
     with pytest.raises(ValueError, match="from 1 to 100 layers"):
         orvane.mie_layered(np.full(count, 1.5), np.arange(1.0, count + 1.0))
+
+
+def test_core_shell_distributions_with_a_fixed_core_fraction():
+    # A core of the shell's own index is the homogeneous distribution.
+    same = orvane.mie_distribution("gamma", 0.55, 1.5 - 0.01j, reff=0.3, veff=0.1,
+                                   layers=[(1.5 - 0.01j, 0.5)])
+    plain = orvane.mie_distribution("gamma", 0.55, 1.5 - 0.01j, reff=0.3, veff=0.1)
+    assert same.converged and abs(same.cext - plain.cext) <= 1e-6 * plain.cext
+    # An absorbing core in a clear shell absorbs, less than the absorbing sphere would.
+    coated = orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.2, sigma=1.5,
+                                     layers=[(1.75 - 0.44j, 0.6)])
+    whole = orvane.mie_distribution("lognormal", 0.55, 1.75 - 0.44j, rg=0.2, sigma=1.5)
+    assert coated.converged and 0 < coated.cabs < whole.cabs
+    with pytest.raises(ValueError, match="layer 1: the fraction of the radius"):
+        orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.2, sigma=1.5,
+                                layers=[(1.75 - 0.44j, 1.0)])
+    with pytest.raises(ValueError, match="each layer is"):
+        orvane.mie_distribution("lognormal", 0.55, 1.33, rg=0.2, sigma=1.5, layers=[1.5])

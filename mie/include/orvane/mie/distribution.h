@@ -33,6 +33,16 @@
 namespace orvane::mie {
 
 inline constexpr double DefaultDistributionTolerance = 1e-6;
+
+// An inner layer of the particles of a distribution of layered spheres (a core in a shell):
+// its refractive index m - ik (not relative), and its outer radius as a fixed fraction of the
+// particle's radius, so that every layer scales with the radius.
+struct DistributionLayer
+{
+    double m = 1.5;
+    double k = 0.0;
+    double fraction = 0.5; // in (0, 1), above the fraction of the layer inside it
+};
 inline constexpr int DefaultMaxDistributionSizes = 100000;
 inline constexpr double MaxInitialPanelWidth = 2.0; // in size parameter
 
@@ -42,6 +52,10 @@ struct DistributionInput
     double mediumIndex = 1.0; // real refractive index of the surrounding medium; > 0
     double m = 1.33;          // refractive index m - ik of the spheres (not relative); m > 0
     double k = 0.0;           // k >= 0
+    // Layered particles: the inner layers from the core outwards (at most MaxLayerCount - 1),
+    // inside an outer layer of index m - ik out to the radius; empty for homogeneous spheres.
+    // {{1.75, 0.44, 0.5}} is a core of half the radius in a shell of m - ik.
+    std::span<const DistributionLayer> innerLayers{};
 
     // Angles and normalisation as for one sphere (mie.h); empty for no angular results.
     std::span<const double> angles{};
