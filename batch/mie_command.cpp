@@ -51,8 +51,11 @@ Each column that is read is named once; other columns are ignored (and may repea
 output is valid input. Blank lines and lines starting with '#' are skipped.
 
 Options:
-  --angles ANGLES    scattering angles in degrees: a list 0,1,2.5, a range 0:180:0.5
-                     (start:stop:step), or a count N for N angles evenly spaced from 0 to 180
+  --angles ANGLES    scattering angles in degrees: a list 0,1,2.5 (one angle alone with a
+                     comma: 180,), a range 0:180:0.5 (start:stop:step), or a count n=N for N
+                     angles evenly spaced from 0 to 180 (a lone number is refused: it could
+                     mean either); each angle's columns are named with the shortest text that
+                     reads back as the same double (s11_0.5, s11_180)
   --quantities LIST  the columns, by name, separated by commas (default: every scalar):
                      scalars qext qsca qabs qback qpr g albedo terms; per angle s1re s1im
                      s2re s2im s11 s12 s33 s34 pol phase
@@ -98,7 +101,15 @@ each layer's x formed from its radius where a radius was given), the chosen colu
 per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error column that
 is empty for a computed row and holds a short code and a message for a refused one, whose
 other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
-those of the index m - ik (the complex conjugates of those of m + ik).
+those of the index m - ik (the complex conjugates of those of m + ik); s11, s12 and s33 are
+Bohren and Huffman's, s34 = Im(S2 conj S1) is the negative of theirs.
+
+Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca, qabs and g to
+1e-12 relative, qback and every per-angle value to 1e-10 relative (s12, s33 and s34 against
+s11), or within ten times what a change of one unit in the last place of m, k, x or the
+angle's cosine moves them, whichever is larger. A sphere with m = 1, k = 0 scatters nothing:
+its efficiencies and amplitudes are exactly 0, its phase function, polarisation, g and
+moments the limits for m -> 1.
 
 A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with the error
 too-long, and the rows after it are read on; a line that runs on past 16 MiB more ends the
@@ -373,11 +384,12 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
         if (arg == "--angles") {
             if (!needValue())
                 return fail("--angles needs a value");
-            std::string tooMany;
-            if (!parseAngles(value, options.angles, &tooMany))
-                return fail(!tooMany.empty() ? "--angles: " + tooMany
-                                             : "--angles: give a list 0,1,2.5, a range "
-                                               "0:180:0.5 or a count, every angle in [0, 180]");
+            std::string why;
+            if (!parseAngles(value, options.angles, &why))
+                return fail(!why.empty() ? "--angles: " + why
+                                         : "--angles: give a list 0,1,2.5 (one angle: 180,), a "
+                                           "range 0:180:0.5 or a count n=181, every angle in "
+                                           "[0, 180]");
             anglesGiven = true;
         } else if (arg == "--quantities") {
             if (!needValue())
@@ -766,6 +778,35 @@ void writeRowEnd(const Options& options, const Writer& w, bool ok, std::size_t r
     w.endRow(out);
 }
 
+// The per-angle lists the library must fill for the columns asked for.
+mie::Input::AngularQuantities quantitiesOf(const std::vector<Angular>& angular)
+{
+    mie::Input::AngularQuantities q{false, false, false, false};
+    for (const Angular a : angular) {
+        switch (a) {
+        case Angular::S1Re:
+        case Angular::S1Im:
+        case Angular::S2Re:
+        case Angular::S2Im:
+            q.amplitudes = true;
+            break;
+        case Angular::S11:
+        case Angular::S12:
+        case Angular::S33:
+        case Angular::S34:
+            q.mueller = true;
+            break;
+        case Angular::Pol:
+            q.polarization = true;
+            break;
+        case Angular::Phase:
+            q.phase = true;
+            break;
+        }
+    }
+    return q;
+}
+
 auto angularOf(const mie::Result& r)
 {
     return [&r](Angular a, std::size_t i) { return angularValue(a, r, i); };
@@ -1053,6 +1094,7 @@ bool formatRow(const Options& options, const Writer& w, const std::vector<std::s
         input.angles = options.angles;
         input.normalization = options.normalization;
         input.momentCount = options.moments;
+        input.quantities = quantitiesOf(options.angular);
         const mie::Status status = mie::compute(input, workspace, result);
         if (!status.ok()) {
             ok = false;
@@ -1271,15 +1313,15 @@ void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
 
 } // namespace
 
-bool parseAngles(std::string_view text, std::vector<double>& angles, std::string* tooMany)
+bool parseAngles(std::string_view text, std::vector<double>& angles, std::string* why)
 {
-    const auto refuse = [&](std::string why) {
-        if (tooMany != nullptr)
-            *tooMany = std::move(why);
+    const auto refuse = [&](std::string reason) {
+        if (why != nullptr)
+            *why = std::move(reason);
         return false;
     };
-    if (tooMany != nullptr)
-        tooMany->clear();
+    if (why != nullptr)
+        why->clear();
     const std::string most = std::to_string(MaxAngles);
     std::vector<double> parsed;
     const auto inRange = [](double a) { return std::isfinite(a) && a >= 0.0 && a <= 180.0; };
@@ -1319,13 +1361,21 @@ bool parseAngles(std::string_view text, std::vector<double>& angles, std::string
                           most);
         if (parsed.empty())
             return false;
-    } else {
+    } else if (text.starts_with("n=")) {
         double count = 0;
-        if (!parseNumber(text, count))
+        if (!parseNumber(text.substr(2), count))
             return false;
         if (count < 1 || count > static_cast<double>(MaxAngles) || count != std::floor(count))
-            return refuse("a count of angles is a whole number from 1 to " + most);
+            return refuse("a count of angles n=N is a whole number N from 1 to " + most);
         parsed = mie::evenAngleGrid(static_cast<int>(count));
+    } else {
+        double number = 0;
+        if (!parseNumber(text, number))
+            return false;
+        const std::string given(text);
+        return refuse("'" + given + "' alone could be one angle or a count: write " + given +
+                      ", for the one angle " + given + " degrees, or n=" + given + " for " + given +
+                      " angles evenly spaced from 0 to 180");
     }
     angles = std::move(parsed);
     return true;

@@ -21,12 +21,12 @@ extern const std::string_view MieHelp;
 int mieCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
                std::ostream& err);
 
-// The angles of an --angles value, in degrees: a list "0,1,2.5", a range "0:180:0.5" (start,
-// stop and step; the stop is included when the steps reach it), or a count "37" of angles
-// evenly spaced from 0 to 180. False, with angles untouched, for anything else or an angle
-// outside [0, 180]; when the text is refused for giving too many angles, tooMany (if given)
-// says so and how many are allowed, and is left empty otherwise.
-bool parseAngles(std::string_view text, std::vector<double>& angles,
-                 std::string* tooMany = nullptr);
+// The angles of an --angles value, in degrees: a list "0,1,2.5" (one angle: "180,"), a range
+// "0:180:0.5" (start, stop and step; the stop is included when the steps reach it), or a count
+// "n=37" of angles evenly spaced from 0 to 180. A lone number ("180") is refused, as it could
+// mean either. False, with angles untouched, for anything else or an angle outside [0, 180];
+// why (if given) then holds the reason when there is one more telling than the usual forms (a
+// lone number, too many angles), and is left empty otherwise.
+bool parseAngles(std::string_view text, std::vector<double>& angles, std::string* why = nullptr);
 
 } // namespace orvane::batch

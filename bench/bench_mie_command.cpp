@@ -29,7 +29,7 @@ const std::string& spheres()
 void mieCommandThreads(benchmark::State& state)
 {
     const std::string threads = std::to_string(state.range(0));
-    const std::vector<std::string_view> args = {"--threads", threads, "--angles", "181",
+    const std::vector<std::string_view> args = {"--threads", threads, "--angles", "n=181",
                                                 "--mueller"};
     for (auto _ : state) {
         std::istringstream in(spheres());

@@ -8,6 +8,7 @@
 // This header is included by one source file per instruction set, each compiled for its own
 // set; everything in it has internal linkage.
 
+#include <algorithm>
 #include <cstddef>
 
 #include "mie/angular_types.h"
@@ -251,6 +252,10 @@ template <int Unused> struct PlainLoops
     static void conjugates(const double* __restrict re, const double* __restrict im, double zero,
                            double* __restrict out, std::size_t count)
     {
+        if (zero == 0.0) { // exact zeros, with no -0 from a product
+            std::fill(out, out + 2 * count, 0.0);
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             out[2 * i] = zero * re[i];
             out[2 * i + 1] = -(zero * im[i]);
@@ -263,6 +268,11 @@ template <int Unused> struct PlainLoops
                         double* __restrict s33, double* __restrict s34)
     {
         const double zero = o.zero;
+        if (zero == 0.0) {
+            for (double* list : {s11, s12, s33, s34})
+                std::fill(list, list + o.count, 0.0);
+            return;
+        }
         for (std::size_t i = 0; i < o.count; ++i) {
             const double s1Re = zero * a[i], s1Im = zero * b[i];
             const double s2Re = zero * c[i], s2Im = zero * d[i];
@@ -326,8 +336,41 @@ template <int Unused> struct PlainLoops
         expandOne(s.u2Im + from, s.w2Im + from, sign + at, out.s2Im + at, count, reversed);
     }
 
+    // The Mueller elements, the polarisation and the phase function in one pass, in the
+    // operations of mueller(), polarization() and phase() (the same bits).
+    static void fused(std::size_t count, double scale, const double* __restrict a,
+                      const double* __restrict b, const double* __restrict c,
+                      const double* __restrict d, double* __restrict s11, double* __restrict s12,
+                      double* __restrict s33, double* __restrict s34, double* __restrict pol,
+                      double* __restrict phase)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double s1Sq = a[i] * a[i] + b[i] * b[i];
+            const double s2Sq = c[i] * c[i] + d[i] * d[i];
+            const double sum = 0.5 * (s1Sq + s2Sq);
+            const double difference = 0.5 * (s2Sq - s1Sq);
+            s11[i] = sum;
+            s12[i] = difference;
+            s33[i] = a[i] * c[i] + b[i] * d[i];
+            s34[i] = c[i] * b[i] - d[i] * a[i];
+            const double positive = sum > 0.0 ? sum : 1.0;
+            const double p = -difference / positive + 0.0;
+            pol[i] = sum > 0.0 ? p : 0.0;
+            phase[i] = sum * scale;
+        }
+    }
+
     static void outputs(const AngleOutputs& o) noexcept
     {
+        if (o.zero == 1.0 && o.s11 != nullptr && o.polarization != nullptr && o.phase != nullptr) {
+            if (o.s1 != nullptr) {
+                conjugates(o.s1Re, o.s1Im, o.zero, o.s1, o.count);
+                conjugates(o.s2Re, o.s2Im, o.zero, o.s2, o.count);
+            }
+            fused(o.count, o.phaseScale, o.s1Re, o.s1Im, o.s2Re, o.s2Im, o.s11, o.s12, o.s33, o.s34,
+                  o.polarization, o.phase);
+            return;
+        }
         if (o.s1 != nullptr) {
             conjugates(o.s1Re, o.s1Im, o.zero, o.s1, o.count);
             conjugates(o.s2Re, o.s2Im, o.zero, o.s2, o.count);

@@ -291,6 +291,26 @@ bool anglesKept(const Input& input, const WorkspaceBuffers& b)
            sameBits(b.angles, b.anglesCount, input.angles.data(), input.angles.size());
 }
 
+// The orders the angular sums need: those up to the last whose term, bounded at every angle by
+// (2n + 1) / 2 (|a_n| + |b_n|), reaches 1e-20 of the largest. The orders beyond, which the
+// series' term count keeps for the weak backward amplitudes of the largest spheres, move no
+// angular value by more than the rounding of its sum: at x = 1 they are 3 of 13.
+int angularOrders(const series::SeriesBuffers& w, int nStop)
+{
+    const auto term = [&w](int n) {
+        const auto i = static_cast<std::size_t>(n);
+        return (2.0 * n + 1.0) *
+               (std::abs(w.aRe[i]) + std::abs(w.aIm[i]) + std::abs(w.bRe[i]) + std::abs(w.bIm[i]));
+    };
+    double largest = 0.0;
+    for (int n = 1; n <= nStop; ++n)
+        largest = std::max(largest, term(n));
+    int last = nStop;
+    while (last > 1 && term(last) < 1e-20 * largest)
+        --last;
+    return last;
+}
+
 // Fills result from the nStop coefficients in the workspace and their sums (see
 // detail::finishSphere); g, the phase function and the polarisation from those of shape, which
 // differ from sums only for a sphere without contrast (noContrast: its amplitudes are exact
@@ -358,7 +378,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             std::copy(b.anglesCosines.begin(),
                       b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
                       result.cosines.begin());
-            splitAmplitudes(b.anglesCosines.data(), count, nStop, mirror, workspace.simdPath(), b);
+            splitAmplitudes(b.anglesCosines.data(), count, angularOrders(b.series, nStop), mirror,
+                            workspace.simdPath(), b);
             double* const noList = nullptr;
             // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
             // shape's own S11 integrates to pi x^2 times its Qsca.

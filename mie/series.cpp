@@ -149,41 +149,57 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
         chiOlder = chiOld;
         chiOld = next;
     };
-    double dX = logDerivativeByContinuedFraction(nStop + 1, x);
+    // The ratios run by rho_(n-1) = 1 / ((2n - 1)/z - rho_n) downwards, or rho_(n+1) =
+    // (2n + 1)/z - 1 / rho_n upwards: a subtraction and a reciprocal to wait on per order, the
+    // pace of the whole series for a large sphere. (2n - 1)/x is divided, not multiplied by
+    // 1/x: the rounding of the product shifts the ratios by units in the last place that the
+    // recurrence carries down, worth 1e-12 of Qsca at x = 10000. The first ratio comes from
+    // D_N(x) by the continued fraction, rho_N = 1 / (D_N + N/x), with N = nStop + 1.
+    // psi_(n-2) / psi_(n-1) = (2n - 1)/x - rho_n vanishes at a zero of psi_(n-2). Should it
+    // come out exactly 0, the recurrence runs again with Tiny in its place, whose huge ratio
+    // the next step cancels; the test stays out of the chain of the recurrence.
+    const int top = nStop + 1;
+    bool vanished = false;
+    double rhoXNext = 0.0;
     const auto realStep = [&](int n) {
-        // Divided, not multiplied by 1/x: the rounding of n * (1/x) shifts D_n(x) by units in
-        // the last place that the recurrence carries down, worth 1e-12 of Qsca at x = 10000.
-        // D_n + n/x = psi_(n-1) / psi_n vanishes at a zero of psi_(n-1); should the sum come
-        // out exactly 0 it is replaced by Tiny, whose huge ratio the next step cancels.
-        const double nOverX = n / x;
-        const double ratio = 1.0 / guarded(dX + nOverX);
-        psiRatio[n - 1] = ratio;
-        dX = nOverX - ratio;
+        const double sum = n == top ? logDerivativeByContinuedFraction(top, x) + top / x
+                                    : (2.0 * n + 1.0) / x - rhoXNext;
+        vanished |= sum == 0.0;
+        rhoXNext = 1.0 / sum;
+        psiRatio[n - 1] = rhoXNext;
     };
     if (upwardLogDerivativeIsStable(z, nStop + 1)) {
-        std::complex<double> d = cotangent(z);
-        for (int n = 1; n <= nStop + 1; ++n) {
-            realStep(nStop + 2 - n);
+        // rho_1 = 1/z - D_0(z), D_0 = cot z.
+        std::complex<double> rho = invZ - cotangent(z);
+        for (int n = 1; n <= top; ++n) {
+            realStep(top + 1 - n);
             if (n <= nStop)
                 chiStep(n);
-            const std::complex<double> rho = static_cast<double>(n) * invZ - d;
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
-            d = reciprocal(rho) - static_cast<double>(n) * invZ;
+            rho = (2.0 * n + 1.0) * invZ - reciprocal(rho);
         }
     } else {
-        std::complex<double> d = logDerivativeByContinuedFraction(nStop + 1, z);
-        for (int n = nStop + 1; n >= 1; --n) {
+        std::complex<double> rho =
+            reciprocal(logDerivativeByContinuedFraction(top, z) + static_cast<double>(top) * invZ);
+        for (int n = top; n >= 1; --n) {
             realStep(n);
             if (n <= nStop)
                 chiStep(nStop + 1 - n);
-            const std::complex<double> nOverZ = static_cast<double>(n) * invZ;
-            const std::complex<double> rho = reciprocal(d + nOverZ);
             rhoRe[n - 1] = rho.real();
             rhoIm[n - 1] = rho.imag();
-            d = nOverZ - rho;
+            rho = reciprocal((2.0 * n - 1.0) * invZ - rho);
         }
     }
+    if (vanished) {
+        double sum = logDerivativeByContinuedFraction(top, x) + top / x;
+        for (int n = top; n >= 1; --n) {
+            psiRatio[n - 1] = 1.0 / guarded(sum);
+            sum = (2.0 * n - 1.0) / x - psiRatio[n - 1];
+        }
+    }
+    // D_0(x) = 1/x - rho_1(x), for the start of psi_n below.
+    const double dX = invX - psiRatio[0];
 
     // a_n = P / (P - iQ) with P = A psi_n(x) - psi_(n-1)(x), Q = A chi_n(x) - chi_(n-1)(x) and
     // A = D_n(mx)/m + n/x (Bohren and Huffman's xi_n = psi_n - i chi_n); b_n the same with

@@ -257,8 +257,14 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
                                    -s12/s11; s11 s12 s33 are Bohren and Huffman's, s34 is the
                                    negative of theirs (from the conjugate amplitudes)
         phase                      S11 in the chosen normalisation
-        moments                    chi_l = 1/2 int p P_l dmu of the phase function of integral
-                                   1 (chi_0 = 1, chi_1 = g)
+        moments                    chi_l = 1/2 int p P_l dmu over [-1, 1] of the phase
+                                   function normalised to 1/2 int p dmu = 1 (chi_0 = 1,
+                                   chi_1 = g)
+
+    Accuracy: qext qsca qabs g to 1e-12 relative, qback and every per-angle value to 1e-10
+    relative, or within ten times what one unit in the last place of m, k, x or the angle's
+    cosine moves them, whichever is larger. m = 1, k = 0 scatters nothing: exact zeros, with
+    the phase function, pol, g and the moments the limits for m -> 1.
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the
     first bad element by its index in the broadcast shape, and nothing is returned; a result

@@ -50,7 +50,7 @@ run(${BATCH} --no-such-option EXPECT 2 OUT "^$" ERR "^[^\n]*--no-such-option[^\n
 # options), onto a full disk: a help that was not written is not a success either.
 if(EXISTS /dev/full)
     foreach(args "--help" "engine;--help" "mie;--help" "engine;--threads;2;--help"
-                 "mie;--angles;3;--help" "session;--help")
+                 "mie;--angles;n=3;--help" "session;--help")
         run(${BATCH} ${args} OUTPUT_FILE /dev/full EXPECT 1 OUT "^$"
             ERR "^orvane-batch[^\n]*: could not write to standard output\n$")
     endforeach()

@@ -69,9 +69,15 @@ TEST(MieCommandAngles, ListsRangesAndCounts)
         {"0:180:30",    true,  {0, 30, 60, 90, 120, 150, 180}},
         {"0:1:0.3",     true,  {0, 0.3, 0.6, 0.9}},
         {"0:0.3:0.1",   true,  {0, 0.1, 0.2, 0.3}},
-        {"5",           true,  {0, 45, 90, 135, 180}},
-        {"1",           true,  {0}},
+        {"n=5",         true,  {0, 45, 90, 135, 180}},
+        {"n=1",         true,  {0}},
         {"30,",         true,  {30}},
+        {"180,",        true,  {180}},
+        {"180",         false, {}},
+        {"5",           false, {}},
+        {"n=0",         false, {}},
+        {"n=2.5",       false, {}},
+        {"n=",          false, {}},
         {"0,181",       false, {}},
         {"-1:10:1",     false, {}},
         {"0:180:0",     false, {}},
@@ -93,8 +99,9 @@ TEST(MieCommandAngles, ListsRangesAndCounts)
     }
 }
 
-// A list of angles refused for its length says so, and how many angles are allowed.
-TEST(MieCommandAngles, TooManyAnglesAreCalledSo)
+// A list of angles refused for its length says so, and how many angles are allowed; a lone
+// number, which could be one angle or a count, is refused with both ways to say it.
+TEST(MieCommandAngles, TooManyAnglesAndALoneNumberAreCalledSo)
 {
     std::string longList = "0";
     for (int i = 0; i < 100000; ++i)
@@ -104,10 +111,12 @@ TEST(MieCommandAngles, TooManyAnglesAreCalledSo)
                         "take a larger step"},
         {"0:180:1e-300", "--angles: the range 0:180:1e-300 gives more than 100000 angles; "
                          "take a larger step"},
-        {"100001", "--angles: a count of angles is a whole number from 1 to 100000"},
+        {"n=100001", "--angles: a count of angles n=N is a whole number N from 1 to 100000"},
+        {"180", "--angles: '180' alone could be one angle or a count: write 180, for the one "
+                "angle 180 degrees, or n=180 for 180 angles evenly spaced from 0 to 180"},
         {longList, "--angles: the list holds 100001 angles, at most 100000"},
-        {"0:200:1", "--angles: give a list 0,1,2.5, a range 0:180:0.5 or a count, every angle in "
-                    "[0, 180]"},
+        {"0:200:1", "--angles: give a list 0,1,2.5 (one angle: 180,), a range 0:180:0.5 or a "
+                    "count n=181, every angle in [0, 180]"},
     };
     for (const auto& [text, message] : rows) {
         SCOPED_TRACE(text.substr(0, 20));
@@ -119,6 +128,44 @@ TEST(MieCommandAngles, TooManyAnglesAreCalledSo)
     ASSERT_TRUE(parseAngles("0:99.999:0.001", angles));
     EXPECT_EQ(angles.size(), 100000u);
     EXPECT_EQ(angles.back(), 99.999);
+}
+
+// An angle's columns carry the shortest text that reads back as the angle's double: one angle
+// of a count of 180 (n=180) is 180 / 179 degrees, written 1.005586592178771; a single angle 180 is
+// 180.
+TEST(MieCommandAngles, ColumnsNameEachAngleByItsShortestText)
+{
+    struct Row
+    {
+        const char* angles;
+        std::vector<std::string> columns; // the s11 columns
+    };
+    const Row rows[] = {
+        {"180,", {"s11_180"}},
+        {"0.1,1e-5,179.99999999999997", {"s11_0.1", "s11_1e-05", "s11_179.99999999999997"}},
+        {"n=180", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.angles);
+        const Outcome result =
+            run({"--angles", row.angles, "--quantities", "s11"}, "m,k,x\n1.33,0,10\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> header = fieldsOf(lines(result.out)[0]);
+        std::vector<std::string> columns;
+        for (const std::string& name : header)
+            if (name.starts_with("s11_"))
+                columns.push_back(name);
+        if (row.columns.empty()) {
+            std::vector<double> grid;
+            ASSERT_TRUE(parseAngles(row.angles, grid));
+            ASSERT_EQ(columns.size(), grid.size());
+            for (std::size_t i = 0; i < grid.size(); ++i)
+                EXPECT_EQ(std::stod(columns[i].substr(4)), grid[i]) << columns[i];
+            EXPECT_EQ(columns[1], "s11_1.005586592178771");
+        } else {
+            EXPECT_EQ(columns, row.columns);
+        }
+    }
 }
 
 TEST(MieCommand, OneRowPerInputRowInOrderWithRefusalsInPlace)
@@ -269,9 +316,9 @@ TEST(MieCommand, LongFormAndJsonLines)
     EXPECT_EQ(fieldsOf(out[2], '\t')[4], "90");
     EXPECT_EQ(fieldsOf(out[3], '\t')[5], "");
 
-    const Outcome json = run(
-        {"--angles", "3", "--mueller", "--moments", "2", "--format", "jsonl", "--quantities", "g"},
-        "m,k,x\n1.5,0,2\n1.5,-1,2\n");
+    const Outcome json = run({"--angles", "n=3", "--mueller", "--moments", "2", "--format", "jsonl",
+                              "--quantities", "g"},
+                             "m,k,x\n1.5,0,2\n1.5,-1,2\n");
     EXPECT_EQ(json.status, 1);
     const std::vector<std::string> rows = lines(json.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -295,7 +342,7 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
     const Row rows[] = {
         {"unknown option", {"--colour"}, "m,k,x\n1,0,1\n"},
         {"bad angles", {"--angles", "0:200:1"}, "m,k,x\n1,0,1\n"},
-        {"bad phase", {"--angles", "3", "--phase", "two"}, "m,k,x\n1,0,1\n"},
+        {"bad phase", {"--angles", "n=3", "--phase", "two"}, "m,k,x\n1,0,1\n"},
         {"mueller without angles", {"--mueller"}, "m,k,x\n1,0,1\n"},
         {"bad quantity", {"--quantities", "qext,colour"}, "m,k,x\n1,0,1\n"},
         {"bad threads", {"--threads", "0"}, "m,k,x\n1,0,1\n"},
@@ -319,7 +366,7 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
         {"no wavelength", {"--distribution", "lognormal", "m=1.3"}, "rg,sigma\n1,1.5\n"},
         {"no m", {"--distribution", "lognormal", "wavelength=1"}, "rg,sigma\n1,1.5\n"},
         {"amplitudes of a distribution",
-         {"--distribution", "lognormal", "--angles", "3", "--amplitudes"},
+         {"--distribution", "lognormal", "--angles", "n=3", "--amplitudes"},
          "m,wavelength\n1.3,1\n"},
         {"sphere scalar of a distribution",
          {"--distribution", "gamma", "--quantities", "terms"},
