@@ -768,8 +768,8 @@ TEST(OrvaneBatchProgram, ASignalStopsADistributionAndKeepsTheRowsBefore)
         ::dup2(output, 1);
         ::dup2(null, 2);
         ::execl(ORVANE_BATCH_PROGRAM, "orvane-batch", "mie", "--distribution", "lognormal",
-                "sigma=1.5", "wavelength=0.55", "m=1.333", "--angles", "181", "--tolerance", "1e-9",
-                "--quantities", "qext", "rows.csv", nullptr);
+                "sigma=1.5", "wavelength=0.55", "m=1.333", "--angles", "n=181", "--tolerance",
+                "1e-9", "--quantities", "qext", "rows.csv", nullptr);
         ::_exit(127);
     }
     // Signalled once the first row is out.
