@@ -23,8 +23,10 @@ are named and skipped).
               relative; qabs within 1e-12 of qext (exactly 0 without
               absorption); qback and s11 within 1e-10 relative; s1 and s2
               within 1e-10 of sqrt(s11); s12, s33 and s34 within 1e-10 of
-              s11; pol within 1e-10
-It takes well under a second and needs nothing beside the program.
+              s11; pol within 1e-10; or, where the table gives a value's
+              spread (how far it moves when an input moves by a unit in
+              its last place), within ten times that spread, the larger
+It takes about a second and needs nothing beside the program.
 
 Output (standard output): what was checked, then one line per table and
 quantity with the number of values checked, the worst error, the error allowed

@@ -68,7 +68,10 @@ std::string_view simdPathName(mie::SimdPath path);
 //              where the source computed in single precision)
 //   reference  qext, qsca, g within 1e-12 relative; qabs within 1e-12 of qext (exactly 0 when
 //              k = 0); qback and s11 within 1e-10 relative; S1 and S2 within 1e-10 of
-//              sqrt(s11); s12, s33, s34 within 1e-10 of s11; pol within 1e-10
+//              sqrt(s11); s12, s33, s34 within 1e-10 of s11; pol within 1e-10; or, where the
+//              table gives a value's spread (how far it moves when one of the doubles it is
+//              computed from moves by a unit in its last place), within ten times that
+//              spread, the larger
 // Never throws for a bad table: what cannot be read is a problem of the report.
 Report verify(const Tables& tables, std::span<const mie::SimdPath> paths);
 

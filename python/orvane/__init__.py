@@ -485,7 +485,7 @@ def verify(file=None):
     Writes the report to file (sys.stdout when None): per table and quantity the values
     checked, the worst error, the error allowed there and where it was; then one line, "All
     held: ..." or "NOT all held: ..." and what did not. Returns True when every check held.
-    Takes well under a second; needs nothing beyond the module.
+    Takes about a second; needs nothing beyond the module.
 
     >>> import io, orvane
     >>> orvane.verify(io.StringIO())
