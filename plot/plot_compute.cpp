@@ -32,14 +32,12 @@ struct PointInputs
 // Lengths of the sphere in the unit the set computes with.
 double sphereToSetUnit(const CurveInputs& inputs)
 {
-    const LengthUnit unit = inputs.distribution.enabled ? inputs.sphere.unit : lengthUnitOf(inputs);
-    return micrometresPer(inputs.sphere.unit) / micrometresPer(unit);
+    return micrometresPer(inputs.sphere.unit) / micrometresPer(lengthUnitOf(inputs));
 }
 
 double rangeToSetUnit(const CurveInputs& inputs)
 {
-    const LengthUnit unit = inputs.distribution.enabled ? inputs.sphere.unit : lengthUnitOf(inputs);
-    return micrometresPer(inputs.vary.unit) / micrometresPer(unit);
+    return micrometresPer(inputs.vary.unit) / micrometresPer(lengthUnitOf(inputs));
 }
 
 PointInputs pointInputs(const CurveInputs& inputs, double value)

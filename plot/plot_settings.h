@@ -186,7 +186,7 @@ std::string varyTitle(const VaryRange& vary);
 // function; "um^2" for a cross-section when the lengths are in micrometres.
 std::string quantityUnit(Quantity quantity, const CurveInputs& inputs);
 // The unit of the lengths a set of inputs computes with: the range's for a radius or a
-// wavelength that varies, the sphere's otherwise.
+// wavelength that varies, the sphere's otherwise and for a size distribution.
 LengthUnit lengthUnitOf(const CurveInputs& inputs);
 
 } // namespace orvane::plot

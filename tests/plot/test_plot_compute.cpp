@@ -135,12 +135,14 @@ TEST(PlotCompute, DistributionsAverageAsTheLibraryDoes)
     s.inputs.distribution.enabled = true;
     s.inputs.distribution.kind = "gamma";
     s.inputs.distribution.parameters = {{"reff", 0.4}, {"veff", 0.1}};
-    s.inputs.vary = {VaryInput::Wavelength, 0.4, 0.8, 3};
+    // The wavelengths in nanometres, the distribution's radii in micrometres.
+    s.inputs.vary = {VaryInput::Wavelength, 400.0, 800.0, 3, Spacing::Linear,
+                     LengthUnit::Nanometre};
     s.quantities = {Quantity::QExt, Quantity::CExt};
     const ComputeOutcome outcome = computePlot(s);
     ASSERT_TRUE(outcome.ok()) << outcome.error;
     mie::DistributionInput in;
-    in.wavelength = rangeValues(s.inputs.vary)[1];
+    in.wavelength = rangeValues(s.inputs.vary)[1] * 1e-3;
     in.m = 1.33;
     in.tolerance = s.inputs.distribution.tolerance;
     mie::DistributionResult r;
