@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "orvane/mie/index_table.h"
 #include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
+#include "platform/process_start.h"
 
 namespace orvane::batch {
 
@@ -213,6 +216,9 @@ std::vector<std::string_view> splitList(std::string_view text, char separator)
 // What the command line asks for.
 struct Options
 {
+    // Turns true when a termination signal (Ctrl-C) arrived: no further row is started, and a
+    // distribution stops within the spheres it has started.
+    const std::atomic<bool>* cancel = nullptr;
     std::vector<double> angles;
     std::vector<Scalar> scalars;
     std::vector<Angular> angular;
@@ -955,6 +961,7 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         input.momentCount = options.moments;
         input.tolerance = options.tolerance;
         input.threads = options.threads;
+        input.cancel = options.cancel;
         const mie::DistributionStatus status =
             mie::computeDistribution(distribution, input, result);
         if (!status.ok()) {
@@ -1386,6 +1393,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
             return ExitRefused;
         }
     Options options;
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
     if (!parseOptions(args, options, err))
         return ExitUsage;
 
@@ -1578,6 +1587,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     const std::size_t perRow = scan ? options.wavelengths.size() : 1;
     const auto produce = [&](RowJob& job) {
         job.count = 0;
+        if (cancel.load())
+            return false;
         const std::size_t capacity = rowsPerJob * perRow;
         if (job.rows.size() < capacity)
             job.rows.resize(capacity);
@@ -1622,13 +1633,32 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                                         results[w], job.text, refusal)))
                 job.refused = true;
         }
+        // A job that an interrupt cut short is no result: it is not written.
+        if (job.refused && cancel.load())
+            job.text.clear();
     };
     const auto consume = [&](RowJob& job) {
         out.write(job.text.data(), static_cast<std::streamsize>(job.text.size()));
         anyRefused = anyRefused || job.refused;
     };
-    if (const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
-        !failure.empty()) {
+    // A termination signal is noted by its handler; this watcher turns it into the cancel flag.
+    catchTerminationSignals();
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching.load() && caughtTerminationSignal() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (caughtTerminationSignal() != 0)
+            cancel = true;
+    });
+    const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
+    watching = false;
+    watcher.join();
+    if (cancel.load()) {
+        out.flush();
+        err << "orvane-batch mie: interrupted; the rows before were written\n";
+        return ExitRefused;
+    }
+    if (!failure.empty()) {
         out.flush();
         err << "orvane-batch mie: the computation stopped: " << failure << "\n";
         return ExitRefused;

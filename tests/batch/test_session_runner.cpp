@@ -6,7 +6,9 @@
 // folders tests/golden/session/<script>.<build>/ holding "status.txt" (the exit status and
 // standard error) and one file per file the session wrote ("stdout.txt" for save -).
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -749,6 +751,47 @@ TEST(OrvaneBatchProgram, ASignalStopsASessionAndRemovesItsPrivateFolder)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
     }
+}
+
+// "orvane-batch mie" stopped by Ctrl-C in a long distribution: within a second, with the rows
+// computed before it written, and ended as by the signal.
+TEST(OrvaneBatchProgram, ASignalStopsADistributionAndKeepsTheRowsBefore)
+{
+    Sandbox sandbox;
+    // A quick row, then droplets at 1e-9 with 181 angles: seconds of work on every core.
+    test::writeFileBytes("rows.csv", "rg\n0.5\n20\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int output = ::open("out.csv", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(output, 1);
+        ::dup2(null, 2);
+        ::execl(ORVANE_BATCH_PROGRAM, "orvane-batch", "mie", "--distribution", "lognormal",
+                "sigma=1.5", "wavelength=0.55", "m=1.333", "--angles", "n=181", "--tolerance",
+                "1e-9", "--quantities", "qext", "rows.csv", nullptr);
+        ::_exit(127);
+    }
+    // Signalled once the first row is out.
+    bool first = false;
+    for (int wait = 0; wait < 2000 && !first; ++wait) {
+        first = test::readFileBytes("out.csv").find("\n0.5,") != std::string::npos;
+        if (!first)
+            ::usleep(5 * 1000);
+    }
+    ASSERT_TRUE(first);
+    ::usleep(100 * 1000);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_LT(seconds, 1.0);
+    const std::string out = test::readFileBytes("out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out; // the header and row 1
+    EXPECT_EQ(out.find("interrupted"), std::string::npos) << out;
 }
 
 // "orvane-batch engine": a line too long to be a case is refused unread and the lines after it
