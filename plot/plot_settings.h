@@ -80,6 +80,9 @@ struct SphereInputs
     // The layers inside, from the core outwards; m and k above are the outermost shell's.
     // Empty for a homogeneous sphere.
     std::vector<LayerInputs> layers;
+    // A refractive-index table (orvane/mie/index_table.h) whose n and k at each vacuum
+    // wavelength take the place of m and k; empty for none.
+    std::string indexTable;
 };
 
 struct VaryRange
