@@ -586,8 +586,12 @@ PlotFileParse readPlotFile(const std::filesystem::path& path)
             table = (path.parent_path() / given).lexically_normal().string();
         std::string why;
         if (!readIndexTable(table, why)) {
-            out.error = name + ": " + (i == 0 ? "" : "keep[" + std::to_string(i - 1) + "].") +
-                        "sphere.table: " + why;
+            std::string error = name + ": ";
+            if (i > 0)
+                error += "keep[" + std::to_string(i - 1) + "].";
+            error += "sphere.table: ";
+            error += why;
+            out.error = std::move(error);
             out.settings = PlotSettings();
             return out;
         }
