@@ -1292,8 +1292,11 @@ void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
             if (table == nullptr) {
                 row.error = "unknown-table: ";
                 row.error += lookup.layer;
-                row.error +=
-                    "no index table is named '" + name + "' (--index-table " + name + "=FILE)";
+                row.error.append("no index table is named '")
+                    .append(name)
+                    .append("' (--index-table ")
+                    .append(name)
+                    .append("=FILE)");
                 return;
             }
         }
