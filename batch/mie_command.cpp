@@ -1290,8 +1290,13 @@ void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
                 if (!t.name.empty() && t.name == name)
                     table = &t;
             if (table == nullptr) {
-                row.error = "unknown-table: " + lookup.layer + "no index table is named '" + name +
-                            "' (--index-table " + name + "=FILE)";
+                row.error = "unknown-table: ";
+                row.error += lookup.layer;
+                row.error.append("no index table is named '")
+                    .append(name)
+                    .append("' (--index-table ")
+                    .append(name)
+                    .append("=FILE)");
                 return;
             }
         }

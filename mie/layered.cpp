@@ -1,9 +1,11 @@
 #include "orvane/mie/layered.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "mie/series.h"
@@ -83,24 +85,45 @@ Complex cotangent(Complex z)
     return I * divide(e + 2.0, e);
 }
 
-// D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path).
-void logDerivatives(Complex z, int nStop, Complex* d)
+void upwardLogDerivatives(Complex z, int nStop, Complex* d);
+void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop);
+
+// D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path), for up to three
+// arguments at once: the downward recurrences run side by side in one
+// loop, so that the latency of one division hides that of the others.
+void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop)
+{
+    constexpr std::size_t Most = 3;
+    std::array<Complex, Most> dn{}, invZ{};
+    std::array<Complex*, Most> out{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+        if (series::upwardLogDerivativeIsStable(zs[i], nStop + 1)) {
+            upwardLogDerivatives(zs[i], nStop, ds[i]);
+            continue;
+        }
+        invZ[count] = reciprocal(zs[i]);
+        dn[count] = series::logDerivativeByContinuedFraction(nStop + 1, zs[i]);
+        out[count] = ds[i];
+        out[count][nStop + 1] = dn[count];
+        ++count;
+    }
+    for (int n = nStop + 1; n >= 2; --n)
+        for (std::size_t i = 0; i < count; ++i) {
+            const Complex nOverZ = static_cast<double>(n) * invZ[i];
+            dn[i] = nOverZ - reciprocal(dn[i] + nOverZ);
+            out[i][n - 1] = dn[i];
+        }
+}
+
+// D1_n(z) by the upward recurrence from cot z, where it is stable.
+void upwardLogDerivatives(Complex z, int nStop, Complex* d)
 {
     const Complex invZ = reciprocal(z);
-    if (series::upwardLogDerivativeIsStable(z, nStop + 1)) {
-        d[0] = cotangent(z);
-        for (int n = 1; n <= nStop + 1; ++n) {
-            const Complex nOverZ = static_cast<double>(n) * invZ;
-            d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
-        }
-        return;
-    }
-    Complex dn = series::logDerivativeByContinuedFraction(nStop + 1, z);
-    d[nStop + 1] = dn;
-    for (int n = nStop + 1; n >= 2; --n) {
+    d[0] = cotangent(z);
+    for (int n = 1; n <= nStop + 1; ++n) {
         const Complex nOverZ = static_cast<double>(n) * invZ;
-        dn = nOverZ - reciprocal(dn + nOverZ);
-        d[n - 1] = dn;
+        d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
     }
 }
 
@@ -121,14 +144,19 @@ Complex scaledRatioOne(Complex z, Complex d1One)
 }
 
 // Carries Ha and Sb (orders 1 .. nStop) from the outer surface of the layer inside, of index
-// mInner, to the outer surface of a layer of index m from x1 to x2.
-void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, WorkspaceBuffers& b)
+// mInner, to the outer surface of a layer of index m from x1 to x2; D1_n at m x1 and m x2 are
+// in b.layerInnerD1 and b.layerOuterD1 already when haveD1 is set.
+void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool haveD1,
+              WorkspaceBuffers& b)
 {
     const Complex z1 = m * x1, z2 = m * x2;
     Complex* d1Inner = b.layerInnerD1.data();
     Complex* d1Outer = b.layerOuterD1.data();
-    logDerivatives(z1, nStop, d1Inner);
-    logDerivatives(z2, nStop, d1Outer);
+    if (!haveD1) {
+        const std::array<Complex, 2> zs = {z1, z2};
+        const std::array<Complex*, 2> ds = {d1Inner, d1Outer};
+        logDerivatives(zs, ds, nStop);
+    }
     const Complex invZ1 = reciprocal(z1), invZ2 = reciprocal(z2);
     Complex d3Inner = I, d3Outer = I; // D3_0
     Complex q = 0.0;
@@ -139,7 +167,7 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, Worksp
             q = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
                 std::exp(2.0 * I * m * (x2 - x1));
         } else {
-            q *= divide(d1Outer[n] + n2, d1Inner[n] + n1) * divide(xiRatio2, xiRatio1);
+            q *= divide((d1Outer[n] + n2) * xiRatio2, (d1Inner[n] + n1) * xiRatio1);
         }
         d3Inner = reciprocal(xiRatio1) - n1;
         d3Outer = reciprocal(xiRatio2) - n2;
@@ -147,14 +175,15 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, Worksp
         const Complex ha = b.layerHa[size];
         const Complex g1 = m * ha - mInner * d1Inner[n], g2 = m * ha - mInner * d3Inner;
         b.layerHa[size] = divide(g2 * d1Outer[n] - q * g1 * d3Outer, g2 - q * g1);
-        // psi_(n+1) / psi_n and xi_(n+1) / xi_n at both surfaces.
+        // psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and xi_(n+1) / xi_n at both surfaces; with
+        // rho1 = 1 / p1 the forms above are W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
+        // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
         const Complex next1 = (n + 1.0) * invZ1, next2 = (n + 1.0) * invZ2;
-        const Complex psiNext1 = reciprocal(d1Inner[n + 1] + next1);
-        const Complex psiNext2 = reciprocal(d1Outer[n + 1] + next2);
+        const Complex p1 = d1Inner[n + 1] + next1, p2 = d1Outer[n + 1] + next2;
         const Complex xiNext1 = next1 - d3Inner, xiNext2 = next2 - d3Outer;
         const Complex sb = b.layerSb[size];
-        const Complex w = q * divide(sb - m * psiNext1, sb - m * xiNext1);
-        b.layerSb[size] = m * divide(psiNext2 - w * xiNext2, 1.0 - w);
+        const Complex w = q * divide(sb * p1 - m, p1 * (sb - m * xiNext1));
+        b.layerSb[size] = m * divide(1.0 - w * xiNext2 * p2, p2 * (1.0 - w));
     }
 }
 
@@ -295,7 +324,12 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
             absorbing = absorbing || layer.k != 0.0;
         const Layer& core = input.layers.front();
         const Complex zCore = indexOf(core) * core.x;
-        logDerivatives(zCore, nStop, b.layerHa.data());
+        // The core's D1 and those of the layer around it side by side.
+        const Complex mShell = indexOf(input.layers[1]);
+        const std::array<Complex, 3> zs = {zCore, mShell * core.x, mShell * input.layers[1].x};
+        const std::array<Complex*, 3> ds = {b.layerHa.data(), b.layerInnerD1.data(),
+                                            b.layerOuterD1.data()};
+        logDerivatives(zs, ds, nStop);
         const Complex invZCore = reciprocal(zCore);
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
@@ -303,7 +337,7 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         }
         for (std::size_t l = 1; l < input.layers.size(); ++l)
             addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
-                     input.layers[l].x, nStop, b);
+                     input.layers[l].x, nStop, l == 1, b);
         outerRiccatiBessel(x, nStop + 1, b);
 
         const Complex m = indexOf(outer);

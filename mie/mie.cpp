@@ -151,34 +151,28 @@ constexpr double MirrorSizeLimit = 1000.0;
 // enough for 181 angles up to x = 650.
 constexpr std::size_t TableLimit = std::size_t{1} << 16;
 
-// Plans the angular sums at the count cosines mu (any sign) and runs them into the workspace's
-// U and W sums (see angular::MirrorSums), at the distinct cosines of the plan. Without mirror
-// every cosine is summed on its own. With mirror each is summed at |mu|, and a list whose
-// second half holds the negatives of its first (mu[count - 1 - i] = -mu[i], the order of an
-// even grid, or mu[h + i] = -mu[i] with h = (count + 1) / 2, both halves in one order, and 0
-// in the middle of an odd count) sums its first half only: planSum[i] is where the sums of
-// angle i stand, planSign[i] the sign of its W sums. No sort and no search: the plan costs a
-// pass over the list. fromAngles tells that mu holds the cosines of the angle list the
-// workspace keeps, for which a plan kept from the last call serves again unchecked.
+// Plans the angular sums at the count cosines mu (any sign: those of the angle list the
+// workspace keeps) and runs them into the workspace's U and W sums (see angular::MirrorSums),
+// at the distinct cosines of the plan. Without mirror every cosine is summed on its own. With
+// mirror each is summed at |mu|, and a list whose second half holds the negatives of its first
+// (mu[count - 1 - i] = -mu[i], the order of an even grid, or mu[h + i] = -mu[i] with
+// h = (count + 1) / 2, both halves in one order, and 0 in the middle of an odd count) sums its
+// first half only (planLayout); planSign[i] is the sign of the W sums of angle i. No sort and
+// no search: the plan costs a pass over the list, and serves again for as long as the
+// workspace keeps the list (planFromAngles).
 void angularSums(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                 WorkspaceBuffers& b, bool fromAngles)
+                 WorkspaceBuffers& b)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    const bool planKept =
-        b.planCount != WorkspaceBuffers::NotKept && b.planMirror == mirror &&
-        ((fromAngles && b.planFromAngles) || sameBits(b.planCosines, b.planCount, mu, count));
-    if (!planKept) {
-        b.planCount = WorkspaceBuffers::NotKept;
+    if (!b.planFromAngles || b.planMirror != mirror) {
         b.tableOrders = 0;
         b.planCalls = 0;
-        resizeAtLeast(b.planSum, count);
         resizeAtLeast(b.planSign, count);
         resizeAtLeast(b.mirrorCosines, padded);
-        resizeAtLeast(b.planCosines, count);
         const std::size_t half = (count + 1) / 2;
         const auto pairedBy = [&](auto partner) {
             for (std::size_t i = 0; i < count / 2; ++i)
@@ -188,19 +182,13 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
         };
         std::size_t distinct = count;
         b.planLayout = PlanLayout::Each;
-        for (std::size_t i = 0; i < count; ++i)
-            b.planSum[i] = static_cast<int>(i);
         if (mirror && count >= 2) {
             if (pairedBy([count](std::size_t i) { return count - 1 - i; })) {
                 distinct = half;
                 b.planLayout = PlanLayout::Reversed;
-                for (std::size_t i = half; i < count; ++i)
-                    b.planSum[i] = static_cast<int>(count - 1 - i);
             } else if (pairedBy([half](std::size_t i) { return half + i; })) {
                 distinct = half;
                 b.planLayout = PlanLayout::Halves;
-                for (std::size_t i = half; i < count; ++i)
-                    b.planSum[i] = static_cast<int>(i - half);
             }
         }
         for (std::size_t i = 0; i < count; ++i)
@@ -211,11 +199,9 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
                   b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
-        std::copy(mu, mu + count, b.planCosines.begin());
         b.planDistinctPadded = distinctPadded;
         b.planMirror = mirror;
-        b.planCount = count;
-        b.planFromAngles = fromAngles;
+        b.planFromAngles = true;
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
@@ -259,7 +245,7 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
 void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
                      WorkspaceBuffers& b)
 {
-    angularSums(mu, count, termCount, mirror, path, b, true);
+    angularSums(mu, count, termCount, mirror, path, b);
     for (std::vector<double>* v : {&b.s1Re, &b.s1Im, &b.s2Re, &b.s2Im})
         resizeAtLeast(*v, count);
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),

@@ -25,6 +25,7 @@
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
+#include "mainwindow/results_file.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
@@ -655,6 +656,33 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
     EXPECT_NE(test::readFileBytes("err.txt").find(
                   "line 3: the phase graph could not be written to standard output"),
               std::string::npos);
+}
+
+// A running program's results file, reached by a second name or a link, is no target for any
+// step of a session: not a save, not an export, not a graph's picture. Each step fails, and the
+// results stay as they were.
+TEST(OrvaneBatchProgram, AnotherProgramsResultsFileIsRefusedByEveryStep)
+{
+    Sandbox sandbox;
+    const std::string program = ORVANE_BATCH_PROGRAM;
+    fs::create_directory("running");
+    ResultsFile running;
+    ASSERT_TRUE(running.open(fs::absolute("running"))) << running.error();
+    running.writeLine("results of a program that runs");
+    ASSERT_TRUE(running.flush());
+    const std::string results = test::readFileBytes(running.path());
+    fs::create_hard_link(running.path(), "copy.txt");
+    fs::create_symlink(running.path(), "link.txt");
+    for (const char* step : {"save copy.txt", "save link.txt", "export copy.txt",
+                             "graph extinction copy.txt", "graph extinction link.txt"}) {
+        SCOPED_TRACE(step);
+        test::writeFileBytes("step.session",
+                             std::string("size-range xmin=1 xmax=3 dx=1\nrun\n") + step + "\n");
+        EXPECT_EQ(runProgram(program + " session step.session > /dev/null 2> err.txt"), 1);
+        EXPECT_NE(test::readFileBytes("err.txt").find("line 3:"), std::string::npos)
+            << test::readFileBytes("err.txt");
+        EXPECT_EQ(test::readFileBytes(running.path()), results);
+    }
 }
 
 // Standard output closed at start: no file of the session takes its place, so a picture for
