@@ -359,23 +359,25 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
             const double nOverX = n / x;
-            // a_n = P / (P - iQ); Re(a_n) - |a_n|^2 = (Re P Im Q - Im P Re Q) / |P - iQ|^2, the
-            // absorption of the order without cancellation, exactly 0 when no layer absorbs.
-            const auto coefficient = [&](Complex p, Complex q, double& re, double& im,
-                                         double& absorption) {
+            // a_n = P / (P - iQ), and Re(a_n) - |a_n|^2 = Im(conj(P) Q) / |P - iQ|^2, the
+            // absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1) chi_n = -1,
+            // Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of the
+            // large products of psi and chi, and exactly 0 when no layer absorbs.
+            const auto coefficient = [&](Complex p, Complex q, double imConjPQ, double& re,
+                                         double& im, double& absorption) {
                 const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
                 const double scale = 1.0 / std::norm(denominator);
                 const Complex value = mul(p, std::conj(denominator)) * scale;
                 re = value.real();
                 im = value.imag();
-                absorption = (p.real() * q.imag() - p.imag() * q.real()) * scale;
+                absorption = imConjPQ * scale;
             };
             const Complex a = mul(b.layerHa[i], invM) + nOverX;
-            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], s.aRe[i], s.aIm[i],
-                        s.absA[i - 1]);
+            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], -a.imag(), s.aRe[i],
+                        s.aIm[i], s.absA[i - 1]);
             const Complex sb = b.layerSb[i];
-            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], s.bRe[i], s.bIm[i],
-                        s.absB[i - 1]);
+            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], sb.imag(), s.bRe[i],
+                        s.bIm[i], s.absB[i - 1]);
             const double weight = 2.0 * n + 1.0;
             sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
                              s.bIm[i] * s.bIm[i]);
