@@ -93,6 +93,10 @@ Options:
                      spheres (see below)
   --tolerance T      with --distribution, the relative error sought on Cext, Csca and g
                      (1e-12 to 0.1; default 1e-6)
+  --core-layer M,K,F with --distribution, core-shell particles: an inner layer of index
+                     M - iK (not relative) out to the fraction F of each particle's radius,
+                     inside the shell of index m - ik; several, from the core outwards, for
+                     more layers (--core-layer 1.75,0.44,0.6 is a core of 0.6 of the radius)
   --help             show this text
 
 Output (standard output): a header line, then one row per input row in input order (in the
@@ -233,6 +237,8 @@ struct Options
     // scan (none without one).
     std::vector<std::pair<std::string, std::string>> indexTables;
     std::vector<double> wavelengths;
+    // A distribution's inner layers (core-shell particles), from the core outwards.
+    std::vector<mie::DistributionLayer> coreLayers;
 
     // A size distribution in place of single spheres: its kind (empty for spheres), the
     // values fixed on the command line, the tolerance and the scalars (indices into
@@ -445,6 +451,15 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue() || !parseNumber(value, options.tolerance) ||
                 !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
                 return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
+        } else if (arg == "--core-layer") {
+            const std::vector<std::string_view> parts =
+                needValue() ? splitList(value, ',') : std::vector<std::string_view>{};
+            mie::DistributionLayer layer;
+            if (parts.size() != 3 || !parseNumber(parts[0], layer.m) ||
+                !parseNumber(parts[1], layer.k) || !parseNumber(parts[2], layer.fraction))
+                return fail("--core-layer needs M,K,FRACTION: the index m - ik of an inner layer "
+                            "and its radius as a fraction of the particle's");
+            options.coreLayers.push_back(layer);
         } else if (arg == "--index-table") {
             if (!needValue() || value.empty())
                 return fail("--index-table needs a file, or NAME=FILE");
@@ -508,6 +523,9 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     if (!quantitiesGiven && distribution)
         for (std::size_t s = 0; s < distributionNames.size(); ++s)
             options.distributionScalars.push_back(s);
+    if (!distribution && !options.coreLayers.empty())
+        return fail("--core-layer is for --distribution; a single layered sphere is given by "
+                    "the columns m1,k1,x1,m2,k2,x2,...");
     if (distribution && std::any_of(angular.begin(), angular.end(), isAmplitude))
         return fail("the amplitudes S1 and S2 are those of one sphere, not of a distribution");
     if (anglesGiven && angular.empty())
@@ -960,6 +978,7 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         input.normalization = options.normalization;
         input.momentCount = options.moments;
         input.tolerance = options.tolerance;
+        input.innerLayers = options.coreLayers;
         input.threads = options.threads;
         input.cancel = options.cancel;
         const mie::DistributionStatus status =
@@ -1292,8 +1311,11 @@ void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
             if (table == nullptr) {
                 row.error = "unknown-table: ";
                 row.error += lookup.layer;
-                row.error +=
-                    "no index table is named '" + name + "' (--index-table " + name + "=FILE)";
+                row.error.append("no index table is named '")
+                    .append(name)
+                    .append("' (--index-table ")
+                    .append(name)
+                    .append("=FILE)");
                 return;
             }
         }

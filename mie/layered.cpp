@@ -65,6 +65,12 @@ inline Complex divide(Complex a, Complex b)
             (a.imag() * b.real() - a.real() * b.imag()) * scale};
 }
 inline Complex reciprocal(Complex b) { return divide(1.0, b); }
+// a b without the checks for infinities and NaN of the language's product (a quarter of the
+// time of the recursions), to the same values.
+inline Complex mul(Complex a, Complex b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 // exp(2iz) - 1 for Im z >= 0, without cancellation: with z = a + ib,
 //   (expm1(-2b) cos 2a - 2 sin^2 a) + i exp(-2b) sin 2a.
@@ -167,14 +173,16 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool h
             q = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
                 std::exp(2.0 * I * m * (x2 - x1));
         } else {
-            q *= divide((d1Outer[n] + n2) * xiRatio2, (d1Inner[n] + n1) * xiRatio1);
+            q = mul(q, divide(mul(d1Outer[n] + n2, xiRatio2), mul(d1Inner[n] + n1, xiRatio1)));
         }
         d3Inner = reciprocal(xiRatio1) - n1;
         d3Outer = reciprocal(xiRatio2) - n2;
         const auto size = static_cast<std::size_t>(n);
         const Complex ha = b.layerHa[size];
-        const Complex g1 = m * ha - mInner * d1Inner[n], g2 = m * ha - mInner * d3Inner;
-        b.layerHa[size] = divide(g2 * d1Outer[n] - q * g1 * d3Outer, g2 - q * g1);
+        const Complex g1 = mul(m, ha) - mul(mInner, d1Inner[n]);
+        const Complex g2 = mul(m, ha) - mul(mInner, d3Inner);
+        const Complex qg1 = mul(q, g1);
+        b.layerHa[size] = divide(mul(g2, d1Outer[n]) - mul(qg1, d3Outer), g2 - qg1);
         // psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and xi_(n+1) / xi_n at both surfaces; with
         // rho1 = 1 / p1 the forms above are W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
         // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
@@ -182,8 +190,8 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool h
         const Complex p1 = d1Inner[n + 1] + next1, p2 = d1Outer[n + 1] + next2;
         const Complex xiNext1 = next1 - d3Inner, xiNext2 = next2 - d3Outer;
         const Complex sb = b.layerSb[size];
-        const Complex w = q * divide(sb * p1 - m, p1 * (sb - m * xiNext1));
-        b.layerSb[size] = m * divide(1.0 - w * xiNext2 * p2, p2 * (1.0 - w));
+        const Complex w = mul(q, divide(mul(sb, p1) - m, mul(p1, sb - mul(m, xiNext1))));
+        b.layerSb[size] = mul(m, divide(1.0 - mul(mul(w, xiNext2), p2), mul(p2, 1.0 - w)));
     }
 }
 
@@ -333,7 +341,7 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         const Complex invZCore = reciprocal(zCore);
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            b.layerSb[i] = indexOf(core) * reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore);
+            b.layerSb[i] = mul(indexOf(core), reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore));
         }
         for (std::size_t l = 1; l < input.layers.size(); ++l)
             addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
@@ -357,12 +365,12 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
                                          double& absorption) {
                 const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
                 const double scale = 1.0 / std::norm(denominator);
-                const Complex value = p * std::conj(denominator) * scale;
+                const Complex value = mul(p, std::conj(denominator)) * scale;
                 re = value.real();
                 im = value.imag();
                 absorption = (p.real() * q.imag() - p.imag() * q.real()) * scale;
             };
-            const Complex a = b.layerHa[i] * invM + nOverX;
+            const Complex a = mul(b.layerHa[i], invM) + nOverX;
             coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], s.aRe[i], s.aIm[i],
                         s.absA[i - 1]);
             const Complex sb = b.layerSb[i];
