@@ -145,6 +145,10 @@ bool sameBits(const std::vector<double>& kept, std::size_t keptCount, const doub
 // which costs about log10(x) of the digits of a weak backward amplitude; above it each sign is
 // summed on its own, so that ten digits hold at every angle.
 constexpr double MirrorSizeLimit = 1000.0;
+// Nor do they share it when the backward amplitude is below this share of the forward one (a
+// weak contrast: |S(180)| / |S(0)| = 4e-6 for m = 1.0001 at x = 1000), which would lose the
+// digits of that ratio too.
+constexpr double MirrorBackwardShare = 1e-4;
 
 // The largest table of pi_n (or of tau_n) a workspace keeps, in values: 512 kB, so that both
 // stay in a core's second-level cache (from further away they cost more than they save);
@@ -277,24 +281,42 @@ bool anglesKept(const Input& input, const WorkspaceBuffers& b)
            sameBits(b.angles, b.anglesCount, input.angles.data(), input.angles.size());
 }
 
-// The orders the angular sums need: those up to the last whose term, bounded at every angle by
-// (2n + 1) / 2 (|a_n| + |b_n|), reaches 1e-20 of the largest. The orders beyond, which the
-// series' term count keeps for the weak backward amplitudes of the largest spheres, move no
-// angular value by more than the rounding of its sum: at x = 1 they are 3 of 13.
-int angularOrders(const series::SeriesBuffers& w, int nStop)
+// How the angular sums run for the coefficients in w, from the series' sums of them: over the
+// orders up to the last whose term, bounded at every angle by (2n + 1)(|a_n| + |b_n|) / 2,
+// may reach 1e-20 of the largest (the orders beyond, which the series' term count keeps for the
+// weak backward amplitudes of the largest spheres, move no angular value by more than the
+// rounding of its sum: at x = 1 they are 3 of 13), and whether a cosine and its negative may
+// share one evaluation (see MirrorSizeLimit and MirrorBackwardShare). The largest squared term
+// (2n + 1)^2 (|a_n|^2 + |b_n|^2) is at least the mean of (2n + 1)(|a_n|^2 + |b_n|^2), which
+// is x^2 Qsca / (2 nStop); |S(180)| = x sqrt(Qback) / 2, and |S(0)| is at most
+// (sum (2n + 1))^(1/2) (x^2 Qsca)^(1/2) / 2 by Cauchy and Schwarz. Both tests err on the safe
+// side, and look at only the few orders that are dropped.
+struct AngularPlan
 {
-    const auto term = [&w](int n) {
+    int orders;
+    bool mirror;
+};
+
+AngularPlan angularPlanOf(const series::SeriesBuffers& w, int nStop, double x,
+                          const series::SeriesSums& sums)
+{
+    const double scattered = x * x * sums.qSca; // 2 sum (2n + 1)(|a_n|^2 + |b_n|^2)
+    const double floor = 1e-40 * scattered / (2.0 * nStop);
+    const auto squaredTerm = [&w](int n) {
         const auto i = static_cast<std::size_t>(n);
-        return (2.0 * n + 1.0) *
-               (std::abs(w.aRe[i]) + std::abs(w.aIm[i]) + std::abs(w.bRe[i]) + std::abs(w.bIm[i]));
+        const double weight = 2.0 * n + 1.0;
+        return weight * weight *
+               (w.aRe[i] * w.aRe[i] + w.aIm[i] * w.aIm[i] + w.bRe[i] * w.bRe[i] +
+                w.bIm[i] * w.bIm[i]);
     };
-    double largest = 0.0;
-    for (int n = 1; n <= nStop; ++n)
-        largest = std::max(largest, term(n));
     int last = nStop;
-    while (last > 1 && term(last) < 1e-20 * largest)
+    while (last > 1 && squaredTerm(last) < floor)
         --last;
-    return last;
+    const double orders = static_cast<double>(nStop);
+    const double forwardBound = std::sqrt(orders * (orders + 2.0) * scattered) / 2.0;
+    const double backward = x * std::sqrt(sums.qBack) / 2.0;
+    const bool mirror = x <= MirrorSizeLimit && backward >= MirrorBackwardShare * forwardBound;
+    return {last, mirror};
 }
 
 // Fills result from the nStop coefficients in the workspace and their sums (see
@@ -344,7 +366,6 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             result.moments.clear();
         if (count == 0 && input.momentCount == 0)
             return {};
-        const bool mirror = x <= MirrorSizeLimit;
 
         if (count > 0) {
             const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
@@ -364,7 +385,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             std::copy(b.anglesCosines.begin(),
                       b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
                       result.cosines.begin());
-            splitAmplitudes(b.anglesCosines.data(), count, angularOrders(b.series, nStop), mirror,
+            const AngularPlan plan = angularPlanOf(b.series, nStop, x, shape);
+            splitAmplitudes(b.anglesCosines.data(), count, plan.orders, plan.mirror,
                             workspace.simdPath(), b);
             double* const noList = nullptr;
             // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
