@@ -202,18 +202,19 @@ void outerRiccatiBessel(double x, int last, WorkspaceBuffers& b)
     double* psi = b.layerPsi.data();
     double* chi = b.layerChi.data();
     const double sinX = std::sin(x), cosX = std::cos(x);
+    const int upTo = x >= 1.0 ? static_cast<int>(std::min<double>(nStop, std::floor(x))) : 0;
     double chiOlder = -sinX;
     chi[0] = cosX;
-    for (int n = 1; n <= nStop; ++n) {
-        chi[n] = (2.0 * n - 1.0) / x * chi[n - 1] - chiOlder;
-        chiOlder = chi[n - 1];
-    }
-    const int upTo = x >= 1.0 ? static_cast<int>(std::min<double>(nStop, std::floor(x))) : 0;
     psi[0] = sinX;
     if (upTo >= 1)
         psi[1] = sinX / x - cosX;
-    for (int n = 2; n <= upTo; ++n)
-        psi[n] = (2.0 * n - 1.0) / x * psi[n - 1] - psi[n - 2];
+    for (int n = 1; n <= nStop; ++n) {
+        const double factor = (2.0 * n - 1.0) / x;
+        chi[n] = factor * chi[n - 1] - chiOlder;
+        chiOlder = chi[n - 1];
+        if (n >= 2 && n <= upTo)
+            psi[n] = factor * psi[n - 1] - psi[n - 2];
+    }
     if (upTo == nStop)
         return;
     // psi_n / psi_(n-1) = 1 / (D_n(x) + n/x) for n > x, where D_n(x) > 0: no cancellation. The
