@@ -138,9 +138,9 @@ TEST_P(LayeredAccuracy, EveryReferenceSphere)
 
 INSTANTIATE_TEST_SUITE_P(Paths, LayeredAccuracy,
                          ::testing::Values(SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512),
-                         [](const auto& info) {
-                             return std::string(info.param == SimdPath::Baseline ? "Baseline"
-                                                : info.param == SimdPath::Avx2   ? "Avx2"
+                         [](const auto& path) {
+                             return std::string(path.param == SimdPath::Baseline ? "Baseline"
+                                                : path.param == SimdPath::Avx2   ? "Avx2"
                                                                                  : "Avx512");
                          });
 
