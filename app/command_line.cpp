@@ -100,7 +100,10 @@ Plot files (JSON, extension .orvplot), every key but version optional:
                  as radius and wavelength (in vacuum) in unit: nm, um, mm, cm or m;
                  layers: the layers inside from the core outwards, each with m, k and
                  fraction (its outer radius over the sphere's); m and k are then the
-                 outer shell's
+                 outer shell's; table: a refractive-index table (CSV of wavelength, n
+                 and k, the wavelength's unit in its header) whose n and k at each
+                 vacuum wavelength take the place of m and k, a relative path being
+                 beside the plot file
   vary           input: x, radius, wavelength, m or k; from, to; points (2 to 100000);
                  spacing: linear or log; unit of from and to (a radius or wavelength)
   distribution   kind: lognormal, lognormal-volume, gamma, modified-gamma or power-law,

@@ -71,7 +71,13 @@ int runSession(std::span<char* const> args)
 
 int runMie(std::span<char* const> args)
 {
-    return orvane::batch::mieCommand(texts(args), std::cin, std::cout, std::cerr);
+    const int status = orvane::batch::mieCommand(texts(args), std::cin, std::cout, std::cerr);
+    // Interrupted: the rows before are written; end as the signal would have ended it.
+    if (const int signal = orvane::caughtTerminationSignal(); signal != 0) {
+        std::cout.flush();
+        orvane::endAsBySignal(signal);
+    }
+    return status;
 }
 
 int runVerify(std::span<char* const> args)

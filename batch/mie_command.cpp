@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "orvane/mie/index_table.h"
 #include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
+#include "platform/process_start.h"
 
 namespace orvane::batch {
 
@@ -90,6 +93,10 @@ Options:
                      spheres (see below)
   --tolerance T      with --distribution, the relative error sought on Cext, Csca and g
                      (1e-12 to 0.1; default 1e-6)
+  --core-layer M,K,F with --distribution, core-shell particles: an inner layer of index
+                     M - iK (not relative) out to the fraction F of each particle's radius,
+                     inside the shell of index m - ik; several, from the core outwards, for
+                     more layers (--core-layer 1.75,0.44,0.6 is a core of 0.6 of the radius)
   --help             show this text
 
 Output (standard output): a header line, then one row per input row in input order (in the
@@ -213,6 +220,9 @@ std::vector<std::string_view> splitList(std::string_view text, char separator)
 // What the command line asks for.
 struct Options
 {
+    // Turns true when a termination signal (Ctrl-C) arrived: no further row is started, and a
+    // distribution stops within the spheres it has started.
+    const std::atomic<bool>* cancel = nullptr;
     std::vector<double> angles;
     std::vector<Scalar> scalars;
     std::vector<Angular> angular;
@@ -227,6 +237,8 @@ struct Options
     // scan (none without one).
     std::vector<std::pair<std::string, std::string>> indexTables;
     std::vector<double> wavelengths;
+    // A distribution's inner layers (core-shell particles), from the core outwards.
+    std::vector<mie::DistributionLayer> coreLayers;
 
     // A size distribution in place of single spheres: its kind (empty for spheres), the
     // values fixed on the command line, the tolerance and the scalars (indices into
@@ -439,6 +451,15 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue() || !parseNumber(value, options.tolerance) ||
                 !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
                 return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
+        } else if (arg == "--core-layer") {
+            const std::vector<std::string_view> parts =
+                needValue() ? splitList(value, ',') : std::vector<std::string_view>{};
+            mie::DistributionLayer layer;
+            if (parts.size() != 3 || !parseNumber(parts[0], layer.m) ||
+                !parseNumber(parts[1], layer.k) || !parseNumber(parts[2], layer.fraction))
+                return fail("--core-layer needs M,K,FRACTION: the index m - ik of an inner layer "
+                            "and its radius as a fraction of the particle's");
+            options.coreLayers.push_back(layer);
         } else if (arg == "--index-table") {
             if (!needValue() || value.empty())
                 return fail("--index-table needs a file, or NAME=FILE");
@@ -502,6 +523,9 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     if (!quantitiesGiven && distribution)
         for (std::size_t s = 0; s < distributionNames.size(); ++s)
             options.distributionScalars.push_back(s);
+    if (!distribution && !options.coreLayers.empty())
+        return fail("--core-layer is for --distribution; a single layered sphere is given by "
+                    "the columns m1,k1,x1,m2,k2,x2,...");
     if (distribution && std::any_of(angular.begin(), angular.end(), isAmplitude))
         return fail("the amplitudes S1 and S2 are those of one sphere, not of a distribution");
     if (anglesGiven && angular.empty())
@@ -954,7 +978,9 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         input.normalization = options.normalization;
         input.momentCount = options.moments;
         input.tolerance = options.tolerance;
+        input.innerLayers = options.coreLayers;
         input.threads = options.threads;
+        input.cancel = options.cancel;
         const mie::DistributionStatus status =
             mie::computeDistribution(distribution, input, result);
         if (!status.ok()) {
@@ -1284,8 +1310,13 @@ void fillIndices(RowJob::Row& row, const std::vector<IndexLookup>& lookups,
                 if (!t.name.empty() && t.name == name)
                     table = &t;
             if (table == nullptr) {
-                row.error = "unknown-table: " + lookup.layer + "no index table is named '" + name +
-                            "' (--index-table " + name + "=FILE)";
+                row.error = "unknown-table: ";
+                row.error += lookup.layer;
+                row.error.append("no index table is named '")
+                    .append(name)
+                    .append("' (--index-table ")
+                    .append(name)
+                    .append("=FILE)");
                 return;
             }
         }
@@ -1387,6 +1418,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
             return ExitRefused;
         }
     Options options;
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
     if (!parseOptions(args, options, err))
         return ExitUsage;
 
@@ -1579,6 +1612,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
     const std::size_t perRow = scan ? options.wavelengths.size() : 1;
     const auto produce = [&](RowJob& job) {
         job.count = 0;
+        if (cancel.load())
+            return false;
         const std::size_t capacity = rowsPerJob * perRow;
         if (job.rows.size() < capacity)
             job.rows.resize(capacity);
@@ -1623,13 +1658,32 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                                         results[w], job.text, refusal)))
                 job.refused = true;
         }
+        // A job that an interrupt cut short is no result: it is not written.
+        if (job.refused && cancel.load())
+            job.text.clear();
     };
     const auto consume = [&](RowJob& job) {
         out.write(job.text.data(), static_cast<std::streamsize>(job.text.size()));
         anyRefused = anyRefused || job.refused;
     };
-    if (const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
-        !failure.empty()) {
+    // A termination signal is noted by its handler; this watcher turns it into the cancel flag.
+    catchTerminationSignals();
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching.load() && caughtTerminationSignal() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (caughtTerminationSignal() != 0)
+            cancel = true;
+    });
+    const std::string failure = runReportingFailure<RowJob>(rowWorkers, produce, work, consume);
+    watching = false;
+    watcher.join();
+    if (cancel.load()) {
+        out.flush();
+        err << "orvane-batch mie: interrupted; the rows before were written\n";
+        return ExitRefused;
+    }
+    if (!failure.empty()) {
         out.flush();
         err << "orvane-batch mie: the computation stopped: " << failure << "\n";
         return ExitRefused;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The loop of the angular sums, written once for any vector width: Ops supplies the vector
-// type and its load, store, broadcast, multiply and fused multiply-add, and Blocks vectors of
+// type and its load, store, broadcast, multiply and fused multiply-add (and -subtract: a b - c
+// in one rounding, the same bits as a fused multiply-add of -c), and Blocks vectors of
 // cosines advance side by side so that the recurrence of pi_n never waits on itself. Each
 // lane performs the same operations in the same order on every path (a fused multiply-add is
 // one rounding on every path, std::fma on the scalar one), so every path gives the same bits.
@@ -100,7 +101,7 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
                 const V p = pi[b];
                 const V u = Ops::mul(m[b], p);
                 const V d = Ops::sub(u, piOld[b]);
-                const V tau = Ops::fma(nV, d, Ops::neg(piOld[b]));
+                const V tau = Ops::fms(nV, d, piOld[b]);
                 const V next = Ops::fma(tV, d, u);
                 add(order, p, tau, u1Re[b], u1Im[b], w1Re[b], w1Im[b], u2Re[b], u2Im[b], w2Re[b],
                     w2Im[b]);
@@ -180,7 +181,7 @@ template <class Ops> struct TableRows
                 const V old = Ops::load(piOld + o);
                 const V u = Ops::mul(Ops::load(mu + o), p);
                 const V d = Ops::sub(u, old);
-                Ops::store(t.tau + row + o, Ops::fma(nV, d, Ops::neg(old)));
+                Ops::store(t.tau + row + o, Ops::fms(nV, d, old));
                 Ops::store(t.pi + row + t.stride + o, Ops::fma(tV, d, u));
             }
         }
@@ -313,28 +314,39 @@ template <int Unused> struct PlainLoops
         }
     }
 
-    // out[k] = u[j] + sign[k] w[j] for k = 0 .. count - 1, with j = k, or j = count - 1 - k
-    // when reversed.
-    static void expandOne(const double* __restrict u, const double* __restrict w,
-                          const double* __restrict sign, double* __restrict out, std::size_t count,
-                          bool reversed)
+    // S1 and S2 of count angles from their sums, U + sign W, in one pass: out[k] from the sums
+    // at j = k, or at j = count - 1 - k when reversed.
+    template <bool Reversed>
+    static void expandAll(const double* __restrict u1Re, const double* __restrict u1Im,
+                          const double* __restrict w1Re, const double* __restrict w1Im,
+                          const double* __restrict u2Re, const double* __restrict u2Im,
+                          const double* __restrict w2Re, const double* __restrict w2Im,
+                          const double* __restrict sign, double* __restrict s1Re,
+                          double* __restrict s1Im, double* __restrict s2Re, double* __restrict s2Im,
+                          std::size_t count)
     {
-        if (reversed)
-            for (std::size_t k = 0; k < count; ++k)
-                out[k] = u[count - 1 - k] + sign[k] * w[count - 1 - k];
-        else
-            for (std::size_t k = 0; k < count; ++k)
-                out[k] = u[k] + sign[k] * w[k];
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t j = Reversed ? count - 1 - k : k;
+            s1Re[k] = u1Re[j] + sign[k] * w1Re[j];
+            s1Im[k] = u1Im[j] + sign[k] * w1Im[j];
+            s2Re[k] = u2Re[j] + sign[k] * w2Re[j];
+            s2Im[k] = u2Im[j] + sign[k] * w2Im[j];
+        }
     }
 
     static void expand(const MirrorSums& s, std::size_t from, const double* sign,
                        const SplitAmplitudes& out, std::size_t at, std::size_t count,
                        bool reversed) noexcept
     {
-        expandOne(s.u1Re + from, s.w1Re + from, sign + at, out.s1Re + at, count, reversed);
-        expandOne(s.u1Im + from, s.w1Im + from, sign + at, out.s1Im + at, count, reversed);
-        expandOne(s.u2Re + from, s.w2Re + from, sign + at, out.s2Re + at, count, reversed);
-        expandOne(s.u2Im + from, s.w2Im + from, sign + at, out.s2Im + at, count, reversed);
+        const std::size_t f = from;
+        if (reversed)
+            expandAll<true>(s.u1Re + f, s.u1Im + f, s.w1Re + f, s.w1Im + f, s.u2Re + f, s.u2Im + f,
+                            s.w2Re + f, s.w2Im + f, sign + at, out.s1Re + at, out.s1Im + at,
+                            out.s2Re + at, out.s2Im + at, count);
+        else
+            expandAll<false>(s.u1Re + f, s.u1Im + f, s.w1Re + f, s.w1Im + f, s.u2Re + f, s.u2Im + f,
+                             s.w2Re + f, s.w2Im + f, sign + at, out.s1Re + at, out.s1Im + at,
+                             out.s2Re + at, out.s2Im + at, count);
     }
 
     // The Mueller elements, the polarisation and the phase function in one pass, in the

@@ -86,7 +86,7 @@ std::optional<double> wavelengthUnitInMetres(std::string_view unit) noexcept
 
 std::optional<IndexTable> IndexTable::parse(std::istream& in, IndexTableError& error)
 {
-    const auto fail = [&error](long line, std::string message) -> std::optional<IndexTable> {
+    const auto fail = [&error](long line, const std::string& message) -> std::optional<IndexTable> {
         error.line = line;
         error.message = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
         return std::nullopt;

@@ -1,9 +1,11 @@
 #include "orvane/mie/layered.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "mie/series.h"
@@ -63,6 +65,12 @@ inline Complex divide(Complex a, Complex b)
             (a.imag() * b.real() - a.real() * b.imag()) * scale};
 }
 inline Complex reciprocal(Complex b) { return divide(1.0, b); }
+// a b without the checks for infinities and NaN of the language's product (a quarter of the
+// time of the recursions), to the same values.
+inline Complex mul(Complex a, Complex b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 // exp(2iz) - 1 for Im z >= 0, without cancellation: with z = a + ib,
 //   (expm1(-2b) cos 2a - 2 sin^2 a) + i exp(-2b) sin 2a.
@@ -83,24 +91,45 @@ Complex cotangent(Complex z)
     return I * divide(e + 2.0, e);
 }
 
-// D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path).
-void logDerivatives(Complex z, int nStop, Complex* d)
+void upwardLogDerivatives(Complex z, int nStop, Complex* d);
+void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop);
+
+// D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path), for up to three
+// arguments at once: the downward recurrences run side by side in one
+// loop, so that the latency of one division hides that of the others.
+void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop)
+{
+    constexpr std::size_t Most = 3;
+    std::array<Complex, Most> dn{}, invZ{};
+    std::array<Complex*, Most> out{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+        if (series::upwardLogDerivativeIsStable(zs[i], nStop + 1)) {
+            upwardLogDerivatives(zs[i], nStop, ds[i]);
+            continue;
+        }
+        invZ[count] = reciprocal(zs[i]);
+        dn[count] = series::logDerivativeByContinuedFraction(nStop + 1, zs[i]);
+        out[count] = ds[i];
+        out[count][nStop + 1] = dn[count];
+        ++count;
+    }
+    for (int n = nStop + 1; n >= 2; --n)
+        for (std::size_t i = 0; i < count; ++i) {
+            const Complex nOverZ = static_cast<double>(n) * invZ[i];
+            dn[i] = nOverZ - reciprocal(dn[i] + nOverZ);
+            out[i][n - 1] = dn[i];
+        }
+}
+
+// D1_n(z) by the upward recurrence from cot z, where it is stable.
+void upwardLogDerivatives(Complex z, int nStop, Complex* d)
 {
     const Complex invZ = reciprocal(z);
-    if (series::upwardLogDerivativeIsStable(z, nStop + 1)) {
-        d[0] = cotangent(z);
-        for (int n = 1; n <= nStop + 1; ++n) {
-            const Complex nOverZ = static_cast<double>(n) * invZ;
-            d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
-        }
-        return;
-    }
-    Complex dn = series::logDerivativeByContinuedFraction(nStop + 1, z);
-    d[nStop + 1] = dn;
-    for (int n = nStop + 1; n >= 2; --n) {
+    d[0] = cotangent(z);
+    for (int n = 1; n <= nStop + 1; ++n) {
         const Complex nOverZ = static_cast<double>(n) * invZ;
-        dn = nOverZ - reciprocal(dn + nOverZ);
-        d[n - 1] = dn;
+        d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
     }
 }
 
@@ -121,14 +150,19 @@ Complex scaledRatioOne(Complex z, Complex d1One)
 }
 
 // Carries Ha and Sb (orders 1 .. nStop) from the outer surface of the layer inside, of index
-// mInner, to the outer surface of a layer of index m from x1 to x2.
-void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, WorkspaceBuffers& b)
+// mInner, to the outer surface of a layer of index m from x1 to x2; D1_n at m x1 and m x2 are
+// in b.layerInnerD1 and b.layerOuterD1 already when haveD1 is set.
+void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool haveD1,
+              WorkspaceBuffers& b)
 {
     const Complex z1 = m * x1, z2 = m * x2;
     Complex* d1Inner = b.layerInnerD1.data();
     Complex* d1Outer = b.layerOuterD1.data();
-    logDerivatives(z1, nStop, d1Inner);
-    logDerivatives(z2, nStop, d1Outer);
+    if (!haveD1) {
+        const std::array<Complex, 2> zs = {z1, z2};
+        const std::array<Complex*, 2> ds = {d1Inner, d1Outer};
+        logDerivatives(zs, ds, nStop);
+    }
     const Complex invZ1 = reciprocal(z1), invZ2 = reciprocal(z2);
     Complex d3Inner = I, d3Outer = I; // D3_0
     Complex q = 0.0;
@@ -139,22 +173,25 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, Worksp
             q = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
                 std::exp(2.0 * I * m * (x2 - x1));
         } else {
-            q *= divide(d1Outer[n] + n2, d1Inner[n] + n1) * divide(xiRatio2, xiRatio1);
+            q = mul(q, divide(mul(d1Outer[n] + n2, xiRatio2), mul(d1Inner[n] + n1, xiRatio1)));
         }
         d3Inner = reciprocal(xiRatio1) - n1;
         d3Outer = reciprocal(xiRatio2) - n2;
         const auto size = static_cast<std::size_t>(n);
         const Complex ha = b.layerHa[size];
-        const Complex g1 = m * ha - mInner * d1Inner[n], g2 = m * ha - mInner * d3Inner;
-        b.layerHa[size] = divide(g2 * d1Outer[n] - q * g1 * d3Outer, g2 - q * g1);
-        // psi_(n+1) / psi_n and xi_(n+1) / xi_n at both surfaces.
+        const Complex g1 = mul(m, ha) - mul(mInner, d1Inner[n]);
+        const Complex g2 = mul(m, ha) - mul(mInner, d3Inner);
+        const Complex qg1 = mul(q, g1);
+        b.layerHa[size] = divide(mul(g2, d1Outer[n]) - mul(qg1, d3Outer), g2 - qg1);
+        // psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and xi_(n+1) / xi_n at both surfaces; with
+        // rho1 = 1 / p1 the forms above are W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
+        // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
         const Complex next1 = (n + 1.0) * invZ1, next2 = (n + 1.0) * invZ2;
-        const Complex psiNext1 = reciprocal(d1Inner[n + 1] + next1);
-        const Complex psiNext2 = reciprocal(d1Outer[n + 1] + next2);
+        const Complex p1 = d1Inner[n + 1] + next1, p2 = d1Outer[n + 1] + next2;
         const Complex xiNext1 = next1 - d3Inner, xiNext2 = next2 - d3Outer;
         const Complex sb = b.layerSb[size];
-        const Complex w = q * divide(sb - m * psiNext1, sb - m * xiNext1);
-        b.layerSb[size] = m * divide(psiNext2 - w * xiNext2, 1.0 - w);
+        const Complex w = mul(q, divide(mul(sb, p1) - m, mul(p1, sb - mul(m, xiNext1))));
+        b.layerSb[size] = mul(m, divide(1.0 - mul(mul(w, xiNext2), p2), mul(p2, 1.0 - w)));
     }
 }
 
@@ -165,18 +202,19 @@ void outerRiccatiBessel(double x, int last, WorkspaceBuffers& b)
     double* psi = b.layerPsi.data();
     double* chi = b.layerChi.data();
     const double sinX = std::sin(x), cosX = std::cos(x);
+    const int upTo = x >= 1.0 ? static_cast<int>(std::min<double>(nStop, std::floor(x))) : 0;
     double chiOlder = -sinX;
     chi[0] = cosX;
-    for (int n = 1; n <= nStop; ++n) {
-        chi[n] = (2.0 * n - 1.0) / x * chi[n - 1] - chiOlder;
-        chiOlder = chi[n - 1];
-    }
-    const int upTo = x >= 1.0 ? static_cast<int>(std::min<double>(nStop, std::floor(x))) : 0;
     psi[0] = sinX;
     if (upTo >= 1)
         psi[1] = sinX / x - cosX;
-    for (int n = 2; n <= upTo; ++n)
-        psi[n] = (2.0 * n - 1.0) / x * psi[n - 1] - psi[n - 2];
+    for (int n = 1; n <= nStop; ++n) {
+        const double factor = (2.0 * n - 1.0) / x;
+        chi[n] = factor * chi[n - 1] - chiOlder;
+        chiOlder = chi[n - 1];
+        if (n >= 2 && n <= upTo)
+            psi[n] = factor * psi[n - 1] - psi[n - 2];
+    }
     if (upTo == nStop)
         return;
     // psi_n / psi_(n-1) = 1 / (D_n(x) + n/x) for n > x, where D_n(x) > 0: no cancellation. The
@@ -295,15 +333,20 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
             absorbing = absorbing || layer.k != 0.0;
         const Layer& core = input.layers.front();
         const Complex zCore = indexOf(core) * core.x;
-        logDerivatives(zCore, nStop, b.layerHa.data());
+        // The core's D1 and those of the layer around it side by side.
+        const Complex mShell = indexOf(input.layers[1]);
+        const std::array<Complex, 3> zs = {zCore, mShell * core.x, mShell * input.layers[1].x};
+        const std::array<Complex*, 3> ds = {b.layerHa.data(), b.layerInnerD1.data(),
+                                            b.layerOuterD1.data()};
+        logDerivatives(zs, ds, nStop);
         const Complex invZCore = reciprocal(zCore);
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            b.layerSb[i] = indexOf(core) * reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore);
+            b.layerSb[i] = mul(indexOf(core), reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore));
         }
         for (std::size_t l = 1; l < input.layers.size(); ++l)
             addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
-                     input.layers[l].x, nStop, b);
+                     input.layers[l].x, nStop, l == 1, b);
         outerRiccatiBessel(x, nStop + 1, b);
 
         const Complex m = indexOf(outer);
@@ -317,23 +360,25 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
             const double nOverX = n / x;
-            // a_n = P / (P - iQ); Re(a_n) - |a_n|^2 = (Re P Im Q - Im P Re Q) / |P - iQ|^2, the
-            // absorption of the order without cancellation, exactly 0 when no layer absorbs.
-            const auto coefficient = [&](Complex p, Complex q, double& re, double& im,
-                                         double& absorption) {
+            // a_n = P / (P - iQ), and Re(a_n) - |a_n|^2 = Im(conj(P) Q) / |P - iQ|^2, the
+            // absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1) chi_n = -1,
+            // Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of the
+            // large products of psi and chi, and exactly 0 when no layer absorbs.
+            const auto coefficient = [&](Complex p, Complex q, double imConjPQ, double& re,
+                                         double& im, double& absorption) {
                 const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
                 const double scale = 1.0 / std::norm(denominator);
-                const Complex value = p * std::conj(denominator) * scale;
+                const Complex value = mul(p, std::conj(denominator)) * scale;
                 re = value.real();
                 im = value.imag();
-                absorption = (p.real() * q.imag() - p.imag() * q.real()) * scale;
+                absorption = imConjPQ * scale;
             };
-            const Complex a = b.layerHa[i] * invM + nOverX;
-            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], s.aRe[i], s.aIm[i],
-                        s.absA[i - 1]);
+            const Complex a = mul(b.layerHa[i], invM) + nOverX;
+            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], -a.imag(), s.aRe[i],
+                        s.aIm[i], s.absA[i - 1]);
             const Complex sb = b.layerSb[i];
-            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], s.bRe[i], s.bIm[i],
-                        s.absB[i - 1]);
+            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], sb.imag(), s.bRe[i],
+                        s.bIm[i], s.absB[i - 1]);
             const double weight = 2.0 * n + 1.0;
             sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
                              s.bIm[i] * s.bIm[i]);

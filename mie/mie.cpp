@@ -145,40 +145,38 @@ bool sameBits(const std::vector<double>& kept, std::size_t keptCount, const doub
 // which costs about log10(x) of the digits of a weak backward amplitude; above it each sign is
 // summed on its own, so that ten digits hold at every angle.
 constexpr double MirrorSizeLimit = 1000.0;
+// Nor do they share it when the backward amplitude is below this share of the forward one (a
+// weak contrast: |S(180)| / |S(0)| = 4e-6 for m = 1.0001 at x = 1000), which would lose the
+// digits of that ratio too.
+constexpr double MirrorBackwardShare = 1e-4;
 
 // The largest table of pi_n (or of tau_n) a workspace keeps, in values: 512 kB, so that both
 // stay in a core's second-level cache (from further away they cost more than they save);
 // enough for 181 angles up to x = 650.
 constexpr std::size_t TableLimit = std::size_t{1} << 16;
 
-// Plans the angular sums at the count cosines mu (any sign) and runs them into the workspace's
-// U and W sums (see angular::MirrorSums), at the distinct cosines of the plan. Without mirror
-// every cosine is summed on its own. With mirror each is summed at |mu|, and a list whose
-// second half holds the negatives of its first (mu[count - 1 - i] = -mu[i], the order of an
-// even grid, or mu[h + i] = -mu[i] with h = (count + 1) / 2, both halves in one order, and 0
-// in the middle of an odd count) sums its first half only: planSum[i] is where the sums of
-// angle i stand, planSign[i] the sign of its W sums. No sort and no search: the plan costs a
-// pass over the list. fromAngles tells that mu holds the cosines of the angle list the
-// workspace keeps, for which a plan kept from the last call serves again unchecked.
+// Plans the angular sums at the count cosines mu (any sign: those of the angle list the
+// workspace keeps) and runs them into the workspace's U and W sums (see angular::MirrorSums),
+// at the distinct cosines of the plan. Without mirror every cosine is summed on its own. With
+// mirror each is summed at |mu|, and a list whose second half holds the negatives of its first
+// (mu[count - 1 - i] = -mu[i], the order of an even grid, or mu[h + i] = -mu[i] with
+// h = (count + 1) / 2, both halves in one order, and 0 in the middle of an odd count) sums its
+// first half only (planLayout); planSign[i] is the sign of the W sums of angle i. No sort and
+// no search: the plan costs a pass over the list, and serves again for as long as the
+// workspace keeps the list (planFromAngles).
 void angularSums(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
-                 WorkspaceBuffers& b, bool fromAngles)
+                 WorkspaceBuffers& b)
 {
     const std::size_t padded =
         (count + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
     for (std::vector<double>* v :
          {&b.u1Re, &b.u1Im, &b.w1Re, &b.w1Im, &b.u2Re, &b.u2Im, &b.w2Re, &b.w2Im})
         resizeAtLeast(*v, padded);
-    const bool planKept =
-        b.planCount != WorkspaceBuffers::NotKept && b.planMirror == mirror &&
-        ((fromAngles && b.planFromAngles) || sameBits(b.planCosines, b.planCount, mu, count));
-    if (!planKept) {
-        b.planCount = WorkspaceBuffers::NotKept;
+    if (!b.planFromAngles || b.planMirror != mirror) {
         b.tableOrders = 0;
         b.planCalls = 0;
-        resizeAtLeast(b.planSum, count);
         resizeAtLeast(b.planSign, count);
         resizeAtLeast(b.mirrorCosines, padded);
-        resizeAtLeast(b.planCosines, count);
         const std::size_t half = (count + 1) / 2;
         const auto pairedBy = [&](auto partner) {
             for (std::size_t i = 0; i < count / 2; ++i)
@@ -188,19 +186,13 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
         };
         std::size_t distinct = count;
         b.planLayout = PlanLayout::Each;
-        for (std::size_t i = 0; i < count; ++i)
-            b.planSum[i] = static_cast<int>(i);
         if (mirror && count >= 2) {
             if (pairedBy([count](std::size_t i) { return count - 1 - i; })) {
                 distinct = half;
                 b.planLayout = PlanLayout::Reversed;
-                for (std::size_t i = half; i < count; ++i)
-                    b.planSum[i] = static_cast<int>(count - 1 - i);
             } else if (pairedBy([half](std::size_t i) { return half + i; })) {
                 distinct = half;
                 b.planLayout = PlanLayout::Halves;
-                for (std::size_t i = half; i < count; ++i)
-                    b.planSum[i] = static_cast<int>(i - half);
             }
         }
         for (std::size_t i = 0; i < count; ++i)
@@ -211,11 +203,9 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
                   b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinctPadded), 0.0);
-        std::copy(mu, mu + count, b.planCosines.begin());
         b.planDistinctPadded = distinctPadded;
         b.planMirror = mirror;
-        b.planCount = count;
-        b.planFromAngles = fromAngles;
+        b.planFromAngles = true;
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
@@ -259,7 +249,7 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
 void splitAmplitudes(const double* mu, std::size_t count, int termCount, bool mirror, SimdPath path,
                      WorkspaceBuffers& b)
 {
-    angularSums(mu, count, termCount, mirror, path, b, true);
+    angularSums(mu, count, termCount, mirror, path, b);
     for (std::vector<double>* v : {&b.s1Re, &b.s1Im, &b.s2Re, &b.s2Im})
         resizeAtLeast(*v, count);
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
@@ -291,24 +281,42 @@ bool anglesKept(const Input& input, const WorkspaceBuffers& b)
            sameBits(b.angles, b.anglesCount, input.angles.data(), input.angles.size());
 }
 
-// The orders the angular sums need: those up to the last whose term, bounded at every angle by
-// (2n + 1) / 2 (|a_n| + |b_n|), reaches 1e-20 of the largest. The orders beyond, which the
-// series' term count keeps for the weak backward amplitudes of the largest spheres, move no
-// angular value by more than the rounding of its sum: at x = 1 they are 3 of 13.
-int angularOrders(const series::SeriesBuffers& w, int nStop)
+// How the angular sums run for the coefficients in w, from the series' sums of them: over the
+// orders up to the last whose term, bounded at every angle by (2n + 1)(|a_n| + |b_n|) / 2,
+// may reach 1e-20 of the largest (the orders beyond, which the series' term count keeps for the
+// weak backward amplitudes of the largest spheres, move no angular value by more than the
+// rounding of its sum: at x = 1 they are 3 of 13), and whether a cosine and its negative may
+// share one evaluation (see MirrorSizeLimit and MirrorBackwardShare). The largest squared term
+// (2n + 1)^2 (|a_n|^2 + |b_n|^2) is at least the mean of (2n + 1)(|a_n|^2 + |b_n|^2), which
+// is x^2 Qsca / (2 nStop); |S(180)| = x sqrt(Qback) / 2, and |S(0)| is at most
+// (sum (2n + 1))^(1/2) (x^2 Qsca)^(1/2) / 2 by Cauchy and Schwarz. Both tests err on the safe
+// side, and look at only the few orders that are dropped.
+struct AngularPlan
 {
-    const auto term = [&w](int n) {
+    int orders;
+    bool mirror;
+};
+
+AngularPlan angularPlanOf(const series::SeriesBuffers& w, int nStop, double x,
+                          const series::SeriesSums& sums)
+{
+    const double scattered = x * x * sums.qSca; // 2 sum (2n + 1)(|a_n|^2 + |b_n|^2)
+    const double floor = 1e-40 * scattered / (2.0 * nStop);
+    const auto squaredTerm = [&w](int n) {
         const auto i = static_cast<std::size_t>(n);
-        return (2.0 * n + 1.0) *
-               (std::abs(w.aRe[i]) + std::abs(w.aIm[i]) + std::abs(w.bRe[i]) + std::abs(w.bIm[i]));
+        const double weight = 2.0 * n + 1.0;
+        return weight * weight *
+               (w.aRe[i] * w.aRe[i] + w.aIm[i] * w.aIm[i] + w.bRe[i] * w.bRe[i] +
+                w.bIm[i] * w.bIm[i]);
     };
-    double largest = 0.0;
-    for (int n = 1; n <= nStop; ++n)
-        largest = std::max(largest, term(n));
     int last = nStop;
-    while (last > 1 && term(last) < 1e-20 * largest)
+    while (last > 1 && squaredTerm(last) < floor)
         --last;
-    return last;
+    const double orders = static_cast<double>(nStop);
+    const double forwardBound = std::sqrt(orders * (orders + 2.0) * scattered) / 2.0;
+    const double backward = x * std::sqrt(sums.qBack) / 2.0;
+    const bool mirror = x <= MirrorSizeLimit && backward >= MirrorBackwardShare * forwardBound;
+    return {last, mirror};
 }
 
 // Fills result from the nStop coefficients in the workspace and their sums (see
@@ -358,7 +366,6 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             result.moments.clear();
         if (count == 0 && input.momentCount == 0)
             return {};
-        const bool mirror = x <= MirrorSizeLimit;
 
         if (count > 0) {
             const angular::PathFunctions& functions = angular::functionsOf(workspace.simdPath());
@@ -378,7 +385,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             std::copy(b.anglesCosines.begin(),
                       b.anglesCosines.begin() + static_cast<std::ptrdiff_t>(count),
                       result.cosines.begin());
-            splitAmplitudes(b.anglesCosines.data(), count, angularOrders(b.series, nStop), mirror,
+            const AngularPlan plan = angularPlanOf(b.series, nStop, x, shape);
+            splitAmplitudes(b.anglesCosines.data(), count, plan.orders, plan.mirror,
                             workspace.simdPath(), b);
             double* const noList = nullptr;
             // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The

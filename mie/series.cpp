@@ -339,7 +339,7 @@ SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffe
     const double* psi = buffers.psi.data();
     double* aRe = buffers.aRe.data() + 1;
     double* bRe = buffers.bRe.data() + 1;
-    double sca = 0.0;
+    double sca = 0.0, backRe = 0.0;
     double psiOld = buffers.psiZero;
     for (int n = 1; n <= termCount; ++n) {
         const double p = psi[n - 1];
@@ -350,6 +350,7 @@ SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffe
         aRe[n - 1] = a;
         bRe[n - 1] = b;
         sca += (2.0 * n + 1.0) * (a * a + b * b);
+        backRe += (n % 2 == 0 ? 1.0 : -1.0) * (2.0 * n + 1.0) * (a - b);
         psiOld = p;
     }
     const auto padded = static_cast<std::size_t>(paddedCount(termCount));
@@ -386,6 +387,7 @@ SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffe
     SeriesSums sums;
     sums.qSca = 2.0 * sca * invXSq;
     sums.gQSca = 4.0 * g * invXSq;
+    sums.qBack = backRe * backRe * invXSq;
     return sums;
 }
 

@@ -67,8 +67,8 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
 // For m = 1, k = 0, once computeCoefficients has run for it: replaces a_n and b_n in buffers by
 // their derivatives with respect to m at m = 1 (up to a common factor), whose angular sums give
 // the shape that the phase function, the polarisation, g and the moments tend to as m -> 1 (the
-// Rayleigh-Gans limit), and returns the sums of those derivatives: qSca and gQSca in the same
-// scale, the others 0.
+// Rayleigh-Gans limit), and returns the sums of those derivatives: qSca, gQSca and qBack in the
+// same scale, the others 0.
 SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffers& buffers);
 
 } // namespace orvane::mie::series

@@ -22,6 +22,7 @@ struct Avx2Ops
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
     static V neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
     static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    static V fms(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
 };
 
 } // namespace

@@ -26,6 +26,7 @@ struct Avx512Ops
             _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(_mm512_set1_pd(-0.0))));
     }
     static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    static V fms(V a, V b, V c) { return _mm512_fmsub_pd(a, b, c); }
 };
 
 } // namespace

@@ -49,6 +49,7 @@ struct ScalarOps
     static V div(V a, V b) { return a / b; }
     static V neg(V a) { return -a; }
     static V fma(V a, V b, V c) { return std::fma(a, b, c); }
+    static V fms(V a, V b, V c) { return std::fma(a, b, -c); }
 };
 
 } // namespace

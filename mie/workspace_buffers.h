@@ -33,13 +33,12 @@ struct Workspace::Buffers
     AngleUnit anglesUnit = AngleUnit::Degrees;
     std::vector<double> angles, anglesCosines;
 
-    // The cosines (their bits) and the mirror choice that the order of the angular sums below
-    // (planSum, planSign, mirrorCosines) was built for; NotKept while none is.
-    std::size_t planCount = NotKept;
+    // The plan of the angular sums (planLayout, planSign, mirrorCosines) for the angle list
+    // kept, and its mirror choice: planFromAngles is false while there is none, and is reset
+    // whenever the list kept changes.
+    bool planFromAngles = false;
     bool planMirror = false;
     std::size_t planDistinctPadded = 0;
-    bool planFromAngles = false; // built from anglesCosines, since the angles were last kept
-    std::vector<double> planCosines;
 
     // The table of pi_n and tau_n at mirrorCosines for the orders 1 .. tableOrders (see
     // angular::AngularTable), kept with the order of the angular sums.
@@ -50,9 +49,8 @@ struct Workspace::Buffers
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;
-    // For each angle of the plan, where its sums stand among mirrorCosines and the sign of its
-    // W sums (-1 for a negative cosine of a mirrored plan).
-    std::vector<int> planSum;
+    // For each angle of the plan, the sign of its W sums (-1 for a negative cosine of a mirrored
+    // plan), and where the sums of the angles stand among mirrorCosines.
     PlanLayout planLayout = PlanLayout::Each;
     std::vector<double> planSign;
     // S1 and S2 at every input angle, in Bohren and Huffman's convention, split.

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <system_error>
 
 #include "orvane/mie/distribution_parameters.h"
 #include "orvane/mie/layered.h"
+#include "platform/file_replace.h"
 #include "plot/json_value.h"
 
 namespace orvane::plot {
@@ -207,6 +209,33 @@ std::string parseAngles(std::string_view text, std::vector<double>& angles)
     return "";
 }
 
+std::optional<mie::IndexTable> readIndexTable(const std::string& path, std::string& why)
+{
+    const SmallFileRead read = readSmallFile(path, 16u << 20);
+    switch (read.outcome) {
+    case SmallFileRead::Outcome::Read:
+        break;
+    case SmallFileRead::Outcome::Missing:
+        why = "cannot read " + path + ": no such file";
+        return std::nullopt;
+    case SmallFileRead::Outcome::NotRegular:
+        why = "cannot read " + path + ": not a regular file";
+        return std::nullopt;
+    case SmallFileRead::Outcome::TooLarge:
+        why = "cannot read " + path + ": larger than 16 MiB";
+        return std::nullopt;
+    case SmallFileRead::Outcome::Failed:
+        why = "cannot read " + path + ": " + systemErrorText(read.error);
+        return std::nullopt;
+    }
+    std::istringstream text(read.content);
+    mie::IndexTableError error;
+    std::optional<mie::IndexTable> table = mie::IndexTable::parse(text, error);
+    if (!table)
+        why = path + ": " + error.message;
+    return table;
+}
+
 std::vector<double> rangeValues(const VaryRange& vary)
 {
     std::vector<double> values;
@@ -269,6 +298,15 @@ Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
             std::hypot(layer.m, layer.k) / s.medium < mie::MinRefractiveIndex)
             return problem(key + ".m", "the index relative to the medium must lie from 1e-3 "
                                        "to 1e6");
+    }
+    if (!s.indexTable.empty()) {
+        if (v.input == VaryInput::RealIndex || v.input == VaryInput::Absorption)
+            return problem("vary.input", "m and k come from the index table: vary the size or "
+                                         "the wavelength");
+        if (!inputs.distribution.enabled && s.size == SizeGiven::SizeParameter &&
+            v.input == VaryInput::SizeParameter)
+            return problem("sphere.table", "an index table needs the wavelength: give the "
+                                           "size as a radius and a wavelength");
     }
     const bool distribution = inputs.distribution.enabled;
     if (distribution && !s.layers.empty())

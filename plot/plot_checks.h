@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/mie/index_table.h"
 #include "plot/plot_settings.h"
 
 namespace orvane::plot {
@@ -54,6 +55,10 @@ Problem checkInputs(const CurveInputs& inputs, PlotKind kind);
 // The first problem of a whole plot: its inputs and every kept set, the quantities fit for the
 // plot's kind and inputs, the axes' ranges.
 Problem checkSettings(const PlotSettings& settings);
+
+// Reads an index table file (a regular file of at most 16 MiB, opened without waiting on a
+// FIFO or device); nullopt with why: "water.csv: line 3: ..." or "cannot read water.csv: ...".
+std::optional<mie::IndexTable> readIndexTable(const std::string& path, std::string& why);
 
 // The values of the varying input along the range: points values from `from` to `to`, evenly
 // or logarithmically spaced, the ends exact.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -32,14 +33,12 @@ struct PointInputs
 // Lengths of the sphere in the unit the set computes with.
 double sphereToSetUnit(const CurveInputs& inputs)
 {
-    const LengthUnit unit = inputs.distribution.enabled ? inputs.sphere.unit : lengthUnitOf(inputs);
-    return micrometresPer(inputs.sphere.unit) / micrometresPer(unit);
+    return micrometresPer(inputs.sphere.unit) / micrometresPer(lengthUnitOf(inputs));
 }
 
 double rangeToSetUnit(const CurveInputs& inputs)
 {
-    const LengthUnit unit = inputs.distribution.enabled ? inputs.sphere.unit : lengthUnitOf(inputs);
-    return micrometresPer(inputs.vary.unit) / micrometresPer(unit);
+    return micrometresPer(inputs.vary.unit) / micrometresPer(lengthUnitOf(inputs));
 }
 
 PointInputs pointInputs(const CurveInputs& inputs, double value)
@@ -130,11 +129,28 @@ struct Worker
 // Computes one set at one value: its scalars (12) and, with angles, quantities.size() x
 // angles.size() angular values. Returns why it failed, or "".
 std::string computePoint(const CurveInputs& inputs, const mie::SizeDistribution* distribution,
-                         double value, const std::vector<double>& angles,
-                         const std::vector<Quantity>& quantities, Worker& w, double* scalars,
-                         double* angular)
+                         const mie::IndexTable* table, double value,
+                         const std::vector<double>& angles, const std::vector<Quantity>& quantities,
+                         Worker& w, double* scalars, double* angular)
 {
-    const PointInputs p = pointInputs(inputs, value);
+    PointInputs p = pointInputs(inputs, value);
+    if (table != nullptr) {
+        // The table's n and k at this vacuum wavelength, in the table's unit: both units are
+        // powers of ten, so the factor is one exactly, and a wavelength that differs from an
+        // end of the table only by the rounding of the conversion is that end.
+        const double factor =
+            std::pow(10.0, std::round(std::log10(micrometresPer(lengthUnitOf(inputs)) * 1e-6 /
+                                                 table->unitInMetres())));
+        double wavelength = p.wavelength * factor;
+        const double first = table->firstWavelength();
+        const double last = table->lastWavelength();
+        if (wavelength < first && wavelength >= first * (1.0 - 1e-12))
+            wavelength = first;
+        if (wavelength > last && wavelength <= last * (1.0 + 1e-12))
+            wavelength = last;
+        if (!table->at(wavelength, p.m, p.k))
+            return table->outsideMessage(wavelength);
+    }
     const std::span<const double> angleSpan(angles);
     if (distribution != nullptr) {
         mie::DistributionInput in;
@@ -222,6 +238,15 @@ SetValues computeSet(const CurveInputs& inputs, std::vector<double> values,
     if (inputs.distribution.enabled)
         distribution =
             mie::distributionByName(inputs.distribution.kind, inputs.distribution.parameters);
+    std::optional<mie::IndexTable> table;
+    if (!inputs.sphere.indexTable.empty()) {
+        std::string why;
+        table = readIndexTable(inputs.sphere.indexTable, why);
+        if (!table) {
+            out.error = "the index table " + why;
+            return out;
+        }
+    }
 
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -239,10 +264,10 @@ SetValues computeSet(const CurveInputs& inputs, std::vector<double> values,
                     return;
                 const std::size_t last = std::min(n, first + chunk);
                 for (std::size_t i = first; i < last; ++i) {
-                    std::string why =
-                        computePoint(inputs, distribution ? &*distribution : nullptr, out.values[i],
-                                     angles, quantities, w, out.scalars.data() + i * ScalarCount,
-                                     perPoint == 0 ? nullptr : out.angular.data() + i * perPoint);
+                    std::string why = computePoint(
+                        inputs, distribution ? &*distribution : nullptr, table ? &*table : nullptr,
+                        out.values[i], angles, quantities, w, out.scalars.data() + i * ScalarCount,
+                        perPoint == 0 ? nullptr : out.angular.data() + i * perPoint);
                     if (!why.empty()) {
                         const std::lock_guard lock(errorLock);
                         if (error.empty())
@@ -345,11 +370,13 @@ std::string describeInputs(const CurveInputs& inputs, PlotKind kind)
             out += ' ';
         out += item;
     };
-    if (v != VaryInput::RealIndex)
+    if (v != VaryInput::RealIndex && s.indexTable.empty())
         add("m=" + formatNumber(s.m));
-    if (v != VaryInput::Absorption)
+    if (v != VaryInput::Absorption && s.indexTable.empty())
         add("k=" + formatNumber(s.k));
     add("medium=" + formatNumber(s.medium));
+    if (!s.indexTable.empty())
+        add("table=" + std::filesystem::path(s.indexTable).filename().string());
     for (std::size_t i = 0; i < s.layers.size(); ++i)
         add("layer" + std::to_string(i + 1) + "=m" + formatNumber(s.layers[i].m) + "k" +
             formatNumber(s.layers[i].k) + "f" + formatNumber(s.layers[i].fraction));
@@ -402,6 +429,9 @@ std::string describeDifference(const CurveInputs& kept, const CurveInputs& curre
         add("k " + formatNumber(a.k));
     if (a.medium != b.medium)
         add("medium " + formatNumber(a.medium));
+    if (a.indexTable != b.indexTable)
+        add(a.indexTable.empty() ? std::string("no table")
+                                 : std::filesystem::path(a.indexTable).filename().string());
     if (a.layers != b.layers) {
         if (a.layers.empty())
             add("homogeneous");

@@ -125,7 +125,9 @@ public:
         const std::string path = "sphere";
         if (!object(value, path) ||
             !onlyKeys(value, path,
-                      {"m", "k", "medium", "x", "radius", "wavelength", "unit", "layers"}))
+                      {"m", "k", "medium", "x", "radius", "wavelength", "unit", "layers", "table"}))
+            return false;
+        if (!text(value, path, "table", s.indexTable))
             return false;
         if (const JsonValue* layers = value.find("layers")) {
             if (!layers->isArray())
@@ -433,6 +435,8 @@ JsonValue sphereJson(const SphereInputs& s, const VaryRange& v, bool kept)
         o.set("wavelength", JsonValue::number(s.wavelength));
     }
     o.set("unit", JsonValue::string(std::string(lengthUnitName(s.unit))));
+    if (!s.indexTable.empty() || kept)
+        o.set("table", JsonValue::string(s.indexTable));
     if (!s.layers.empty() || kept) {
         JsonValue layers = JsonValue::array();
         for (const LayerInputs& layer : s.layers) {
@@ -565,8 +569,33 @@ PlotFileParse readPlotFile(const std::filesystem::path& path)
         return out;
     }
     out = parsePlotFile(read.content);
-    if (!out.ok())
+    if (!out.ok()) {
         out.error = name + ": " + out.error;
+        return out;
+    }
+    // A table named by a relative path lies beside the plot file; each must be readable.
+    std::vector<CurveInputs*> sets{&out.settings.inputs};
+    for (CurveInputs& k : out.settings.kept)
+        sets.push_back(&k);
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        std::string& table = sets[i]->sphere.indexTable;
+        if (table.empty())
+            continue;
+        const std::filesystem::path given(table);
+        if (given.is_relative())
+            table = (path.parent_path() / given).lexically_normal().string();
+        std::string why;
+        if (!readIndexTable(table, why)) {
+            std::string error = name + ": ";
+            if (i > 0)
+                error += "keep[" + std::to_string(i - 1) + "].";
+            error += "sphere.table: ";
+            error += why;
+            out.error = std::move(error);
+            out.settings = PlotSettings();
+            return out;
+        }
+    }
     return out;
 }
 

@@ -15,7 +15,9 @@
 //   sphere         m, k, medium; the size as "x" or as "radius" and "wavelength" (in vacuum)
 //                  in "unit" (nm, um, mm, cm, m; default um); "layers", the layers inside
 //                  from the core outwards, each {"m", "k", "fraction"} with its outer radius
-//                  as a fraction of the sphere's (m and k are then the outer shell's)
+//                  as a fraction of the sphere's (m and k are then the outer shell's);
+//                  "table", a refractive-index table whose n and k at each vacuum wavelength
+//                  take the place of m and k (a relative path is beside the plot file)
 //   vary           input (x, radius, wavelength, m, k), from, to, points (2 to 100000),
 //                  spacing (linear, log), unit (of from and to for a radius or wavelength)
 //   distribution   kind (lognormal, lognormal-volume, gamma, modified-gamma, power-law), its

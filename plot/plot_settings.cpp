@@ -138,6 +138,9 @@ PlotKind kindOf(Quantity quantity) { return infoOf(quantity).kind; }
 
 LengthUnit lengthUnitOf(const CurveInputs& inputs)
 {
+    // A distribution's parameters are lengths in the sphere's unit: it computes in that unit.
+    if (inputs.distribution.enabled)
+        return inputs.sphere.unit;
     if (inputs.vary.input == VaryInput::Radius || inputs.vary.input == VaryInput::Wavelength)
         return inputs.vary.unit;
     return inputs.sphere.unit;

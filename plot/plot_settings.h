@@ -80,6 +80,9 @@ struct SphereInputs
     // The layers inside, from the core outwards; m and k above are the outermost shell's.
     // Empty for a homogeneous sphere.
     std::vector<LayerInputs> layers;
+    // A refractive-index table (orvane/mie/index_table.h) whose n and k at each vacuum
+    // wavelength take the place of m and k; empty for none.
+    std::string indexTable;
 };
 
 struct VaryRange
@@ -186,7 +189,7 @@ std::string varyTitle(const VaryRange& vary);
 // function; "um^2" for a cross-section when the lengths are in micrometres.
 std::string quantityUnit(Quantity quantity, const CurveInputs& inputs);
 // The unit of the lengths a set of inputs computes with: the range's for a radius or a
-// wavelength that varies, the sphere's otherwise.
+// wavelength that varies, the sphere's otherwise and for a size distribution.
 LengthUnit lengthUnitOf(const CurveInputs& inputs);
 
 } // namespace orvane::plot

@@ -43,6 +43,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -389,6 +390,24 @@ QWidget* PlotWindow::buildPanel()
     addField(sphere, "sphere.radius", "Radius", m_radius = new QLineEdit);
     addField(sphere, "sphere.wavelength", "Wavelength (vacuum)", m_wavelength = new QLineEdit);
     addField(sphere, "sphere.unit", "Length unit", m_unit = units());
+    addField(sphere, "sphere.table", "Index table", m_table = new QLineEdit);
+    m_table->setPlaceholderText("none: m and k above");
+    m_table->setToolTip("a CSV table of wavelength, n and k (the wavelength's unit in its "
+                        "header): its n and k at each wavelength take the place of m and k");
+    auto* browse = new QAction("Choose...", m_table);
+    browse->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_table->addAction(browse, QLineEdit::TrailingPosition);
+    connect(browse, &QAction::triggered, this, [this] {
+        QFileDialog dialog(this, "Choose an index table", QDir::currentPath(),
+                           "Index tables (*.csv *.txt);;All files (*)");
+        dialog.setObjectName("tableDialog");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            m_table->setText(dialog.selectedFiles().first());
+            inputsEdited();
+        }
+    });
     addField(sphere, "sphere.layers", "Inner layers", m_layers = new QLineEdit);
     m_layers->setPlaceholderText("none: a homogeneous sphere");
     m_layers->setToolTip("the layers inside, from the core outwards: m=1.75 k=0.44 "
@@ -507,6 +526,7 @@ void PlotWindow::loadPanel(const PlotSettings& s)
     m_wavelength->setText(numberText(in.sphere.wavelength));
     selectData(m_unit, static_cast<int>(in.sphere.unit));
     m_layers->setText(layersText(in.sphere.layers));
+    m_table->setText(QString::fromStdString(in.sphere.indexTable));
     selectData(m_varyInput, static_cast<int>(in.vary.input));
     m_from->setText(numberText(in.vary.from));
     m_to->setText(numberText(in.vary.to));
@@ -573,6 +593,9 @@ void PlotWindow::updateEnabled()
     const bool byLengths = dataOf(m_sizeGiven) == 1 || lengthVaries || distribution;
     const bool angular = dataOf(m_kind) == 1;
     m_sizeGiven->setEnabled(!lengthVaries && !distribution);
+    const bool table = !m_table->text().trimmed().isEmpty();
+    m_m->setEnabled(!table);
+    m_k->setEnabled(!table);
     m_x->setEnabled(!byLengths && vary != 0);
     m_radius->setEnabled(byLengths && vary != 1 && !distribution);
     m_wavelength->setEnabled(byLengths && vary != 2);
@@ -629,6 +652,14 @@ bool PlotWindow::readPanel(PlotSettings& s)
     number(m_radius, "sphere.radius", in.sphere.radius, checkLength);
     number(m_wavelength, "sphere.wavelength", in.sphere.wavelength, checkLength);
     in.sphere.unit = static_cast<LengthUnit>(dataOf(m_unit));
+    in.sphere.indexTable = m_table->text().trimmed().toStdString();
+    if (!in.sphere.indexTable.empty()) {
+        std::string why;
+        (void)readIndexTable(in.sphere.indexTable, why);
+        reason("sphere.table", QString::fromStdString(why));
+    } else {
+        reason("sphere.table", {});
+    }
     {
         QString why;
         if (!parseLayers(m_layers->text(), in.sphere.layers, why))

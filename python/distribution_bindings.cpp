@@ -106,6 +106,7 @@ py::dict mieDistribution(const std::string& kind, const std::vector<std::string>
 {
     // The inner layers of core-shell particles: (m, k, fraction of the radius) each.
     std::vector<mie::DistributionLayer> layers;
+    layers.reserve(innerLayers.size());
     for (const auto& [layerM, layerK, fraction] : innerLayers)
         layers.push_back({layerM, layerK, fraction});
     const std::size_t count = elementCount(shape);

@@ -10,6 +10,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$root/build-programs"}
 
+# Made anew: only a build directory (or nothing) is removed.
+if [ -e "$dir" ] && [ ! -f "$dir/CMakeCache.txt" ]; then
+    echo "first-contact-test.sh: $dir exists and is no build directory: not replaced" >&2
+    exit 2
+fi
 rm -rf "$dir"
 bash "$root/scripts/build.sh" --programs "$dir"
 prefix=$(mktemp -d)

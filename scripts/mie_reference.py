@@ -78,6 +78,10 @@ CASES = [
     (3.0, 1000.0, 1e-6, COARSE),
     (3.0, 1000.0, 0.01, COARSE),
     (1.0001, 0.0, 100.0, COARSE),
+    # Both sides of the size up to which a cosine and its negative share one evaluation, for a
+    # weak contrast whose backward amplitude is 1e-6 of the forward one.
+    (1.0001, 0.0, 999.9, COARSE),
+    (1.0001, 0.0, 1000.1, COARSE),
 ]
 
 # Sizes at and next to multiples of pi, where sin x vanishes: the doubles that j * pi rounds to

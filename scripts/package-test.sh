@@ -122,7 +122,7 @@ version_is() {
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "/usr/bin/$program" --version) &&
         [ "$out" = "$program (Orvane) $version" ]
 }
-for program in orvane-batch orvane8a orvane7p; do
+for program in orvane-batch orvane8a orvane7p orvane-plot; do
     check "/usr/bin/$program --version says $version" version_is "$program"
 done
 check "the help file is in /usr/share/orvane" test -f /usr/share/orvane/orvane.hlp
@@ -131,6 +131,9 @@ mkdir -m 700 "$work/runtime"
 check "the desktop programs start from /usr/bin and end when told" \
     env XDG_RUNTIME_DIR="$work/runtime" \
     bash "$root/tests/mainwindow/programs_start.sh" /usr/bin/orvane8a /usr/bin/orvane7p
+check "/usr/bin/orvane-plot draws the example plot file without a display" \
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
+    /usr/bin/orvane-plot --export "$work/example.png" "$root/examples/water_and_glass.orvplot"
 
 # The library as a consumer finds it in /usr: its CMake package and its pkg-config file.
 example="$root/examples/mie_library"

@@ -692,6 +692,45 @@ TEST(MieCommandTables, CommandLinesThatCannotWork)
     }
 }
 
+// --core-layer makes the particles of a distribution core-shell spheres, the core a fixed
+// fraction of each radius: the library's values, and refusals with the layer's reason.
+TEST(MieCommandDistribution, CoreShellParticles)
+{
+    const Outcome result = run({"--distribution", "gamma", "reff=0.3", "veff=0.1", "m=1.33",
+                                "--core-layer", "1.75,0.44,0.6", "--quantities", "qext,qabs"},
+                               "wavelength\n0.55\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 2u);
+    const mie::DistributionLayer core[] = {{1.75, 0.44, 0.6}};
+    mie::DistributionInput input;
+    input.wavelength = 0.55;
+    input.m = 1.33;
+    input.innerLayers = core;
+    mie::DistributionResult expected;
+    ASSERT_TRUE(
+        mie::computeDistribution(mie::SizeDistribution::gammaEffective(0.3, 0.1), input, expected)
+            .ok());
+    const std::vector<std::string> values = fieldsOf(out[1]);
+    EXPECT_EQ(std::stod(values[values.size() - 3]), expected.qExt);
+    EXPECT_EQ(std::stod(values[values.size() - 2]), expected.qAbs);
+
+    const Outcome bad = run({"--distribution", "gamma", "reff=0.3", "veff=0.1", "m=1.33",
+                             "--core-layer", "1.75,0.44,1.5", "--quantities", "qext"},
+                            "wavelength\n0.55\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("refused: layer 1: the fraction of the radius"), std::string::npos)
+        << bad.out;
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--core-layer", "1.75,0.44"},
+          std::vector<std::string_view>{"--distribution", "gamma", "reff=0.3", "veff=0.1", "m=1.33",
+                                        "--core-layer", "a,0,0.5"}}) {
+        const Outcome usage = run(args, "wavelength\n0.55\n");
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_NE(usage.err.find("--core-layer"), std::string::npos) << usage.err;
+    }
+}
+
 TEST(MieCommandDistribution, OneRowPerDistributionWithTheLibrarysValues)
 {
     const std::string input = "rg,wavelength,k\n"

@@ -6,7 +6,9 @@
 // folders tests/golden/session/<script>.<build>/ holding "status.txt" (the exit status and
 // standard error) and one file per file the session wrote ("stdout.txt" for save -).
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "input/settings_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/program.h"
+#include "mainwindow/results_file.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/data_entry_dialogs.h"
 #include "resources/menus.h"
@@ -655,6 +658,33 @@ TEST(OrvaneBatchProgram, RunsSessionsFromAFileOrStandardInput)
               std::string::npos);
 }
 
+// A running program's results file, reached by a second name or a link, is no target for any
+// step of a session: not a save, not an export, not a graph's picture. Each step fails, and the
+// results stay as they were.
+TEST(OrvaneBatchProgram, AnotherProgramsResultsFileIsRefusedByEveryStep)
+{
+    Sandbox sandbox;
+    const std::string program = ORVANE_BATCH_PROGRAM;
+    fs::create_directory("running");
+    ResultsFile running;
+    ASSERT_TRUE(running.open(fs::absolute("running"))) << running.error();
+    running.writeLine("results of a program that runs");
+    ASSERT_TRUE(running.flush());
+    const std::string results = test::readFileBytes(running.path());
+    fs::create_hard_link(running.path(), "copy.txt");
+    fs::create_symlink(running.path(), "link.txt");
+    for (const char* step : {"save copy.txt", "save link.txt", "export copy.txt",
+                             "graph extinction copy.txt", "graph extinction link.txt"}) {
+        SCOPED_TRACE(step);
+        test::writeFileBytes("step.session",
+                             std::string("size-range xmin=1 xmax=3 dx=1\nrun\n") + step + "\n");
+        EXPECT_EQ(runProgram(program + " session step.session > /dev/null 2> err.txt"), 1);
+        EXPECT_NE(test::readFileBytes("err.txt").find("line 3:"), std::string::npos)
+            << test::readFileBytes("err.txt");
+        EXPECT_EQ(test::readFileBytes(running.path()), results);
+    }
+}
+
 // Standard output closed at start: no file of the session takes its place, so a picture for
 // standard output never lands in the results; and writing it there fails the step, as on a
 // full disk, instead of passing for done.
@@ -749,6 +779,47 @@ TEST(OrvaneBatchProgram, ASignalStopsASessionAndRemovesItsPrivateFolder)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
     }
+}
+
+// "orvane-batch mie" stopped by Ctrl-C in a long distribution: within a second, with the rows
+// computed before it written, and ended as by the signal.
+TEST(OrvaneBatchProgram, ASignalStopsADistributionAndKeepsTheRowsBefore)
+{
+    Sandbox sandbox;
+    // A quick row, then droplets at 1e-9 with 181 angles: seconds of work on every core.
+    test::writeFileBytes("rows.csv", "rg\n0.5\n20\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int output = ::open("out.csv", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(output, 1);
+        ::dup2(null, 2);
+        ::execl(ORVANE_BATCH_PROGRAM, "orvane-batch", "mie", "--distribution", "lognormal",
+                "sigma=1.5", "wavelength=0.55", "m=1.333", "--angles", "n=181", "--tolerance",
+                "1e-9", "--quantities", "qext", "rows.csv", nullptr);
+        ::_exit(127);
+    }
+    // Signalled once the first row is out.
+    bool first = false;
+    for (int wait = 0; wait < 2000 && !first; ++wait) {
+        first = test::readFileBytes("out.csv").find("\n0.5,") != std::string::npos;
+        if (!first)
+            ::usleep(5 * 1000);
+    }
+    ASSERT_TRUE(first);
+    ::usleep(100 * 1000);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_LT(seconds, 1.0);
+    const std::string out = test::readFileBytes("out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out; // the header and row 1
+    EXPECT_EQ(out.find("interrupted"), std::string::npos) << out;
 }
 
 // "orvane-batch engine": a line too long to be a case is refused unread and the lines after it

@@ -3,7 +3,8 @@
 // of its own, and stopped by their process ids. Only a window manager frames the windows after
 // they are shown and tells the owner of a window to the rest of the desktop, so these tests
 // cannot run offscreen. They are skipped, saying why, where the server, the manager or the X
-// tools (xprop, xwininfo) are missing.
+// tools (xprop, xwininfo, xmessage, xdotool) are missing, and fail where these are installed
+// but the desktop does not come up.
 
 #include <chrono>
 #include <cstdlib>
@@ -115,6 +116,17 @@ std::string toolOutput(const std::vector<std::string>& argv)
     return output;
 }
 
+// The window ids in a property that lists windows ("window id # 0x400006, 0x600006").
+std::vector<WId> windowIds(const std::string& property)
+{
+    std::vector<WId> ids;
+    const std::regex id("0x[0-9a-fA-F]+");
+    for (auto it = std::sregex_iterator(property.begin(), property.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back(static_cast<WId>(std::stoul(it->str(), nullptr, 16)));
+    return ids;
+}
+
 // An X server and a window manager of this program's own.
 class Desktop
 {
@@ -124,19 +136,22 @@ public:
     // Empty when both run, else why not.
     std::string start()
     {
+        m_toolsMissing = true;
         const std::string server = findProgram("Xvfb");
         const std::string manager = findProgram("openbox");
         m_xprop = findProgram("xprop");
         m_xwininfo = findProgram("xwininfo");
+        m_xmessage = findProgram("xmessage");
         m_xdotool = findProgram("xdotool");
         if (server.empty())
             return "Xvfb is not installed (Debian package xvfb)";
         if (manager.empty())
             return "openbox is not installed (Debian package openbox)";
-        if (m_xprop.empty() || m_xwininfo.empty())
-            return "xprop and xwininfo are not installed (Debian package x11-utils)";
+        if (m_xprop.empty() || m_xwininfo.empty() || m_xmessage.empty())
+            return "xprop, xwininfo and xmessage are not installed (Debian package x11-utils)";
         if (m_xdotool.empty())
             return "xdotool is not installed (Debian package xdotool)";
+        m_toolsMissing = false;
 
         // The server picks a free display and writes its number once it takes connections.
         int pipe[2];
@@ -159,14 +174,20 @@ public:
         m_manager = startProgram({manager, "--sm-disable"});
         if (m_manager == 0)
             return "openbox does not start";
-        // The manager has taken the screen once it names its check window on the root.
-        for (int i = 0; i < 250; ++i) {
-            if (rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The manager names its check window on the root early in its start-up.
+        bool named = false;
+        for (int i = 0; i < 250 && !named; ++i) {
+            named = rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            if (!named)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return "openbox does not take the screen";
+        if (!named)
+            return "openbox does not take the screen";
+        return framesWindows() ? std::string() : "openbox frames no window";
     }
+
+    // Whether start() failed for want of a program rather than because one did not work.
+    bool toolsMissing() const { return m_toolsMissing; }
 
     void stop()
     {
@@ -182,10 +203,11 @@ public:
     {
         return toolOutput({m_xprop, "-root", name});
     }
-    // Activates the window as a user's click on it in a task bar does.
+    // Asks the manager to activate the window, as a user's click on it in a task bar does.
+    // (xdotool's --sync would wait for good where the manager never does.)
     void activate(WId window) const
     {
-        toolOutput({m_xdotool, "windowactivate", "--sync", std::to_string(window)});
+        toolOutput({m_xdotool, "windowactivate", std::to_string(window)});
     }
 
     // The outer rectangle of a framed window: its own place and size from the server, widened
@@ -208,27 +230,52 @@ public:
     }
 
 private:
+    // Openbox names its check window before its event loop runs, and a window mapped in that
+    // moment is never framed: it stays unmapped, without a state or frame, for good (about one
+    // start in fifteen on a busy machine). The manager frames the windows of the tests once it
+    // has framed one, so a probe window is shown, and shown anew while it is not framed, until
+    // one is; it is closed, and gone from the manager's list, before the tests begin. True
+    // once one was framed.
+    bool framesWindows() const
+    {
+        const std::string name = "orvane-window-manager-probe";
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            pid_t probe = startProgram({m_xmessage, "-name", name, name});
+            if (probe == 0)
+                return false;
+            bool framed = false;
+            for (int i = 0; i < 150 && !framed; ++i) {
+                framed = toolOutput({m_xprop, "-name", name, "WM_STATE"}).find("Normal") !=
+                         std::string::npos;
+                if (!framed)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            stopProgram(probe);
+            if (!framed)
+                continue;
+            for (int i = 0; i < 250; ++i) {
+                if (windowIds(rootProperty("_NET_CLIENT_LIST")).empty())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        }
+        return false;
+    }
+
     pid_t m_server = 0;
     pid_t m_manager = 0;
     std::string m_display;
     std::string m_xprop;
     std::string m_xwininfo;
+    std::string m_xmessage;
     std::string m_xdotool;
+    bool m_toolsMissing = false;
 };
 
 Desktop* desktop = nullptr;
 std::string desktopProblem;
-
-// The window ids in a property that lists windows ("window id # 0x400006, 0x600006").
-std::vector<WId> windowIds(const std::string& property)
-{
-    std::vector<WId> ids;
-    const std::regex id("0x[0-9a-fA-F]+");
-    for (auto it = std::sregex_iterator(property.begin(), property.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back(static_cast<WId>(std::stoul(it->str(), nullptr, 16)));
-    return ids;
-}
+bool desktopToolsMissing = false;
 
 // One of the programs on the Qt backend, with a range run of three sizes in its records, ready
 // to be graphed.
@@ -237,8 +284,9 @@ class WindowManagerTest : public ::testing::TestWithParam<Build>
 protected:
     void SetUp() override
     {
-        if (!desktopProblem.empty())
+        if (!desktopProblem.empty() && desktopToolsMissing)
             GTEST_SKIP() << "No desktop with a window manager: " << desktopProblem;
+        ASSERT_EQ(desktopProblem, "") << "The desktop with a window manager does not work";
         program = std::make_unique<test::QtProgram>(GetParam());
         mainWindow = program->window;
         ASSERT_NE(mainWindow, nullptr);
@@ -317,6 +365,13 @@ TEST_P(WindowManagerTest, TheGraphWindowIsOwnedByTheMainWindow)
 
     // Activating the owner leaves the graph above it.
     desktop->activate(mainWindow->winId());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return windowIds(desktop->rootProperty("_NET_ACTIVE_WINDOW")) ==
+                   std::vector<WId>{mainWindow->winId()};
+        },
+        30000))
+        << desktop->rootProperty("_NET_ACTIVE_WINDOW");
     auto stacking = [] { return windowIds(desktop->rootProperty("_NET_CLIENT_LIST_STACKING")); };
     auto graphAbove = [&] {
         const std::vector<WId> order = stacking(); // bottom to top
@@ -362,6 +417,7 @@ int main(int argc, char** argv)
     orvane::Desktop desktop;
     if (!GTEST_FLAG_GET(list_tests)) {
         orvane::desktopProblem = desktop.start();
+        orvane::desktopToolsMissing = desktop.toolsMissing();
         if (orvane::desktopProblem.empty()) {
             orvane::desktop = &desktop;
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);

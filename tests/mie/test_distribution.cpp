@@ -551,11 +551,16 @@ TEST(Distribution, ReportedErrorsBoundTheTrueErrorOfABruteForceSum)
     constexpr double WaterK = 1.96e-9;
     const Row rows[] = {
         {"water cloud at 1e-2", "water-cloud", waterCloud, 1.333, WaterK, true, 1e-2, 100000},
+        {"water cloud at 1e-3", "water-cloud", waterCloud, 1.333, WaterK, true, 1e-3, 100000},
         {"water cloud, budget spent", "water-cloud", waterCloud, 1.333, WaterK, true, 1e-5, 20000},
+        {"gamma cloud at 1e-2", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-2, 100000},
+        {"gamma cloud at 1e-3", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-3, 100000},
         {"gamma cloud at 1e-4", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-4, 100000},
         {"gamma cloud, budget spent", "gamma-cloud", gammaCloud, 1.333, WaterK, false, 1e-6, 8000},
+        {"wide absorbing at 1e-3", "wide-absorbing", wide, 1.333, 0.01, true, 1e-3, 100000},
         {"wide absorbing at 1e-6", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 100000},
         {"wide absorbing, budget spent", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 3000},
+        {"large droplets at 1e-3", "large-droplets", large, 1.333, WaterK, false, 1e-3, 100000},
         {"large droplets at 1e-4", "large-droplets", large, 1.333, WaterK, false, 1e-4, 100000},
     };
     const std::map<std::string, Reference> reference = bruteForce();

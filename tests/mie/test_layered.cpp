@@ -138,10 +138,10 @@ TEST_P(LayeredAccuracy, EveryReferenceSphere)
 
 INSTANTIATE_TEST_SUITE_P(Paths, LayeredAccuracy,
                          ::testing::Values(SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512),
-                         [](const auto& paramInfo) {
-                             return std::string(paramInfo.param == SimdPath::Baseline ? "Baseline"
-                                                : paramInfo.param == SimdPath::Avx2   ? "Avx2"
-                                                                                      : "Avx512");
+                         [](const auto& path) {
+                             return std::string(path.param == SimdPath::Baseline ? "Baseline"
+                                                : path.param == SimdPath::Avx2   ? "Avx2"
+                                                                                 : "Avx512");
                          });
 
 // One layer is the homogeneous sphere, bit for bit, in every quantity.

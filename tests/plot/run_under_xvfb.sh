@@ -39,4 +39,5 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$@"
+# The private desktop has no session bus, and the user's must not be reached.
+XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="disabled:" QT_QPA_PLATFORM=xcb "$@"

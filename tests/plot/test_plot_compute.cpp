@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -9,6 +11,7 @@
 
 #include "orvane/mie/distribution.h"
 #include "orvane/mie/distribution_parameters.h"
+#include "orvane/mie/index_table.h"
 #include "orvane/mie/layered.h"
 #include "orvane/mie/mie.h"
 #include "plot/plot_axes.h"
@@ -16,6 +19,7 @@
 #include "plot/plot_compute.h"
 #include "plot/plot_csv.h"
 #include "plot/plot_file.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +55,9 @@ TEST(PlotCompute, TheTableHoldsTheLibrarysValues)
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         std::setlocale(LC_NUMERIC, "C.UTF-8");
     PlotSettings s;
-    s.inputs.sphere = {
-        1.5, 0.01, 1.2, SizeGiven::RadiusAndWavelength, 1.0, 0.5, 0.6, LengthUnit::Micrometre, {}};
+    s.inputs.sphere = {1.5, 0.01, 1.2, SizeGiven::RadiusAndWavelength,
+                       1.0, 0.5,  0.6, LengthUnit::Micrometre,
+                       {},  {}};
     s.inputs.vary = {VaryInput::Radius, 100.0, 2000.0, 37, Spacing::Log, LengthUnit::Nanometre};
     s.quantities = {Quantity::QExt, Quantity::QAbs, Quantity::G, Quantity::CSca};
     const ComputeOutcome outcome = computePlot(s, {}, nullptr, 3);
@@ -135,12 +140,14 @@ TEST(PlotCompute, DistributionsAverageAsTheLibraryDoes)
     s.inputs.distribution.enabled = true;
     s.inputs.distribution.kind = "gamma";
     s.inputs.distribution.parameters = {{"reff", 0.4}, {"veff", 0.1}};
-    s.inputs.vary = {VaryInput::Wavelength, 0.4, 0.8, 3};
+    // The wavelengths in nanometres, the distribution's radii in micrometres.
+    s.inputs.vary = {VaryInput::Wavelength, 400.0, 800.0, 3, Spacing::Linear,
+                     LengthUnit::Nanometre};
     s.quantities = {Quantity::QExt, Quantity::CExt};
     const ComputeOutcome outcome = computePlot(s);
     ASSERT_TRUE(outcome.ok()) << outcome.error;
     mie::DistributionInput in;
-    in.wavelength = rangeValues(s.inputs.vary)[1];
+    in.wavelength = rangeValues(s.inputs.vary)[1] * 1e-3;
     in.m = 1.33;
     in.tolerance = s.inputs.distribution.tolerance;
     mie::DistributionResult r;
@@ -178,6 +185,53 @@ TEST(PlotCompute, LayeredSpheresAreTheLibrarysLayeredResults)
         EXPECT_EQ(outcome.data.curves[0].y[i], r.qExt);
         EXPECT_EQ(outcome.data.curves[1].y[i], r.g);
     }
+}
+
+// An index table gives m and k at each wavelength, read in its own unit, the range in another.
+TEST(PlotCompute, AnIndexTableGivesTheIndexAtEachWavelength)
+{
+    const test::TemporaryFolder folder("orvane-plot-table");
+    const std::string path = (folder.path() / "glass.csv").string();
+    std::ofstream(path) << "# made-up glass\nwavelength (nm),n,k\n400,1.60,0.010\n"
+                           "500,1.55,0.002\n700,1.50,0\n";
+    PlotSettings s;
+    s.inputs.sphere.size = SizeGiven::RadiusAndWavelength;
+    s.inputs.sphere.radius = 0.4;
+    s.inputs.sphere.medium = 1.33;
+    s.inputs.sphere.indexTable = path;
+    s.inputs.vary = {VaryInput::Wavelength, 0.4, 0.7, 7, Spacing::Linear, LengthUnit::Micrometre};
+    s.quantities = {Quantity::QExt};
+    const ComputeOutcome outcome = computePlot(s);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_EQ(outcome.data.curves[0].header, "qext medium=1.33 table=glass.csv radius=0.4um");
+    mie::IndexTableError error;
+    std::ifstream in(path);
+    const auto table = mie::IndexTable::parse(in, error);
+    ASSERT_TRUE(table);
+    const std::vector<double> wavelengths = rangeValues(s.inputs.vary);
+    for (std::size_t i = 0; i < wavelengths.size(); ++i) {
+        SCOPED_TRACE(wavelengths[i]);
+        double n = 0.0;
+        double k = 0.0;
+        ASSERT_TRUE(table->at(std::clamp(wavelengths[i] * 1000.0, 400.0, 700.0), n, k));
+        mie::Input one;
+        one.m = n / 1.33;
+        one.k = k / 1.33;
+        one.x = 2.0 * std::numbers::pi * 0.4 * 1.33 / wavelengths[i];
+        mie::Result r;
+        ASSERT_TRUE(mie::compute(one, r).ok());
+        EXPECT_EQ(outcome.data.curves[0].y[i], r.qExt);
+    }
+    // Beyond the table the plot is refused, not extrapolated.
+    s.inputs.vary.to = 0.8;
+    const std::string beyond = computePlot(s).error;
+    EXPECT_EQ(beyond.rfind("at wavelength = 0.", 0), 0u) << beyond;
+    EXPECT_NE(beyond.find("lies outside the table's range 400 to 700 nm"), std::string::npos)
+        << beyond;
+    // m and k cannot vary when the table gives them.
+    s.inputs.vary = {VaryInput::RealIndex, 1.2, 1.5, 4};
+    EXPECT_EQ(computePlot(s).error,
+              "vary.input: m and k come from the index table: vary the size or the wavelength");
 }
 
 // A stale computation is abandoned as soon as a newer one asks: a long distribution scan

@@ -228,6 +228,20 @@ TEST(PlotFile, ReadsAndWritesFilesSafely)
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(back.settings.inputs.sphere.m, 1.5);
 
+    // An index table by a relative path lies beside the plot file; one that cannot be read
+    // refuses the file.
+    std::ofstream(folder.path() / "water.csv") << "wavelength_um,n,k\n0.4,1.34,0\n0.8,1.33,0\n";
+    std::ofstream(folder.path() / "table.orvplot")
+        << R"({"version": 1, "sphere": {"table": "water.csv", "radius": 1, "wavelength": 0.5}})";
+    const PlotFileParse table = readPlotFile(folder.path() / "table.orvplot");
+    ASSERT_TRUE(table.ok()) << table.error;
+    EXPECT_EQ(table.settings.inputs.sphere.indexTable, (folder.path() / "water.csv").string());
+    std::ofstream(folder.path() / "fifo.orvplot")
+        << R"({"version": 1, "keep": [{"sphere": {"table": "/dev/null", "radius": 1, "wavelength": 0.5}}]})";
+    EXPECT_EQ(readPlotFile(folder.path() / "fifo.orvplot").error,
+              (folder.path() / "fifo.orvplot").string() +
+                  ": keep[0].sphere.table: cannot read /dev/null: not a regular file");
+
     EXPECT_EQ(readPlotFile(folder.path() / "none.orvplot").error,
               "cannot read " + (folder.path() / "none.orvplot").string() + ": no such file");
     EXPECT_EQ(readPlotFile(folder.path()).error,

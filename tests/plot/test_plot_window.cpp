@@ -132,6 +132,8 @@ TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
          "each layer needs its fraction of the radius, such as fraction=0.5"},
         {"layers out of order", "sphere.layers", "m=2 fraction=0.7; m=1.5 fraction=0.6",
          "each layer's fraction must lie above the one inside it and below 1"},
+        {"a missing index table", "sphere.table", "/nonexistent/n.csv",
+         "cannot read /nonexistent/n.csv: no such file"},
         {"half an axis range", "axes.y.min", "0.1",
          "the other end is missing: give both, or neither"},
     };
