@@ -39,9 +39,8 @@ void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
 // The second list is the even grid shifted by a quarter degree: symmetric about 90 degrees as
 // the grid is (each angle below 90 shifted up, its mirror image down), or not (every angle but
 // 180 shifted up, which leaves no angle its mirror image).
-void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
+std::vector<double> otherAngles(const std::vector<double>& grid, bool symmetric)
 {
-    const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     std::vector<double> other = grid;
     for (std::size_t i = 0; i < other.size(); ++i) {
         if (!symmetric)
@@ -51,6 +50,13 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
         else if (i > 90)
             other[i] = 180.0 - other[180 - i];
     }
+    return other;
+}
+
+void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
+{
+    const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
+    const std::vector<double> other = otherAngles(grid, symmetric);
     Workspace workspace;
     Result result;
     Input input;
@@ -62,6 +68,27 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
         first = !first;
         benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
         benchmark::DoNotOptimize(result.qExt);
+    }
+}
+
+// The same two lists in turn, each with a workspace of its own that keeps it: the fixed-list
+// time of the same mix of lists, beside which sphereNewAngles shows the cost of a new list
+// alone (a list without mirror images sums twice the cosines of one with them).
+void sphereKeptAngles(benchmark::State& state, double x, bool symmetric)
+{
+    const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
+    const std::vector<double> other = otherAngles(grid, symmetric);
+    Workspace workspaces[2];
+    Result result;
+    Input input;
+    input.m = 1.33;
+    input.x = x;
+    bool first = true;
+    for (auto _ : state) {
+        input.angles = first ? grid : other;
+        benchmark::DoNotOptimize(orvane::mie::compute(input, workspaces[first ? 0 : 1], result));
+        benchmark::DoNotOptimize(result.qExt);
+        first = !first;
     }
 }
 
@@ -122,6 +149,12 @@ BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, true);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, true);
 // clang-format on
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles, 10.0, false);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_symmetric, 10.0, true);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles, 100.0, false);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_symmetric, 100.0, true);
+BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, false);
+BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, true);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

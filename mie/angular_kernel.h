@@ -136,7 +136,6 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
         for (int offset = 0; offset < count; offset += Lanes)
             run(c, mu, s, offset);
     }
-
     // The sums of run() from a table of pi_n and tau_n (see AngularTable).
     [[gnu::always_inline]] static inline void fromTable(const WeightedCoefficients& c,
                                                         const AngularTable& t, const MirrorSums& s)
@@ -214,22 +213,26 @@ template <class Ops, int Blocks, int TableBlocks> struct AngularKernel
 // cos of an angle in degrees in [0, 90]: below 45 degrees the cosine, above it the sine of the
 // complement, each by its Taylor polynomial in t = degrees * pi / 180 (|t| <= pi / 4, where the
 // first term left out is below 1e-18 of the sum), so that cos 0 = 1 and cos 90 = 0 exactly and
-// every value is within about one unit in the last place. Plain operations in a fixed order, no
-// branch: a loop of them vectorises, with the same bits on every path.
+// every value is within about one unit in the last place. Both are lead + factor * P(z) with
+// z = t^2 and a polynomial P of eight coefficients (the cosine 1 + z P, the sine t + t z P), so
+// one Horner pass serves either, with each lane's own coefficients. Plain operations in a fixed
+// order, no branch: a loop of them vectorises, with the same bits on every path.
 inline double cosineOfQuadrant(double degrees)
 {
     const bool complement = degrees > 45.0;
     const double t = (complement ? 90.0 - degrees : degrees) * (3.141592653589793 / 180.0);
     const double z = t * t;
+    const auto pick = [complement](double ofCosine, double ofSine) {
+        return complement ? ofSine : ofCosine;
+    };
     // clang-format off
-    const double cosine = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 +
-        z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
-        z * (1.0 / 20922789888000.0))))))));
-    const double sine = t + t * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 +
-        z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 +
-        z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
+    const double p = pick(-1.0 / 2, -1.0 / 6) + z * (pick(1.0 / 24, 1.0 / 120) +
+        z * (pick(-1.0 / 720, -1.0 / 5040) + z * (pick(1.0 / 40320, 1.0 / 362880) +
+        z * (pick(-1.0 / 3628800, -1.0 / 39916800) + z * (pick(1.0 / 479001600, 1.0 / 6227020800.0) +
+        z * (pick(-1.0 / 87178291200.0, -1.0 / 1307674368000.0) +
+        z * pick(1.0 / 20922789888000.0, 1.0 / 355687428096000.0)))))));
     // clang-format on
-    return complement ? sine : cosine;
+    return pick(1.0, t) + pick(z, t * z) * p;
 }
 
 // cos of an angle in degrees in [0, 180], with cos(180 - t) exactly -cos(t).
@@ -244,11 +247,38 @@ inline double cosineOfDegrees(double degrees)
 // compiler vectorise it for the instruction set of the file that includes this header.
 template <int Unused> struct PlainLoops
 {
-    static void cosines(const double* __restrict degrees, double* __restrict cosines,
+    // The cosines of a list whose second half holds, bit for bit, the supplements of its first
+    // in reverse order (the even grid, and any list symmetric about 90 degrees that way): an
+    // angle above 90 degrees whose 180 - angle is the angle at the mirrored place has exactly
+    // the negative of that one's cosine (cosineOfDegrees reads 180 - angle), so the first half
+    // is computed and the second follows; any other list is computed whole.
+    static bool cosines(const double* __restrict degrees, double* __restrict cosines,
                         std::size_t count) noexcept
     {
-        for (std::size_t i = 0; i < count; ++i)
+        const std::size_t half = (count + 1) / 2;
+        long differs = 0;
+        for (std::size_t j = half; j < count; ++j) {
+            const double angle = degrees[j];
+            differs |= static_cast<long>(!(angle > 90.0)) |
+                       static_cast<long>(180.0 - angle != degrees[count - 1 - j]);
+        }
+        const std::size_t computed = differs == 0 ? half : count;
+        for (std::size_t i = 0; i < computed; ++i)
             cosines[i] = cosineOfDegrees(degrees[i]);
+        for (std::size_t j = computed; j < count; ++j)
+            cosines[j] = -cosines[count - 1 - j];
+        return computed < count;
+    }
+
+    static bool allWithin(const double* __restrict values, std::size_t count, double lowest,
+                          double highest) noexcept
+    {
+        long outside = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double v = values[i];
+            outside |= static_cast<long>(!(v >= lowest)) | static_cast<long>(!(v <= highest));
+        }
+        return outside == 0;
     }
 
     static void conjugates(const double* __restrict re, const double* __restrict im, double zero,
@@ -418,6 +448,7 @@ template <class Ops, int Blocks, int TableBlocks> struct PathEntries
     static constexpr PathFunctions functions{sums,
                                              rows,
                                              tableSums,
+                                             PlainLoops<0>::allWithin,
                                              PlainLoops<0>::cosines,
                                              PlainLoops<0>::expand,
                                              PlainLoops<0>::outputs};

@@ -93,8 +93,13 @@ struct PathFunctions
     // The same sums as sums() from a table with at least c.termCount orders, to the same bits.
     void (*tableSums)(bool mirror, const WeightedCoefficients& c, const AngularTable& t,
                       const MirrorSums& s) noexcept;
-    // The cosines of count angles in degrees, each in [0, 180] (see cosineOfDegrees).
-    void (*cosines)(const double* degrees, double* cosines, std::size_t count) noexcept;
+    // Whether each of count values lies in [lowest, highest] (a NaN does not), in one pass
+    // without a branch per value.
+    bool (*allWithin)(const double* values, std::size_t count, double lowest,
+                      double highest) noexcept;
+    // The cosines of count angles in degrees, each in [0, 180] (see cosineOfDegrees); true
+    // when the second half came out as the negatives of the first in reverse order.
+    bool (*cosines)(const double* degrees, double* cosines, std::size_t count) noexcept;
     // S1 and S2 of the angles at .. at + count - 1 from the sums at from .. from + count - 1
     // (or the other way round when reversed): U + sign W, with the sign of each angle.
     void (*expand)(const MirrorSums& s, std::size_t from, const double* sign,

@@ -66,8 +66,9 @@ constexpr std::array<ErrorText, 16> ErrorTexts = {{
 
 constexpr double Pi = std::numbers::pi;
 
-// The checks of an input; the angles' only when checkAngles is set.
-Status check(const Input& input, bool checkAngles) noexcept
+// The checks of an input; the angles' only when checkAngles is set, first in one pass of path
+// that finds whether any is refused, then (for a refused list) to find which refusal.
+Status check(const Input& input, bool checkAngles, SimdPath path) noexcept
 {
     if (!std::isfinite(input.m) || !std::isfinite(input.k) || !std::isfinite(input.x))
         return {ErrorCode::NotFinite};
@@ -88,7 +89,8 @@ Status check(const Input& input, bool checkAngles) noexcept
         return {ErrorCode::IndexTooLarge};
     const double limit = input.angleUnit == AngleUnit::Degrees ? 180.0 : 1.0;
     const double lowest = input.angleUnit == AngleUnit::Degrees ? 0.0 : -1.0;
-    if (checkAngles)
+    if (checkAngles && !angular::functionsOf(path).allWithin(input.angles.data(),
+                                                             input.angles.size(), lowest, limit))
         for (const double angle : input.angles) {
             if (!std::isfinite(angle))
                 return {ErrorCode::AngleNotFinite};
@@ -178,16 +180,28 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
         resizeAtLeast(b.planSign, count);
         resizeAtLeast(b.mirrorCosines, padded);
         const std::size_t half = (count + 1) / 2;
-        const auto pairedBy = [&](auto partner) {
-            for (std::size_t i = 0; i < count / 2; ++i)
-                if (mu[partner(i)] != -mu[i])
+        // In groups of 16 pairs without a branch inside one, so that a paired list costs a few
+        // vector passes and an unpaired one stops after its first group.
+        const auto pairedBy = [mu, count, half](auto partner) {
+            constexpr std::size_t Group = 16;
+            const std::size_t pairs = count / 2;
+            for (std::size_t first = 0; first < pairs; first += Group) {
+                const std::size_t last = std::min(pairs, first + Group);
+                long differs = 0;
+                for (std::size_t i = first; i < last; ++i)
+                    differs |= static_cast<long>(mu[partner(i)] != -mu[i]);
+                if (differs != 0)
                     return false;
+            }
             return count % 2 == 0 || mu[half - 1] == 0.0;
         };
         std::size_t distinct = count;
         b.planLayout = PlanLayout::Each;
         if (mirror && count >= 2) {
-            if (pairedBy([count](std::size_t i) { return count - 1 - i; })) {
+            const bool reversed = b.anglesReversed
+                                      ? count % 2 == 0 || mu[half - 1] == 0.0
+                                      : pairedBy([count](std::size_t i) { return count - 1 - i; });
+            if (reversed) {
                 distinct = half;
                 b.planLayout = PlanLayout::Reversed;
             } else if (pairedBy([half](std::size_t i) { return half + i; })) {
@@ -195,8 +209,13 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
                 b.planLayout = PlanLayout::Halves;
             }
         }
-        for (std::size_t i = 0; i < count; ++i)
-            b.planSign[i] = mirror && std::signbit(mu[i]) ? -1.0 : 1.0;
+        // copysign(1, mu) is -1 exactly where mu's sign bit is set (-0 included).
+        if (mirror)
+            for (std::size_t i = 0; i < count; ++i)
+                b.planSign[i] = std::copysign(1.0, mu[i]);
+        else
+            std::fill(b.planSign.begin(), b.planSign.begin() + static_cast<std::ptrdiff_t>(count),
+                      1.0);
         for (std::size_t j = 0; j < distinct; ++j)
             b.mirrorCosines[j] = mirror ? std::abs(mu[j]) : mu[j];
         const std::size_t distinctPadded =
@@ -374,8 +393,10 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
                 b.planFromAngles = false;
                 resizeAtLeast(b.angles, count);
                 resizeAtLeast(b.anglesCosines, count);
+                b.anglesReversed = false;
                 if (input.angleUnit == AngleUnit::Degrees)
-                    functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
+                    b.anglesReversed =
+                        functions.cosines(input.angles.data(), b.anglesCosines.data(), count);
                 else
                     std::copy(input.angles.begin(), input.angles.end(), b.anglesCosines.begin());
                 std::copy(input.angles.begin(), input.angles.end(), b.angles.begin());
@@ -426,7 +447,10 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
 
 } // namespace
 
-Status detail::checkInput(const Input& input) noexcept { return check(input, true); }
+Status detail::checkInput(const Input& input) noexcept
+{
+    return check(input, true, bestSimdPath());
+}
 
 std::string_view phaseNormalizationName(PhaseNormalization normalization) noexcept
 {
@@ -522,7 +546,7 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
 {
     WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
     const bool keptAngles = anglesKept(input, b);
-    const Status status = check(input, !keptAngles);
+    const Status status = check(input, !keptAngles, workspace.simdPath());
     if (!status.ok()) {
         result.clear();
         return status;

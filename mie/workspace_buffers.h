@@ -32,6 +32,9 @@ struct Workspace::Buffers
     std::size_t anglesCount = NotKept;
     AngleUnit anglesUnit = AngleUnit::Degrees;
     std::vector<double> angles, anglesCosines;
+    // Whether the cosines kept are known to hold the negatives of their first half, in reverse
+    // order, in their second half (anglesCosines[count - 1 - i] = -anglesCosines[i]).
+    bool anglesReversed = false;
 
     // The plan of the angular sums (planLayout, planSign, mirrorCosines) for the angle list
     // kept, and its mirror choice: planFromAngles is false while there is none, and is reset

@@ -442,6 +442,49 @@ TEST(MieAngles, FewerListsAskedForGiveTheSameBits)
     }
 }
 
+// Each angle of a list has the cosine and the amplitudes it has alone, whether or not the list
+// mirrors about 90 degrees bit for bit (which shortcuts its cosines and its plan) or only nearly.
+TEST(MieAngles, EveryAngleOfAListGivesWhatItGivesAlone)
+{
+    const std::vector<double> grid = evenAngleGrid(37);
+    std::vector<double> shifted = grid;
+    for (std::size_t i = 0; i < 18; ++i) {
+        shifted[i] += 0.25;
+        shifted[36 - i] = 180.0 - shifted[i];
+    }
+    std::vector<double> nudged = shifted;
+    nudged[30] = std::nextafter(nudged[30], 180.0);
+    std::vector<double> offCentre = shifted;
+    offCentre[18] = 90.5;
+    const std::vector<double> even = {10.0, 45.0, 135.0, 170.0};
+    struct Row
+    {
+        const char* name;
+        const std::vector<double>* angles;
+    };
+    const Row rows[] = {{"even grid", &grid},
+                        {"shifted", &shifted},
+                        {"one angle a unit off", &nudged},
+                        {"middle not 90", &offCentre},
+                        {"even count", &even}};
+    Workspace kept;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Input input = sphere(1.33, 0.001, 30.0);
+        input.angles = *row.angles;
+        Result list;
+        ASSERT_TRUE(compute(input, kept, list).ok());
+        for (std::size_t i = 0; i < row.angles->size(); ++i) {
+            input.angles = {row.angles->data() + i, 1};
+            Result alone;
+            ASSERT_TRUE(compute(input, alone).ok());
+            EXPECT_EQ(std::memcmp(&list.cosines[i], &alone.cosines[0], sizeof(double)), 0) << i;
+            EXPECT_EQ(list.s1[i], alone.s1[0]) << i;
+            EXPECT_EQ(list.s2[i], alone.s2[0]) << i;
+        }
+    }
+}
+
 TEST(MieAngles, EvenGridMirrorsExactly)
 {
     EXPECT_EQ(evenAngleGrid(5), (std::vector<double>{0, 45, 90, 135, 180}));
