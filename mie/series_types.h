@@ -81,4 +81,25 @@ void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& 
 void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
 void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
 
+// One layer's step of a layered sphere's recursion (see layered.cpp), for a layer of index m
+// from z1 = m x1 to z2 = m x2 around a layer of index mInner: every array is indexed by the
+// order n and split into real and imaginary parts. The step reads D1_n and D1_(n+1) at z1 and
+// z2, D3_(n-1) and D3_n at z1 and z2, and Q_n, and replaces Ha_n and Sb_n by those at z2.
+struct LayerStep
+{
+    double mRe, mIm, mInnerRe, mInnerIm;
+    double invZ1Re, invZ1Im, invZ2Re, invZ2Im; // 1 / z1 and 1 / z2
+    const double *d1InnerRe, *d1InnerIm, *d1OuterRe, *d1OuterIm;
+    const double *d3InnerRe, *d3InnerIm, *d3OuterRe, *d3OuterIm;
+    const double *qRe, *qIm;
+    double *haRe, *haIm, *sbRe, *sbIm;
+};
+
+// The step for the orders 1 .. termCount, on one instruction set each, with the same bits on
+// every path. They run over paddedCount(termCount) orders: every array must have room up to
+// index paddedCount(termCount) + 1, and what they write past termCount is to be ignored.
+void layerStepBaseline(const LayerStep& step, int termCount) noexcept;
+void layerStepAvx2(const LayerStep& step, int termCount) noexcept;
+void layerStepAvx512(const LayerStep& step, int termCount) noexcept;
+
 } // namespace orvane::mie::series

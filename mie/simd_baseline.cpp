@@ -2,6 +2,7 @@
 
 #include "mie/angular.h"
 #include "mie/angular_kernel.h"
+#include "mie/layered_kernel.h"
 #include "mie/series_kernel.h"
 
 namespace orvane::mie {
@@ -94,6 +95,11 @@ void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& 
     SeriesKernel<angular::ScalarOps>::weightsOf(out, termCount, sums);
 }
 
+void layerStepBaseline(const LayerStep& step, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::run(step, termCount);
+}
+
 #if !ORVANE_MIE_X86_PATHS
 void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
                       PartialSums& sums) noexcept
@@ -112,6 +118,14 @@ void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums
 void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
     weightsBaseline(out, termCount, sums);
+}
+void layerStepAvx2(const LayerStep& step, int termCount) noexcept
+{
+    layerStepBaseline(step, termCount);
+}
+void layerStepAvx512(const LayerStep& step, int termCount) noexcept
+{
+    layerStepBaseline(step, termCount);
 }
 #endif
 

@@ -1,0 +1,91 @@
+#pragma once
+
+// The per-order step of a layered sphere's recursion, written once for any vector width (Ops as
+// in series_kernel.h). Once D1, D3 and Q of a layer are known, Ha_n and Sb_n of one order
+// depend on no other order, so Ops::Width orders are formed side by side. There is no fused
+// multiply-add here, and every lane performs the operations of the scalar formulas of
+// layered.cpp in the same order, so every path gives the same bits. Included by one source file
+// per instruction set; everything in it has internal linkage.
+
+#include "mie/series_kernel.h"
+#include "mie/series_types.h"
+
+namespace orvane::mie::series {
+namespace {
+
+template <class Ops> struct LayerKernel
+{
+    using V = typename Ops::V;
+    static constexpr int Width = Ops::Width;
+
+    struct C
+    {
+        V re, im;
+    };
+    [[gnu::always_inline]] static inline C load(const double* re, const double* im, int i)
+    {
+        return {Ops::load(re + i), Ops::load(im + i)};
+    }
+    [[gnu::always_inline]] static inline C add(C a, C b)
+    {
+        return {Ops::add(a.re, b.re), Ops::add(a.im, b.im)};
+    }
+    [[gnu::always_inline]] static inline C sub(C a, C b)
+    {
+        return {Ops::sub(a.re, b.re), Ops::sub(a.im, b.im)};
+    }
+    [[gnu::always_inline]] static inline C scale(V s, C a)
+    {
+        return {Ops::mul(s, a.re), Ops::mul(s, a.im)};
+    }
+    [[gnu::always_inline]] static inline C mul(C a, C b)
+    {
+        return {Ops::sub(Ops::mul(a.re, b.re), Ops::mul(a.im, b.im)),
+                Ops::add(Ops::mul(a.re, b.im), Ops::mul(a.im, b.re))};
+    }
+    [[gnu::always_inline]] static inline C divide(C a, C b)
+    {
+        const V s = Ops::div(Ops::set1(1.0), Ops::add(Ops::mul(b.re, b.re), Ops::mul(b.im, b.im)));
+        return {Ops::mul(Ops::add(Ops::mul(a.re, b.re), Ops::mul(a.im, b.im)), s),
+                Ops::mul(Ops::sub(Ops::mul(a.im, b.re), Ops::mul(a.re, b.im)), s)};
+    }
+
+    static void run(const LayerStep& t, int termCount)
+    {
+        const C m{Ops::set1(t.mRe), Ops::set1(t.mIm)};
+        const C mInner{Ops::set1(t.mInnerRe), Ops::set1(t.mInnerIm)};
+        const C invZ1{Ops::set1(t.invZ1Re), Ops::set1(t.invZ1Im)};
+        const C invZ2{Ops::set1(t.invZ2Re), Ops::set1(t.invZ2Im)};
+        const C one{Ops::set1(1.0), Ops::set1(0.0)};
+        const V offsets = Ops::load(LaneOffsets);
+        for (int i = 1; i <= termCount; i += Width) {
+            const V n = Ops::add(Ops::set1(static_cast<double>(i)), offsets);
+            const V next = Ops::add(n, Ops::set1(1.0));
+            const C d1Inner = load(t.d1InnerRe, t.d1InnerIm, i);
+            const C d1Outer = load(t.d1OuterRe, t.d1OuterIm, i);
+            const C d3Inner = load(t.d3InnerRe, t.d3InnerIm, i);
+            const C d3Outer = load(t.d3OuterRe, t.d3OuterIm, i);
+            const C q = load(t.qRe, t.qIm, i);
+            const C ha = load(t.haRe, t.haIm, i);
+            const C g1 = sub(mul(m, ha), mul(mInner, d1Inner));
+            const C g2 = sub(mul(m, ha), mul(mInner, d3Inner));
+            const C qg1 = mul(q, g1);
+            const C haNew = divide(sub(mul(g2, d1Outer), mul(qg1, d3Outer)), sub(g2, qg1));
+            Ops::store(t.haRe + i, haNew.re);
+            Ops::store(t.haIm + i, haNew.im);
+            const C next1 = scale(next, invZ1), next2 = scale(next, invZ2);
+            const C p1 = add(load(t.d1InnerRe, t.d1InnerIm, i + 1), next1);
+            const C p2 = add(load(t.d1OuterRe, t.d1OuterIm, i + 1), next2);
+            const C xiNext1 = sub(next1, d3Inner), xiNext2 = sub(next2, d3Outer);
+            const C sb = load(t.sbRe, t.sbIm, i);
+            const C w = mul(q, divide(sub(mul(sb, p1), m), mul(p1, sub(sb, mul(m, xiNext1)))));
+            const C sbNew =
+                mul(m, divide(sub(one, mul(mul(w, xiNext2), p2)), mul(p2, sub(one, w))));
+            Ops::store(t.sbRe + i, sbNew.re);
+            Ops::store(t.sbIm + i, sbNew.im);
+        }
+    }
+};
+
+} // namespace
+} // namespace orvane::mie::series
