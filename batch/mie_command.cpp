@@ -947,10 +947,10 @@ bool formatDistributionRow(const Options& options, const Writer& w,
         if (column >= fields.size() || fields[column].empty()) {
             if (error.empty())
                 error = "missing-field: the row has no value for '" + s.name + "'";
-        } else if (const NumberRead read = readNumber(fields[column], value);
-                   read != NumberRead::Ok && error.empty()) {
+        } else if (const NumberRead outcome = readNumber(fields[column], value);
+                   outcome != NumberRead::Ok && error.empty()) {
             error =
-                read == NumberRead::OutOfRange
+                outcome == NumberRead::OutOfRange
                     ? "out-of-range: the value of '" + s.name + "' is beyond the range of a double"
                     : "not-a-number: the value of '" + s.name + "' is not a number";
             value = std::nan("");
@@ -1032,11 +1032,12 @@ Sphere readSphere(const std::vector<std::string>& fields, const InputColumns& c)
         beyond = false;
         if (column < 0)
             return true;
-        if (static_cast<std::size_t>(column) >= fields.size() || fields[column].empty()) {
+        const auto at = static_cast<std::size_t>(column);
+        if (at >= fields.size() || fields[at].empty()) {
             s.error = std::string("missing-field: the row has no value for '") + name + "'";
             return false;
         }
-        const NumberRead read = readNumber(fields[column], value);
+        const NumberRead read = readNumber(fields[at], value);
         if (read == NumberRead::NotANumber) {
             s.error = std::string("not-a-number: the value of '") + name + "' is not a number";
             return false;

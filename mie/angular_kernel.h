@@ -25,6 +25,7 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
 {
     using V = typename Ops::V;
     static constexpr int Lanes = Ops::Width * Blocks;
+    static constexpr auto BlockCount = static_cast<std::size_t>(Blocks); // an array's length
 
     // pi_0 = 0, pi_1 = 1; for n >= 1, with d = mu pi_n - pi_(n-1),
     //   tau_n = n mu pi_n - (n + 1) pi_(n-1) = n d - pi_(n-1)
@@ -79,9 +80,9 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
     [[gnu::always_inline]] static inline void run(const WeightedCoefficients& c, const double* mu,
                                                   const MirrorSums& s, int offset)
     {
-        V m[Blocks], piOld[Blocks], pi[Blocks];
-        V u1Re[Blocks], u1Im[Blocks], w1Re[Blocks], w1Im[Blocks];
-        V u2Re[Blocks], u2Im[Blocks], w2Re[Blocks], w2Im[Blocks];
+        V m[BlockCount], piOld[BlockCount], pi[BlockCount];
+        V u1Re[BlockCount], u1Im[BlockCount], w1Re[BlockCount], w1Im[BlockCount];
+        V u2Re[BlockCount], u2Im[BlockCount], w2Re[BlockCount], w2Im[BlockCount];
         const V zero = Ops::set1(0.0);
         for (int b = 0; b < Blocks; ++b) {
             m[b] = Ops::load(mu + offset + b * Ops::Width);
@@ -141,8 +142,8 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
                                                         const AngularTable& t, const MirrorSums& s)
     {
         for (int offset = 0; offset < t.count; offset += Lanes) {
-            V u1Re[Blocks], u1Im[Blocks], w1Re[Blocks], w1Im[Blocks];
-            V u2Re[Blocks], u2Im[Blocks], w2Re[Blocks], w2Im[Blocks];
+            V u1Re[BlockCount], u1Im[BlockCount], w1Re[BlockCount], w1Im[BlockCount];
+            V u2Re[BlockCount], u2Im[BlockCount], w2Re[BlockCount], w2Im[BlockCount];
             for (int b = 0; b < Blocks; ++b)
                 u1Re[b] = u1Im[b] = w1Re[b] = w1Im[b] = u2Re[b] = u2Im[b] = w2Re[b] = w2Im[b] =
                     Ops::set1(0.0);

@@ -317,7 +317,7 @@ std::string Integrator::integrationRange(Range& range) const
 {
     const auto [u0, u1] = m_distribution.logRadiusRange();
     constexpr int GridPoints = 8193;
-    constexpr int WeightCount = 4;
+    constexpr std::size_t WeightCount = 4;
     const double step = (u1 - u0) / (GridPoints - 1);
     std::vector<std::array<double, WeightCount>> cumulative(GridPoints);
     std::array<double, WeightCount> previous{}, running{};
@@ -333,7 +333,7 @@ std::string Integrator::integrationRange(Range& range) const
                                                    area * x * x * std::min(1.0, x * x)};
         if (i > 0) {
             mass += 0.5 * step * (n + previousDensity);
-            for (int q = 0; q < WeightCount; ++q)
+            for (std::size_t q = 0; q < WeightCount; ++q)
                 running[q] += 0.5 * step * (w[q] + previous[q]);
         }
         cumulative[static_cast<std::size_t>(i)] = running;

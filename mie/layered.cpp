@@ -310,6 +310,7 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     sphere.angleUnit = input.angleUnit;
     sphere.normalization = input.normalization;
     sphere.momentCount = input.momentCount;
+    sphere.quantities = input.quantities;
     if (input.layers.size() == 1)
         return compute(sphere, workspace, result);
     status = detail::checkInput(sphere);

@@ -248,7 +248,6 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     double* gammaRe = nearOne ? buffers.gammaRe.data() : nullptr;
     double* gammaIm = nearOne ? buffers.gammaIm.data() : nullptr;
     if (nearOne) {
-        const int top = nStop + 1;
         const std::complex<double> mSqMinusOne = (m - 1.0) * (m + 1.0);
         const bool large = std::norm(m) >= 1.0;
         std::complex<double> rhoZ(rhoRe[top - 1], rhoIm[top - 1]);

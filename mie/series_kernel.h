@@ -25,6 +25,7 @@ template <class Ops> struct SeriesKernel
     using V = typename Ops::V;
     static constexpr int Width = Ops::Width;
     static constexpr int Groups = SumLanes / Width;
+    static constexpr auto GroupCount = static_cast<std::size_t>(Groups); // an array's length
 
     // The complex product (re, im) = (aRe, aIm)(bRe, bIm) in the order of the textbook formula.
     [[gnu::always_inline]] static inline void times(V aRe, V aIm, V bRe, V bIm, V& re, V& im)
@@ -181,7 +182,7 @@ template <class Ops> struct SeriesKernel
     static void coefficients(const CoefficientInputs& in, const CoefficientOutputs& out,
                              int termCount, PartialSums& s)
     {
-        V sca[Groups], abs[Groups], backRe[Groups], backIm[Groups];
+        V sca[GroupCount], abs[GroupCount], backRe[GroupCount], backIm[GroupCount];
         for (int j = 0; j < Groups; ++j)
             sca[j] = abs[j] = backRe[j] = backIm[j] = Ops::set1(0.0);
         const int last = paddedCount(termCount) - SumLanes;
@@ -209,7 +210,7 @@ template <class Ops> struct SeriesKernel
 
     static void weightsOf(const CoefficientOutputs& out, int termCount, PartialSums& s)
     {
-        V g[Groups], pr[Groups];
+        V g[GroupCount], pr[GroupCount];
         for (int j = 0; j < Groups; ++j)
             g[j] = pr[j] = Ops::set1(0.0);
         const int end = paddedCount(termCount);

@@ -66,6 +66,20 @@ double mie::Result::*scalarMember(const std::string& name)
     return nullptr;
 }
 
+// The per-angle lists the library fills for these names: only those asked for are formed.
+mie::Input::AngularQuantities angularQuantitiesOf(const std::vector<std::string>& names)
+{
+    mie::Input::AngularQuantities want{false, false, false, false};
+    for (const std::string& name : names) {
+        want.amplitudes = want.amplitudes || name == "s1" || name == "s2";
+        want.mueller =
+            want.mueller || name == "s11" || name == "s12" || name == "s33" || name == "s34";
+        want.polarization = want.polarization || name == "pol";
+        want.phase = want.phase || name == "phase";
+    }
+    return want;
+}
+
 Wanted makeWanted(const std::string& name, const Shape& shape, py::ssize_t angleCount,
                   long long moments)
 {
@@ -170,6 +184,7 @@ py::dict mieLayeredSpheres(const DoubleArray& m, const DoubleArray& k, const Dou
             throw py::value_error("quantity '" + name + "' is asked for twice");
         outputs.push_back(makeWanted(name, shape, angleCount, momentCount));
     }
+    base.quantities = angularQuantitiesOf(names);
     const double* anglesIn = angleCount >= 0 ? angles.data() : nullptr;
     const double* mIn = m.data();
     const double* kIn = k.data();

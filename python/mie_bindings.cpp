@@ -144,6 +144,21 @@ std::vector<Output> makeOutputs(const std::vector<std::string>& names, const Sha
     return outputs;
 }
 
+// The per-angle lists the library fills for these outputs: only those asked for are formed.
+mie::Input::AngularQuantities angularQuantitiesOf(const std::vector<Output>& outputs)
+{
+    mie::Input::AngularQuantities want{false, false, false, false};
+    for (const Output& out : outputs) {
+        const auto member = Quantities[out.quantity].real;
+        want.amplitudes = want.amplitudes || Quantities[out.quantity].kind == Kind::Complex;
+        want.mueller = want.mueller || member == &mie::Result::s11 || member == &mie::Result::s12 ||
+                       member == &mie::Result::s33 || member == &mie::Result::s34;
+        want.polarization = want.polarization || member == &mie::Result::polarization;
+        want.phase = want.phase || member == &mie::Result::phase;
+    }
+    return want;
+}
+
 template <typename T> void copyList(const std::vector<T>& values, const Output& out, std::size_t i)
 {
     // The library gives one value per angle or moment; anything else would leave a row of the
@@ -273,6 +288,7 @@ py::dict mieSpheres(const DoubleArray& m, const DoubleArray& k, const DoubleArra
     }
 
     std::vector<Output> outputs = makeOutputs(names, shape, angleCount, momentCount);
+    base.quantities = angularQuantitiesOf(outputs);
     const double* anglesIn = angleCount >= 0 ? angles.data() : nullptr;
 
     constexpr std::size_t None = std::numeric_limits<std::size_t>::max();

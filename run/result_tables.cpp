@@ -98,18 +98,19 @@ void fillSizeFields(TableFields& fields, const RunParameters& run)
 
 void fillPhaseRowFields(TableFields& fields, const RunParameters& run, int first)
 {
-    for (int g = 0; g < 4; ++g) {
-        const int j = first + g;
+    for (std::size_t g = 0; g < 4; ++g) {
+        const int j = first + static_cast<int>(g);
         if (j <= run.angleCount && j <= MaxAngles) {
-            auto& cached = fields.angleTextCache[static_cast<std::size_t>(j - 1)];
-            const auto bits = std::bit_cast<std::uint32_t>(run.angleDegrees[j]);
+            const auto at = static_cast<std::size_t>(j);
+            auto& cached = fields.angleTextCache[at - 1];
+            const auto bits = std::bit_cast<std::uint32_t>(run.angleDegrees[at]);
             if (!cached.valid || cached.bits != bits) {
-                cached.text = fixedField(run.angleDegrees[j]);
+                cached.text = fixedField(run.angleDegrees[at]);
                 cached.bits = bits;
                 cached.valid = true;
             }
             fields.angleTexts[g] = cached.text;
-            fields.phaseTexts[g] = scientificField(run.phaseFunction[j]);
+            fields.phaseTexts[g] = scientificField(run.phaseFunction[at]);
         } else {
             fields.angleTexts[g] = std::string(7, ' ');
             fields.phaseTexts[g] = std::string(10, ' ');
@@ -175,7 +176,7 @@ std::string fileDataLine(Build build, std::int16_t runMode, const TableFields& f
 std::string shortPhaseRow(Build build, const TableFields& fields)
 {
     std::string line;
-    for (int g = 0; g < 4; ++g) {
+    for (std::size_t g = 0; g < 4; ++g) {
         line += fields.angleTexts[g];
         line += fields.phaseTexts[g];
         line += g < 3 ? "  " : "    ";
@@ -186,7 +187,7 @@ std::string shortPhaseRow(Build build, const TableFields& fields)
 std::array<std::string, 4> longPhaseRows(Build build, const TableFields& fields)
 {
     std::array<std::string, 4> rows;
-    for (int g = 0; g < 4; ++g) {
+    for (std::size_t g = 0; g < 4; ++g) {
         rows[g] = fields.angleTexts[g] + fields.phaseTexts[g];
         if (build == Build::Earlier7p)
             rows[g] = trimmed(std::move(rows[g]));

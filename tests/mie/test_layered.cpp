@@ -175,6 +175,30 @@ TEST(Layered, OneLayerGivesTheHomogeneousBits)
     EXPECT_EQ(a.moments, b.moments);
 }
 
+// The per-angle lists asked for come with the bits of a call that asks for all, the others
+// empty, for one layer (the homogeneous call) and for a core and shell.
+TEST(Layered, OnlyTheListsAskedForAreFilled)
+{
+    const std::vector<double> angles = evenAngleGrid(37);
+    const Layer core{1.75, 0.44, 5.0};
+    const Layer shell{1.33, 0.0, 10.0};
+    const std::vector<Layer> coreAndShell = {core, shell};
+    for (const std::span<const Layer> layers :
+         {std::span<const Layer>(&shell, 1), std::span<const Layer>(coreAndShell)}) {
+        SCOPED_TRACE(layers.size());
+        LayeredInput input;
+        input.layers = layers;
+        input.angles = angles;
+        Result every, some;
+        ASSERT_TRUE(computeLayered(input, every).ok());
+        input.quantities = {false, false, true, true};
+        ASSERT_TRUE(computeLayered(input, some).ok());
+        EXPECT_EQ(some.phase, every.phase);
+        EXPECT_EQ(some.polarization, every.polarization);
+        EXPECT_TRUE(some.s1.empty() && some.s2.empty() && some.s11.empty() && some.s34.empty());
+    }
+}
+
 // Everything the homogeneous call derives from the coefficients holds for a layered sphere
 // too: the phase function in each normalisation integrates to its stated value (its moment
 // chi_0 is 1 and chi_1 is g), and a core and shell of one index give the homogeneous sphere.

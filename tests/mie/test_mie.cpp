@@ -386,6 +386,62 @@ TEST(MieAngles, ShortAndLongAngleListsGiveTheSameBits)
     }
 }
 
+// A caller that asks for fewer per-angle lists gets those lists with the bits of a call that
+// asks for all, the others empty; with and without contrast (its lists are exact zeros), mirrored
+// or not, from a fresh workspace and from one that keeps the angles.
+TEST(MieAngles, FewerListsAskedForGiveTheSameBits)
+{
+    const std::vector<double> grid = evenAngleGrid(19);
+    struct Row
+    {
+        const char* name;
+        Input::AngularQuantities want;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"phase",                  {false, false, false, true}},
+        {"polarization",           {false, false, true,  false}},
+        {"mueller",                {false, true,  false, false}},
+        {"amplitudes",             {true,  false, false, false}},
+        {"amplitudes and phase",   {true,  false, false, true}},
+        {"all but the amplitudes", {false, true,  true,  true}},
+        {"none",                   {false, false, false, false}},
+    };
+    // clang-format on
+    for (const Input& base : {sphere(1.33, 0.01, 42.0), sphere(1.5, 0.0, 1500.0),
+                              sphere(1.0, 0.0, 5.0), sphere(1.5, 0.1, 0.3)}) {
+        SCOPED_TRACE(base.x);
+        Input input = base;
+        input.angles = grid;
+        Result every;
+        ASSERT_TRUE(compute(input, every).ok());
+        Workspace kept;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            input.quantities = row.want;
+            for (int call = 0; call < 2; ++call) {
+                Result some;
+                ASSERT_TRUE(compute(input, kept, some).ok());
+                EXPECT_EQ(some.cosines, every.cosines);
+                EXPECT_EQ(some.qBack, every.qBack);
+                const auto expect = [](const auto& list, const auto& all, bool wanted) {
+                    if (wanted) {
+                        EXPECT_EQ(std::memcmp(list.data(), all.data(), all.size() * sizeof(all[0])),
+                                  0);
+                    }
+                    EXPECT_EQ(list.size(), wanted ? all.size() : 0);
+                };
+                expect(some.s1, every.s1, row.want.amplitudes);
+                expect(some.s2, every.s2, row.want.amplitudes);
+                for (const auto member : {&Result::s11, &Result::s12, &Result::s33, &Result::s34})
+                    expect(some.*member, every.*member, row.want.mueller);
+                expect(some.polarization, every.polarization, row.want.polarization);
+                expect(some.phase, every.phase, row.want.phase);
+            }
+        }
+    }
+}
+
 TEST(MieAngles, EvenGridMirrorsExactly)
 {
     EXPECT_EQ(evenAngleGrid(5), (std::vector<double>{0, 45, 90, 135, 180}));

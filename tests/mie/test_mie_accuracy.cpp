@@ -171,10 +171,10 @@ TEST_P(Accuracy, EveryReferenceSphere)
 
 INSTANTIATE_TEST_SUITE_P(Paths, Accuracy,
                          ::testing::Values(SimdPath::Baseline, SimdPath::Avx2, SimdPath::Avx512),
-                         [](const auto& info) {
-                             return std::string(info.param == SimdPath::Baseline ? "Baseline"
-                                                : info.param == SimdPath::Avx2   ? "Avx2"
-                                                                                 : "Avx512");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param == SimdPath::Baseline ? "Baseline"
+                                                : paramInfo.param == SimdPath::Avx2   ? "Avx2"
+                                                                                      : "Avx512");
                          });
 
 } // namespace

@@ -95,6 +95,25 @@ def test_only_the_quantities_asked_for():
     assert orvane.QUANTITIES[:8] == tuple(SCALARS)
 
 
+@pytest.mark.parametrize("names", [["phase"], ["pol"], ["s1"], ["s2", "s34"], ["phase", "s11"],
+                                   ["pol", "phase", "qback"]])
+def test_a_few_angular_quantities_have_the_bits_of_all_of_them(names):
+    # The library then forms only the lists asked for; a sphere without contrast (m = 1) takes
+    # the path of exact zeros.
+    m, x = [1.33 - 0.01j, 1.5, 1.0, 1.0001], [0.3, 42.0, 5.0, 800.0]
+    angles = [0.0, 10.0, 90.0, 170.0, 180.0]
+    every = orvane.mie(m, x, angles=angles)
+    some = orvane.mie(m, x, angles=angles, quantities=names)
+    for name in names:
+        assert same_bits(some[name], every[name]), name
+    layered_every = orvane.mie_layered([[1.75 - 0.4j, 1.33]] * 2, [[2.0, 5.0], [20.0, 30.0]],
+                                       angles=angles)
+    layered_some = orvane.mie_layered([[1.75 - 0.4j, 1.33]] * 2, [[2.0, 5.0], [20.0, 30.0]],
+                                      angles=angles, quantities=names)
+    for name in names:
+        assert same_bits(layered_some[name], layered_every[name]), name
+
+
 def test_a_result_reads_by_attribute_and_by_name_and_is_read_only():
     r = orvane.mie(1.33, 10.0)
     assert r.g is r["g"] and "qext" in r and len(r) == 8 and set(dict(r)) == set(SCALARS)

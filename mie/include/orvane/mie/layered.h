@@ -25,8 +25,8 @@ struct Layer
     double x = 1.0;
 };
 
-// A layered sphere and what to compute for it. The angles, their unit, the normalisation and the
-// moments are as in Input.
+// A layered sphere and what to compute for it. The angles, their unit, the normalisation, the
+// moments and the per-angle lists filled are as in Input.
 struct LayeredInput
 {
     // From the core outwards, each x above the one before: {{1.75, 0.44, 5}, {1.33, 0, 10}} is
@@ -38,6 +38,7 @@ struct LayeredInput
     AngleUnit angleUnit = AngleUnit::Degrees;
     PhaseNormalization normalization = PhaseNormalization::One;
     int momentCount = 0;
+    Input::AngularQuantities quantities{};
 };
 
 // Whether computeLayered() would accept input: Ok or the reason it refuses it. When the reason
