@@ -424,28 +424,35 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         Complex back = 0.0;
         const double* psi = b.layerPsi.data();
         const double* chi = b.layerChi.data();
+        // a_n = P / (P - iQ) with P = A psi_n(x) - psi_(n-1)(x), Q = A chi_n(x) - chi_(n-1)(x),
+        // A = Ha / m + n/x, and b_n with P = psi_(n+1)(x) - Sb psi_n(x), Q = chi_(n+1)(x) -
+        // Sb chi_n(x), order by order (see LayerKernel); Re(a_n) - |a_n|^2 = Im(conj(P) Q) /
+        // |P - iQ|^2, the absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1)
+        // chi_n = -1, Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of
+        // the large products of psi and chi, and exactly 0 when no layer absorbs.
+        const series::LayerCoefficients coefficients{.x = x,
+                                                     .invMRe = invM.real(),
+                                                     .invMIm = invM.imag(),
+                                                     .psi = psi,
+                                                     .chi = chi,
+                                                     .haRe = ha.re,
+                                                     .haIm = ha.im,
+                                                     .sbRe = sbCore.re,
+                                                     .sbIm = sbCore.im,
+                                                     .aRe = s.aRe.data(),
+                                                     .aIm = s.aIm.data(),
+                                                     .bRe = s.bRe.data(),
+                                                     .bIm = s.bIm.data(),
+                                                     .absA = s.absA.data(),
+                                                     .absB = s.absB.data()};
+        if (path == SimdPath::Avx512)
+            series::layerCoefficientsAvx512(coefficients, nStop);
+        else if (path == SimdPath::Avx2)
+            series::layerCoefficientsAvx2(coefficients, nStop);
+        else
+            series::layerCoefficientsBaseline(coefficients, nStop);
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            const double nOverX = n / x;
-            // a_n = P / (P - iQ), and Re(a_n) - |a_n|^2 = Im(conj(P) Q) / |P - iQ|^2, the
-            // absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1) chi_n = -1,
-            // Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of the
-            // large products of psi and chi, and exactly 0 when no layer absorbs.
-            const auto coefficient = [&](Complex p, Complex q, double imConjPQ, double& re,
-                                         double& im, double& absorption) {
-                const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
-                const double scale = 1.0 / std::norm(denominator);
-                const Complex value = mul(p, std::conj(denominator)) * scale;
-                re = value.real();
-                im = value.imag();
-                absorption = imConjPQ * scale;
-            };
-            const Complex a = mul(ha[n], invM) + nOverX;
-            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], -a.imag(), s.aRe[i],
-                        s.aIm[i], s.absA[i - 1]);
-            const Complex sb = sbCore[n];
-            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], sb.imag(), s.bRe[i],
-                        s.bIm[i], s.absB[i - 1]);
             const double weight = 2.0 * n + 1.0;
             sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
                              s.bIm[i] * s.bIm[i]);
@@ -459,6 +466,8 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (std::vector<double>* v : {&s.aRe, &s.aIm, &s.bRe, &s.bIm})
             std::fill(v->begin() + nStop + 1, v->begin() + static_cast<std::ptrdiff_t>(padded) + 1,
                       0.0);
+        for (std::vector<double>* v : {&s.absA, &s.absB})
+            std::fill(v->begin() + nStop, v->begin() + static_cast<std::ptrdiff_t>(padded), 0.0);
         const series::CoefficientOutputs out{
             s.aRe.data() + 1,     s.aIm.data() + 1,    s.bRe.data() + 1,     s.bIm.data() + 1,
             s.absA.data(),        s.absB.data(),       s.weightedARe.data(), s.weightedAIm.data(),

@@ -102,4 +102,18 @@ void layerStepBaseline(const LayerStep& step, int termCount) noexcept;
 void layerStepAvx2(const LayerStep& step, int termCount) noexcept;
 void layerStepAvx512(const LayerStep& step, int termCount) noexcept;
 
+// The coefficients of a layered sphere of outer size parameter x and outer index m from Ha_n
+// and Sb_n at its outer surface (see layered.cpp): psi_n(x) and chi_n(x) indexed by n, Ha, Sb,
+// a_n and b_n by the order n, and the absorption terms by n - 1, as in CoefficientOutputs.
+// Run over paddedCount(termCount) orders like the step, with the same bits on every path.
+struct LayerCoefficients
+{
+    double x, invMRe, invMIm; // x and 1 / m
+    const double *psi, *chi, *haRe, *haIm, *sbRe, *sbIm;
+    double *aRe, *aIm, *bRe, *bIm, *absA, *absB;
+};
+void layerCoefficientsBaseline(const LayerCoefficients& c, int termCount) noexcept;
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept;
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept;
+
 } // namespace orvane::mie::series

@@ -50,5 +50,10 @@ void layerStepAvx2(const LayerStep& step, int termCount) noexcept
     LayerKernel<angular::Avx2Ops>::run(step, termCount);
 }
 
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::Avx2Ops>::coefficients(c, termCount);
+}
+
 } // namespace orvane::mie::series
 #endif

@@ -54,5 +54,10 @@ void layerStepAvx512(const LayerStep& step, int termCount) noexcept
     LayerKernel<angular::Avx512Ops>::run(step, termCount);
 }
 
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::Avx512Ops>::coefficients(c, termCount);
+}
+
 } // namespace orvane::mie::series
 #endif

@@ -100,6 +100,11 @@ void layerStepBaseline(const LayerStep& step, int termCount) noexcept
     LayerKernel<angular::ScalarOps>::run(step, termCount);
 }
 
+void layerCoefficientsBaseline(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::coefficients(c, termCount);
+}
+
 #if !ORVANE_MIE_X86_PATHS
 void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
                       PartialSums& sums) noexcept
@@ -126,6 +131,14 @@ void layerStepAvx2(const LayerStep& step, int termCount) noexcept
 void layerStepAvx512(const LayerStep& step, int termCount) noexcept
 {
     layerStepBaseline(step, termCount);
+}
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
+{
+    layerCoefficientsBaseline(c, termCount);
+}
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
+{
+    layerCoefficientsBaseline(c, termCount);
 }
 #endif
 
