@@ -370,7 +370,14 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     sphere.normalization = input.normalization;
     sphere.momentCount = input.momentCount;
     sphere.quantities = input.quantities;
-    if (input.layers.size() == 1)
+    // A sphere of one material throughout is a homogeneous sphere: its inner boundaries scatter
+    // nothing. The homogeneous call also gives the m = 1, k = 0 limits exactly, where the layer
+    // recursion would leave round-off noise.
+    const bool oneMaterial =
+        std::all_of(input.layers.begin(), input.layers.end(), [&outer](const Layer& layer) {
+            return layer.m == outer.m && layer.k == outer.k;
+        });
+    if (oneMaterial)
         return compute(sphere, workspace, result);
     status = detail::checkInput(sphere);
     if (!status.ok())
