@@ -204,21 +204,7 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool h
         logDerivatives(zs, ds, zs, d3s, nStop);
     }
     const Complex invZ1 = reciprocal(z1), invZ2 = reciprocal(z2);
-    // Q_n, the one recurrence of the step: a product, whose factors need no order but their own.
     const Split q = splitOf(b.layerQ);
-    q.set(1, divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
-                 std::exp(2.0 * I * m * (x2 - x1)));
-    for (int n = 2; n <= nStop; ++n) {
-        const Complex n1 = static_cast<double>(n) * invZ1, n2 = static_cast<double>(n) * invZ2;
-        // xi_n / xi_(n-1)
-        const Complex xiRatio1 = n1 - d3Inner[n - 1], xiRatio2 = n2 - d3Outer[n - 1];
-        q.set(n, mul(q[n - 1],
-                     divide(mul(d1Outer[n] + n2, xiRatio2), mul(d1Inner[n] + n1, xiRatio1))));
-    }
-    // Ha and Sb, order by order (see LayerKernel). psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and
-    // xi_(n+1) / xi_n at both surfaces; with rho1 = 1 / p1 the forms above are
-    // W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
-    // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
     const series::LayerStep step{m.real(),
                                  m.imag(),
                                  mInner.real(),
@@ -241,6 +227,25 @@ void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool h
                                  b.layerHa.im.data(),
                                  b.layerSb.re.data(),
                                  b.layerSb.im.data()};
+    // Q_n, the one recurrence of the step: a product of factors that need no order but their
+    // own, formed first for all orders.
+    if (path == SimdPath::Avx512)
+        series::layerRatiosAvx512(step, q.re, q.im, nStop);
+    else if (path == SimdPath::Avx2)
+        series::layerRatiosAvx2(step, q.re, q.im, nStop);
+    else
+        series::layerRatiosBaseline(step, q.re, q.im, nStop);
+    Complex qn = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
+                 std::exp(2.0 * I * m * (x2 - x1));
+    q.set(1, qn);
+    for (int n = 2; n <= nStop; ++n) {
+        qn = mul(qn, q[n]);
+        q.set(n, qn);
+    }
+    // Ha and Sb, order by order (see LayerKernel). psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and
+    // xi_(n+1) / xi_n at both surfaces; with rho1 = 1 / p1 the forms above are
+    // W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
+    // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
     if (path == SimdPath::Avx512)
         series::layerStepAvx512(step, nStop);
     else if (path == SimdPath::Avx2)

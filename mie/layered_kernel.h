@@ -55,6 +55,25 @@ template <class Ops> struct LayerKernel
                 Ops::mul(Ops::sub(Ops::mul(a.im, b.re), Ops::mul(a.re, b.im)), s)};
     }
 
+    // Q_n / Q_(n-1) = (D1_n(z2) + n/z2)(n/z2 - D3_(n-1)(z2)) / ((D1_n(z1) + n/z1)(n/z1 -
+    // D3_(n-1)(z1))).
+    static void ratios(const LayerStep& t, double* qRe, double* qIm, int termCount)
+    {
+        const C invZ1{Ops::set1(t.invZ1Re), Ops::set1(t.invZ1Im)};
+        const C invZ2{Ops::set1(t.invZ2Re), Ops::set1(t.invZ2Im)};
+        const V offsets = Ops::load(LaneOffsets);
+        for (int i = 2; i <= termCount; i += Width) {
+            const V n = Ops::add(Ops::set1(static_cast<double>(i)), offsets);
+            const C n1 = scale(n, invZ1), n2 = scale(n, invZ2);
+            const C xiRatio1 = sub(n1, load(t.d3InnerRe, t.d3InnerIm, i - 1));
+            const C xiRatio2 = sub(n2, load(t.d3OuterRe, t.d3OuterIm, i - 1));
+            const C ratio = divide(mul(add(load(t.d1OuterRe, t.d1OuterIm, i), n2), xiRatio2),
+                                   mul(add(load(t.d1InnerRe, t.d1InnerIm, i), n1), xiRatio1));
+            Ops::store(qRe + i, ratio.re);
+            Ops::store(qIm + i, ratio.im);
+        }
+    }
+
     static void run(const LayerStep& t, int termCount)
     {
         const C m{Ops::set1(t.mRe), Ops::set1(t.mIm)};

@@ -98,6 +98,11 @@ struct LayerStep
 // The step for the orders 1 .. termCount, on one instruction set each, with the same bits on
 // every path. They run over paddedCount(termCount) orders: every array must have room up to
 // index paddedCount(termCount) + 1, and what they write past termCount is to be ignored.
+// The factors Q_n / Q_(n-1) of the step's layer for n = 2 .. termCount (see layered.cpp) into
+// qRe[n] and qIm[n], from its D1 and D3 alone: like the step, over whole vectors of orders.
+void layerRatiosBaseline(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
 void layerStepBaseline(const LayerStep& step, int termCount) noexcept;
 void layerStepAvx2(const LayerStep& step, int termCount) noexcept;
 void layerStepAvx512(const LayerStep& step, int termCount) noexcept;

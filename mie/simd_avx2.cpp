@@ -45,6 +45,11 @@ void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums
     SeriesKernel<angular::Avx2Ops>::weightsOf(out, termCount, sums);
 }
 
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::Avx2Ops>::ratios(step, qRe, qIm, termCount);
+}
+
 void layerStepAvx2(const LayerStep& step, int termCount) noexcept
 {
     LayerKernel<angular::Avx2Ops>::run(step, termCount);

@@ -49,6 +49,11 @@ void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& su
     SeriesKernel<angular::Avx512Ops>::weightsOf(out, termCount, sums);
 }
 
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::Avx512Ops>::ratios(step, qRe, qIm, termCount);
+}
+
 void layerStepAvx512(const LayerStep& step, int termCount) noexcept
 {
     LayerKernel<angular::Avx512Ops>::run(step, termCount);

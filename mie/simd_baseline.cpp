@@ -95,6 +95,11 @@ void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& 
     SeriesKernel<angular::ScalarOps>::weightsOf(out, termCount, sums);
 }
 
+void layerRatiosBaseline(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::ratios(step, qRe, qIm, termCount);
+}
+
 void layerStepBaseline(const LayerStep& step, int termCount) noexcept
 {
     LayerKernel<angular::ScalarOps>::run(step, termCount);
@@ -131,6 +136,14 @@ void layerStepAvx2(const LayerStep& step, int termCount) noexcept
 void layerStepAvx512(const LayerStep& step, int termCount) noexcept
 {
     layerStepBaseline(step, termCount);
+}
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    layerRatiosBaseline(step, qRe, qIm, termCount);
+}
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    layerRatiosBaseline(step, qRe, qIm, termCount);
 }
 void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
 {
