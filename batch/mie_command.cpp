@@ -101,12 +101,12 @@ Options:
 
 Output (standard output): a header line, then one row per input row in input order (in the
 long form one per input row and angle): m, k and x (m1, k1, x1, ... for a layered sphere,
-each layer's x formed from its radius where a radius was given), the chosen columns named as above and,
-per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error column that
-is empty for a computed row and holds a short code and a message for a refused one, whose
-other columns are then empty (null in jsonl). Reals have 17 significant digits. S1 and S2 are
-those of the index m - ik (the complex conjugates of those of m + ik); s11, s12 and s33 are
-Bohren and Huffman's, s34 = Im(S2 conj S1) is the negative of theirs.
+each layer's x formed from its radius where a radius was given), the chosen columns named as
+above and, per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error
+column that is empty for a computed row and holds a short code and a message for a refused
+one, whose other columns are then empty (null in jsonl). Reals have 17 significant digits.
+S1 and S2 are those of the index m - ik (the complex conjugates of those of m + ik); s11,
+s12 and s33 are Bohren and Huffman's, s34 = Im(S2 conj S1) is the negative of theirs.
 
 Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca, qabs and g to
 1e-12 relative, qback and every per-angle value to 1e-10 relative (s12, s33 and s34 against

@@ -91,17 +91,39 @@ Complex cotangent(Complex z)
     return I * divide(e + 2.0, e);
 }
 
-void upwardLogDerivatives(Complex z, int nStop, Complex* d);
-void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop);
+// Where a list of complex values per order goes: its real and imaginary parts apart.
+struct Split
+{
+    double* re;
+    double* im;
+    void set(int n, Complex value) const
+    {
+        const auto i = static_cast<std::size_t>(n);
+        re[i] = value.real();
+        im[i] = value.imag();
+    }
+    Complex operator[](int n) const
+    {
+        const auto i = static_cast<std::size_t>(n);
+        return {re[i], im[i]};
+    }
+};
+
+Split splitOf(WorkspaceBuffers::SplitComplex& v) { return {v.re.data(), v.im.data()}; }
+
+void upwardLogDerivatives(Complex z, int nStop, Split d);
 
 // D1_n(z) into d[n] for n = 1 .. nStop + 1 (d[0] as well on the upward path), for up to three
-// arguments at once: the downward recurrences run side by side in one
-// loop, so that the latency of one division hides that of the others.
-void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, int nStop)
+// arguments zs at once, and D3_n(z) into d3[n] for n = 0 .. nStop, upward from D3_0 = i, for up
+// to two arguments upZs: the downward and upward recurrences run side by side in one loop, so
+// that the latency of one division hides that of the others (each recurrence is a chain of
+// divisions; the orders' other work needs none of them in turn).
+void logDerivatives(std::span<const Complex> zs, std::span<const Split> ds,
+                    std::span<const Complex> upZs, std::span<const Split> d3s, int nStop)
 {
-    constexpr std::size_t Most = 3;
+    constexpr std::size_t Most = 3, MostUp = 2;
     std::array<Complex, Most> dn{}, invZ{};
-    std::array<Complex*, Most> out{};
+    std::array<Split, Most> out{};
     std::size_t count = 0;
     for (std::size_t i = 0; i < zs.size(); ++i) {
         if (series::upwardLogDerivativeIsStable(zs[i], nStop + 1)) {
@@ -111,25 +133,41 @@ void logDerivatives(std::span<const Complex> zs, std::span<Complex* const> ds, i
         invZ[count] = reciprocal(zs[i]);
         dn[count] = series::logDerivativeByContinuedFraction(nStop + 1, zs[i]);
         out[count] = ds[i];
-        out[count][nStop + 1] = dn[count];
+        out[count].set(nStop + 1, dn[count]);
         ++count;
     }
-    for (int n = nStop + 1; n >= 2; --n)
+    std::array<Complex, MostUp> d3{}, invZUp{};
+    const std::size_t upCount = std::min(MostUp, upZs.size());
+    for (std::size_t j = 0; j < upCount; ++j) {
+        invZUp[j] = reciprocal(upZs[j]);
+        d3[j] = I;
+        d3s[j].set(0, I);
+    }
+    for (int n = nStop + 1, up = 1; n >= 2; --n, ++up) {
         for (std::size_t i = 0; i < count; ++i) {
             const Complex nOverZ = static_cast<double>(n) * invZ[i];
             dn[i] = nOverZ - reciprocal(dn[i] + nOverZ);
-            out[i][n - 1] = dn[i];
+            out[i].set(n - 1, dn[i]);
         }
+        // D3_n = 1 / (n/z - D3_(n-1)) - n/z, with xi_n / xi_(n-1) = n/z - D3_(n-1).
+        for (std::size_t j = 0; j < upCount; ++j) {
+            const Complex nOverZ = static_cast<double>(up) * invZUp[j];
+            d3[j] = reciprocal(nOverZ - d3[j]) - nOverZ;
+            d3s[j].set(up, d3[j]);
+        }
+    }
 }
 
 // D1_n(z) by the upward recurrence from cot z, where it is stable.
-void upwardLogDerivatives(Complex z, int nStop, Complex* d)
+void upwardLogDerivatives(Complex z, int nStop, Split d)
 {
     const Complex invZ = reciprocal(z);
-    d[0] = cotangent(z);
+    Complex dn = cotangent(z);
+    d.set(0, dn);
     for (int n = 1; n <= nStop + 1; ++n) {
         const Complex nOverZ = static_cast<double>(n) * invZ;
-        d[n] = reciprocal(nOverZ - d[n - 1]) - nOverZ;
+        dn = reciprocal(nOverZ - dn) - nOverZ;
+        d.set(n, dn);
     }
 }
 
@@ -150,49 +188,70 @@ Complex scaledRatioOne(Complex z, Complex d1One)
 }
 
 // Carries Ha and Sb (orders 1 .. nStop) from the outer surface of the layer inside, of index
-// mInner, to the outer surface of a layer of index m from x1 to x2; D1_n at m x1 and m x2 are
-// in b.layerInnerD1 and b.layerOuterD1 already when haveD1 is set.
-void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool haveD1,
-              WorkspaceBuffers& b)
+// mInner, to the outer surface of a layer of index m from x1 to x2; D1_n and D3_n at m x1 and
+// m x2 are in b.layerInnerD1, b.layerOuterD1, b.layerInnerD3 and b.layerOuterD3 already when
+// haveLogDerivatives is set.
+void addLayer(Complex mInner, Complex m, double x1, double x2, int nStop, bool haveLogDerivatives,
+              SimdPath path, WorkspaceBuffers& b)
 {
     const Complex z1 = m * x1, z2 = m * x2;
-    Complex* d1Inner = b.layerInnerD1.data();
-    Complex* d1Outer = b.layerOuterD1.data();
-    if (!haveD1) {
+    const Split d1Inner = splitOf(b.layerInnerD1), d1Outer = splitOf(b.layerOuterD1);
+    const Split d3Inner = splitOf(b.layerInnerD3), d3Outer = splitOf(b.layerOuterD3);
+    if (!haveLogDerivatives) {
         const std::array<Complex, 2> zs = {z1, z2};
-        const std::array<Complex*, 2> ds = {d1Inner, d1Outer};
-        logDerivatives(zs, ds, nStop);
+        const std::array<Split, 2> ds = {d1Inner, d1Outer};
+        const std::array<Split, 2> d3s = {d3Inner, d3Outer};
+        logDerivatives(zs, ds, zs, d3s, nStop);
     }
     const Complex invZ1 = reciprocal(z1), invZ2 = reciprocal(z2);
-    Complex d3Inner = I, d3Outer = I; // D3_0
-    Complex q = 0.0;
-    for (int n = 1; n <= nStop; ++n) {
-        const Complex n1 = static_cast<double>(n) * invZ1, n2 = static_cast<double>(n) * invZ2;
-        const Complex xiRatio1 = n1 - d3Inner, xiRatio2 = n2 - d3Outer; // xi_n / xi_(n-1)
-        if (n == 1) {
-            q = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
-                std::exp(2.0 * I * m * (x2 - x1));
-        } else {
-            q = mul(q, divide(mul(d1Outer[n] + n2, xiRatio2), mul(d1Inner[n] + n1, xiRatio1)));
-        }
-        d3Inner = reciprocal(xiRatio1) - n1;
-        d3Outer = reciprocal(xiRatio2) - n2;
-        const auto size = static_cast<std::size_t>(n);
-        const Complex ha = b.layerHa[size];
-        const Complex g1 = mul(m, ha) - mul(mInner, d1Inner[n]);
-        const Complex g2 = mul(m, ha) - mul(mInner, d3Inner);
-        const Complex qg1 = mul(q, g1);
-        b.layerHa[size] = divide(mul(g2, d1Outer[n]) - mul(qg1, d3Outer), g2 - qg1);
-        // psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and xi_(n+1) / xi_n at both surfaces; with
-        // rho1 = 1 / p1 the forms above are W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
-        // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
-        const Complex next1 = (n + 1.0) * invZ1, next2 = (n + 1.0) * invZ2;
-        const Complex p1 = d1Inner[n + 1] + next1, p2 = d1Outer[n + 1] + next2;
-        const Complex xiNext1 = next1 - d3Inner, xiNext2 = next2 - d3Outer;
-        const Complex sb = b.layerSb[size];
-        const Complex w = mul(q, divide(mul(sb, p1) - m, mul(p1, sb - mul(m, xiNext1))));
-        b.layerSb[size] = mul(m, divide(1.0 - mul(mul(w, xiNext2), p2), mul(p2, 1.0 - w)));
+    const Split q = splitOf(b.layerQ);
+    const series::LayerStep step{m.real(),
+                                 m.imag(),
+                                 mInner.real(),
+                                 mInner.imag(),
+                                 invZ1.real(),
+                                 invZ1.imag(),
+                                 invZ2.real(),
+                                 invZ2.imag(),
+                                 d1Inner.re,
+                                 d1Inner.im,
+                                 d1Outer.re,
+                                 d1Outer.im,
+                                 d3Inner.re,
+                                 d3Inner.im,
+                                 d3Outer.re,
+                                 d3Outer.im,
+                                 q.re,
+                                 q.im,
+                                 b.layerHa.re.data(),
+                                 b.layerHa.im.data(),
+                                 b.layerSb.re.data(),
+                                 b.layerSb.im.data()};
+    // Q_n, the one recurrence of the step: a product of factors that need no order but their
+    // own, formed first for all orders.
+    if (path == SimdPath::Avx512)
+        series::layerRatiosAvx512(step, q.re, q.im, nStop);
+    else if (path == SimdPath::Avx2)
+        series::layerRatiosAvx2(step, q.re, q.im, nStop);
+    else
+        series::layerRatiosBaseline(step, q.re, q.im, nStop);
+    Complex qn = divide(scaledRatioOne(z1, d1Inner[1]), scaledRatioOne(z2, d1Outer[1])) *
+                 std::exp(2.0 * I * m * (x2 - x1));
+    q.set(1, qn);
+    for (int n = 2; n <= nStop; ++n) {
+        qn = mul(qn, q[n]);
+        q.set(n, qn);
     }
+    // Ha and Sb, order by order (see LayerKernel). psi_n / psi_(n+1) = D1_(n+1) + (n+1)/z and
+    // xi_(n+1) / xi_n at both surfaces; with rho1 = 1 / p1 the forms above are
+    // W = Q_n (Sb p1 - m_l) / (p1 (Sb - m_l rho3(z1))) and
+    // Sb = m_l (1 - W rho3(z2) p2) / (p2 (1 - W)), one division each.
+    if (path == SimdPath::Avx512)
+        series::layerStepAvx512(step, nStop);
+    else if (path == SimdPath::Avx2)
+        series::layerStepAvx2(step, nStop);
+    else
+        series::layerStepBaseline(step, nStop);
 }
 
 // psi_n(x) and chi_n(x) for n = 0 .. last into b.layerPsi and b.layerChi.
@@ -311,7 +370,14 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     sphere.normalization = input.normalization;
     sphere.momentCount = input.momentCount;
     sphere.quantities = input.quantities;
-    if (input.layers.size() == 1)
+    // A sphere of one material throughout is a homogeneous sphere: its inner boundaries scatter
+    // nothing. The homogeneous call also gives the m = 1, k = 0 limits exactly, where the layer
+    // recursion would leave round-off noise.
+    const bool oneMaterial =
+        std::all_of(input.layers.begin(), input.layers.end(), [&outer](const Layer& layer) {
+            return layer.m == outer.m && layer.k == outer.k;
+        });
+    if (oneMaterial)
         return compute(sphere, workspace, result);
     status = detail::checkInput(sphere);
     if (!status.ok())
@@ -321,9 +387,14 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         const int nStop = termCountFor(x);
         WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
-        const auto size = static_cast<std::size_t>(nStop) + 3;
-        for (std::vector<Complex>* v : {&b.layerHa, &b.layerSb, &b.layerInnerD1, &b.layerOuterD1})
-            resizeAtLeast(*v, size);
+        // The layer step reads up to order paddedCount(nStop) + 1.
+        const auto size = static_cast<std::size_t>(series::paddedCount(nStop)) + 3;
+        for (WorkspaceBuffers::SplitComplex* v :
+             {&b.layerHa, &b.layerSb, &b.layerInnerD1, &b.layerOuterD1, &b.layerInnerD3,
+              &b.layerOuterD3, &b.layerQ}) {
+            resizeAtLeast(v->re, size);
+            resizeAtLeast(v->im, size);
+        }
         resizeAtLeast(b.layerPsi, size);
         resizeAtLeast(b.layerChi, size);
 
@@ -337,17 +408,17 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         // The core's D1 and those of the layer around it side by side.
         const Complex mShell = indexOf(input.layers[1]);
         const std::array<Complex, 3> zs = {zCore, mShell * core.x, mShell * input.layers[1].x};
-        const std::array<Complex*, 3> ds = {b.layerHa.data(), b.layerInnerD1.data(),
-                                            b.layerOuterD1.data()};
-        logDerivatives(zs, ds, nStop);
+        const Split ha = splitOf(b.layerHa), sbCore = splitOf(b.layerSb);
+        const std::array<Split, 3> ds = {ha, splitOf(b.layerInnerD1), splitOf(b.layerOuterD1)};
+        const std::array<Split, 2> d3s = {splitOf(b.layerInnerD3), splitOf(b.layerOuterD3)};
+        logDerivatives(zs, ds, std::span(zs).subspan(1), d3s, nStop);
         const Complex invZCore = reciprocal(zCore);
-        for (int n = 1; n <= nStop; ++n) {
-            const auto i = static_cast<std::size_t>(n);
-            b.layerSb[i] = mul(indexOf(core), reciprocal(b.layerHa[i + 1] + (n + 1.0) * invZCore));
-        }
+        for (int n = 1; n <= nStop; ++n)
+            sbCore.set(n, mul(indexOf(core), reciprocal(ha[n + 1] + (n + 1.0) * invZCore)));
+        const SimdPath path = workspace.simdPath();
         for (std::size_t l = 1; l < input.layers.size(); ++l)
             addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
-                     input.layers[l].x, nStop, l == 1, b);
+                     input.layers[l].x, nStop, l == 1, path, b);
         outerRiccatiBessel(x, nStop + 1, b);
 
         const Complex m = indexOf(outer);
@@ -358,28 +429,35 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         Complex back = 0.0;
         const double* psi = b.layerPsi.data();
         const double* chi = b.layerChi.data();
+        // a_n = P / (P - iQ) with P = A psi_n(x) - psi_(n-1)(x), Q = A chi_n(x) - chi_(n-1)(x),
+        // A = Ha / m + n/x, and b_n with P = psi_(n+1)(x) - Sb psi_n(x), Q = chi_(n+1)(x) -
+        // Sb chi_n(x), order by order (see LayerKernel); Re(a_n) - |a_n|^2 = Im(conj(P) Q) /
+        // |P - iQ|^2, the absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1)
+        // chi_n = -1, Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of
+        // the large products of psi and chi, and exactly 0 when no layer absorbs.
+        const series::LayerCoefficients coefficients{.x = x,
+                                                     .invMRe = invM.real(),
+                                                     .invMIm = invM.imag(),
+                                                     .psi = psi,
+                                                     .chi = chi,
+                                                     .haRe = ha.re,
+                                                     .haIm = ha.im,
+                                                     .sbRe = sbCore.re,
+                                                     .sbIm = sbCore.im,
+                                                     .aRe = s.aRe.data(),
+                                                     .aIm = s.aIm.data(),
+                                                     .bRe = s.bRe.data(),
+                                                     .bIm = s.bIm.data(),
+                                                     .absA = s.absA.data(),
+                                                     .absB = s.absB.data()};
+        if (path == SimdPath::Avx512)
+            series::layerCoefficientsAvx512(coefficients, nStop);
+        else if (path == SimdPath::Avx2)
+            series::layerCoefficientsAvx2(coefficients, nStop);
+        else
+            series::layerCoefficientsBaseline(coefficients, nStop);
         for (int n = 1; n <= nStop; ++n) {
             const auto i = static_cast<std::size_t>(n);
-            const double nOverX = n / x;
-            // a_n = P / (P - iQ), and Re(a_n) - |a_n|^2 = Im(conj(P) Q) / |P - iQ|^2, the
-            // absorption of the order. By the Wronskian psi_n chi_(n-1) - psi_(n-1) chi_n = -1,
-            // Im(conj(P) Q) is exactly -Im A for a_n and Im Sb for b_n: no difference of the
-            // large products of psi and chi, and exactly 0 when no layer absorbs.
-            const auto coefficient = [&](Complex p, Complex q, double imConjPQ, double& re,
-                                         double& im, double& absorption) {
-                const Complex denominator(p.real() + q.imag(), p.imag() - q.real());
-                const double scale = 1.0 / std::norm(denominator);
-                const Complex value = mul(p, std::conj(denominator)) * scale;
-                re = value.real();
-                im = value.imag();
-                absorption = imConjPQ * scale;
-            };
-            const Complex a = mul(b.layerHa[i], invM) + nOverX;
-            coefficient(a * psi[i] - psi[i - 1], a * chi[i] - chi[i - 1], -a.imag(), s.aRe[i],
-                        s.aIm[i], s.absA[i - 1]);
-            const Complex sb = b.layerSb[i];
-            coefficient(psi[i + 1] - sb * psi[i], chi[i + 1] - sb * chi[i], sb.imag(), s.bRe[i],
-                        s.bIm[i], s.absB[i - 1]);
             const double weight = 2.0 * n + 1.0;
             sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
                              s.bIm[i] * s.bIm[i]);
@@ -393,12 +471,13 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (std::vector<double>* v : {&s.aRe, &s.aIm, &s.bRe, &s.bIm})
             std::fill(v->begin() + nStop + 1, v->begin() + static_cast<std::ptrdiff_t>(padded) + 1,
                       0.0);
+        for (std::vector<double>* v : {&s.absA, &s.absB})
+            std::fill(v->begin() + nStop, v->begin() + static_cast<std::ptrdiff_t>(padded), 0.0);
         const series::CoefficientOutputs out{
             s.aRe.data() + 1,     s.aIm.data() + 1,    s.bRe.data() + 1,     s.bIm.data() + 1,
             s.absA.data(),        s.absB.data(),       s.weightedARe.data(), s.weightedAIm.data(),
             s.weightedBRe.data(), s.weightedBIm.data()};
         series::PartialSums partial;
-        const SimdPath path = workspace.simdPath();
         if (path == SimdPath::Avx512)
             series::weightsAvx512(out, nStop, partial);
         else if (path == SimdPath::Avx2)

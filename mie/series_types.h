@@ -81,4 +81,44 @@ void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& 
 void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
 void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept;
 
+// One layer's step of a layered sphere's recursion (see layered.cpp), for a layer of index m
+// from z1 = m x1 to z2 = m x2 around a layer of index mInner: every array is indexed by the
+// order n and split into real and imaginary parts. The step reads D1_n and D1_(n+1) at z1 and
+// z2, D3_(n-1) and D3_n at z1 and z2, and Q_n, and replaces Ha_n and Sb_n by those at z2.
+struct LayerStep
+{
+    double mRe, mIm, mInnerRe, mInnerIm;
+    double invZ1Re, invZ1Im, invZ2Re, invZ2Im; // 1 / z1 and 1 / z2
+    const double *d1InnerRe, *d1InnerIm, *d1OuterRe, *d1OuterIm;
+    const double *d3InnerRe, *d3InnerIm, *d3OuterRe, *d3OuterIm;
+    const double *qRe, *qIm;
+    double *haRe, *haIm, *sbRe, *sbIm;
+};
+
+// The step for the orders 1 .. termCount, on one instruction set each, with the same bits on
+// every path. They run over paddedCount(termCount) orders: every array must have room up to
+// index paddedCount(termCount) + 1, and what they write past termCount is to be ignored.
+// The factors Q_n / Q_(n-1) of the step's layer for n = 2 .. termCount (see layered.cpp) into
+// qRe[n] and qIm[n], from its D1 and D3 alone: like the step, over whole vectors of orders.
+void layerRatiosBaseline(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept;
+void layerStepBaseline(const LayerStep& step, int termCount) noexcept;
+void layerStepAvx2(const LayerStep& step, int termCount) noexcept;
+void layerStepAvx512(const LayerStep& step, int termCount) noexcept;
+
+// The coefficients of a layered sphere of outer size parameter x and outer index m from Ha_n
+// and Sb_n at its outer surface (see layered.cpp): psi_n(x) and chi_n(x) indexed by n, Ha, Sb,
+// a_n and b_n by the order n, and the absorption terms by n - 1, as in CoefficientOutputs.
+// Run over paddedCount(termCount) orders like the step, with the same bits on every path.
+struct LayerCoefficients
+{
+    double x, invMRe, invMIm; // x and 1 / m
+    const double *psi, *chi, *haRe, *haIm, *sbRe, *sbIm;
+    double *aRe, *aIm, *bRe, *bIm, *absA, *absB;
+};
+void layerCoefficientsBaseline(const LayerCoefficients& c, int termCount) noexcept;
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept;
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept;
+
 } // namespace orvane::mie::series

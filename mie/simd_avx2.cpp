@@ -2,6 +2,7 @@
 // -mavx2 -mfma on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
+#include "mie/layered_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -42,6 +43,21 @@ void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out
 void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
     SeriesKernel<angular::Avx2Ops>::weightsOf(out, termCount, sums);
+}
+
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::Avx2Ops>::ratios(step, qRe, qIm, termCount);
+}
+
+void layerStepAvx2(const LayerStep& step, int termCount) noexcept
+{
+    LayerKernel<angular::Avx2Ops>::run(step, termCount);
+}
+
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::Avx2Ops>::coefficients(c, termCount);
 }
 
 } // namespace orvane::mie::series

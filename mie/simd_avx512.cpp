@@ -2,6 +2,7 @@
 // on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
+#include "mie/layered_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -46,6 +47,21 @@ void coefficientsAvx512(const CoefficientInputs& in, const CoefficientOutputs& o
 void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
     SeriesKernel<angular::Avx512Ops>::weightsOf(out, termCount, sums);
+}
+
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::Avx512Ops>::ratios(step, qRe, qIm, termCount);
+}
+
+void layerStepAvx512(const LayerStep& step, int termCount) noexcept
+{
+    LayerKernel<angular::Avx512Ops>::run(step, termCount);
+}
+
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::Avx512Ops>::coefficients(c, termCount);
 }
 
 } // namespace orvane::mie::series

@@ -2,6 +2,7 @@
 
 #include "mie/angular.h"
 #include "mie/angular_kernel.h"
+#include "mie/layered_kernel.h"
 #include "mie/series_kernel.h"
 
 namespace orvane::mie {
@@ -94,6 +95,21 @@ void weightsBaseline(const CoefficientOutputs& out, int termCount, PartialSums& 
     SeriesKernel<angular::ScalarOps>::weightsOf(out, termCount, sums);
 }
 
+void layerRatiosBaseline(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::ratios(step, qRe, qIm, termCount);
+}
+
+void layerStepBaseline(const LayerStep& step, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::run(step, termCount);
+}
+
+void layerCoefficientsBaseline(const LayerCoefficients& c, int termCount) noexcept
+{
+    LayerKernel<angular::ScalarOps>::coefficients(c, termCount);
+}
+
 #if !ORVANE_MIE_X86_PATHS
 void coefficientsAvx2(const CoefficientInputs& in, const CoefficientOutputs& out, int termCount,
                       PartialSums& sums) noexcept
@@ -112,6 +128,30 @@ void weightsAvx2(const CoefficientOutputs& out, int termCount, PartialSums& sums
 void weightsAvx512(const CoefficientOutputs& out, int termCount, PartialSums& sums) noexcept
 {
     weightsBaseline(out, termCount, sums);
+}
+void layerStepAvx2(const LayerStep& step, int termCount) noexcept
+{
+    layerStepBaseline(step, termCount);
+}
+void layerStepAvx512(const LayerStep& step, int termCount) noexcept
+{
+    layerStepBaseline(step, termCount);
+}
+void layerRatiosAvx2(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    layerRatiosBaseline(step, qRe, qIm, termCount);
+}
+void layerRatiosAvx512(const LayerStep& step, double* qRe, double* qIm, int termCount) noexcept
+{
+    layerRatiosBaseline(step, qRe, qIm, termCount);
+}
+void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
+{
+    layerCoefficientsBaseline(c, termCount);
+}
+void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
+{
+    layerCoefficientsBaseline(c, termCount);
 }
 #endif
 

@@ -62,8 +62,13 @@ struct Workspace::Buffers
     // The Legendre moments' coefficient vectors and recurrences.
     MomentBuffers moments;
 
-    // The per-order arrays of a layered sphere (see layered.cpp), orders 0 .. termCount + 2.
-    std::vector<std::complex<double>> layerHa, layerSb, layerInnerD1, layerOuterD1;
+    // The per-order arrays of a layered sphere (see layered.cpp), indexed by the order, with room
+    // for whole vectors of orders; the complex ones split into real and imaginary parts.
+    struct SplitComplex
+    {
+        std::vector<double> re, im;
+    };
+    SplitComplex layerHa, layerSb, layerInnerD1, layerOuterD1, layerInnerD3, layerOuterD3, layerQ;
     std::vector<double> layerPsi, layerChi;
 };
 

@@ -144,35 +144,50 @@ INSTANTIATE_TEST_SUITE_P(Paths, LayeredAccuracy,
                                                                                  : "Avx512");
                          });
 
-// One layer is the homogeneous sphere, bit for bit, in every quantity.
-TEST(Layered, OneLayerGivesTheHomogeneousBits)
+// One layer, or layers all of one material, is the homogeneous sphere of the outer size, bit
+// for bit, in every quantity; for the medium's own index that means exact zeros and the limit
+// shape, not the round-off of the layer recursion.
+TEST(Layered, OneMaterialGivesTheHomogeneousBits)
 {
+    struct Row
+    {
+        const char* name;
+        std::vector<Layer> layers;
+    };
+    const std::vector<Row> rows = {
+        {"one layer", {{1.5, 0.01, 42.0}}},
+        {"three layers of one glass", {{1.5, 0.01, 5.0}, {1.5, 0.01, 20.0}, {1.5, 0.01, 42.0}}},
+        {"the medium's own index", {{1.0, 0.0, 5.0}, {1.0, 0.0, 10.0}}},
+    };
     const std::vector<double> angles = evenAngleGrid(37);
-    const Layer layer{1.5, 0.01, 42.0};
-    LayeredInput layered;
-    layered.layers = {&layer, 1};
-    layered.angles = angles;
-    layered.normalization = PhaseNormalization::FourPi;
-    layered.momentCount = 12;
-    Input input;
-    input.m = layer.m;
-    input.k = layer.k;
-    input.x = layer.x;
-    input.angles = angles;
-    input.normalization = PhaseNormalization::FourPi;
-    input.momentCount = 12;
-    Result a, b;
-    ASSERT_TRUE(computeLayered(layered, a).ok());
-    ASSERT_TRUE(compute(input, b).ok());
-    EXPECT_EQ(a.qExt, b.qExt);
-    EXPECT_EQ(a.qSca, b.qSca);
-    EXPECT_EQ(a.qBack, b.qBack);
-    EXPECT_EQ(a.g, b.g);
-    EXPECT_EQ(a.qPr, b.qPr);
-    EXPECT_EQ(a.s1, b.s1);
-    EXPECT_EQ(a.s2, b.s2);
-    EXPECT_EQ(a.phase, b.phase);
-    EXPECT_EQ(a.moments, b.moments);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayeredInput layered;
+        layered.layers = row.layers;
+        layered.angles = angles;
+        layered.normalization = PhaseNormalization::FourPi;
+        layered.momentCount = 12;
+        Input input;
+        input.m = row.layers.back().m;
+        input.k = row.layers.back().k;
+        input.x = row.layers.back().x;
+        input.angles = angles;
+        input.normalization = PhaseNormalization::FourPi;
+        input.momentCount = 12;
+        Result a, b;
+        ASSERT_TRUE(computeLayered(layered, a).ok());
+        ASSERT_TRUE(compute(input, b).ok());
+        EXPECT_EQ(a.qExt, b.qExt);
+        EXPECT_EQ(a.qSca, b.qSca);
+        EXPECT_EQ(a.qBack, b.qBack);
+        EXPECT_EQ(a.g, b.g);
+        EXPECT_EQ(a.qPr, b.qPr);
+        EXPECT_EQ(a.s1, b.s1);
+        EXPECT_EQ(a.s2, b.s2);
+        EXPECT_EQ(a.phase, b.phase);
+        EXPECT_EQ(a.polarization, b.polarization);
+        EXPECT_EQ(a.moments, b.moments);
+    }
 }
 
 // The per-angle lists asked for come with the bits of a call that asks for all, the others

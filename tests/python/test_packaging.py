@@ -58,10 +58,8 @@ needs_pip = pytest.mark.skipif(importlib.util.find_spec("pip") is None, reason="
 
 
 @needs_pip
-def test_pip_installs_from_the_source_tree_into_a_venv_and_uninstalls(tmp_path):
-    build = os.environ.get("ORVANE_BUILD_DIR")
-    if not build:
-        pytest.skip("ORVANE_BUILD_DIR names no build tree")
+def test_pip_installs_from_the_source_tree_into_a_venv_and_uninstalls(tmp_path, build_tree):
+    build = str(build_tree.resolve())
     python = make_venv(tmp_path / "v")
     # The build tree's own module target, brought up to date and packed by the backend.
     run([python, "-m", "pip", "install", "--no-build-isolation", "--config-settings",
@@ -141,10 +139,12 @@ needs_mypy = pytest.mark.skipif(importlib.util.find_spec("mypy") is None,
 @needs_mypy
 def test_every_public_name_has_a_stub_that_matches_it(tmp_path):
     # stubtest imports the package and fails on a public name without a stub, and on a stub
-    # whose arguments differ from the function's.
+    # whose arguments differ from the function's. It runs in another folder, so it is shown the
+    # package this test imported by its absolute path (PYTHONPATH=build/python is relative).
     out = subprocess.run([PYTHON, "-m", "mypy.stubtest", "--mypy-config-file", os.devnull,
                           "orvane"], capture_output=True, text=True, cwd=tmp_path, timeout=300,
-                         env=dict(os.environ, MYPY_CACHE_DIR=str(tmp_path / "cache")))
+                         env=dict(os.environ, PYTHONPATH=os.path.dirname(orvane.__path__[0]),
+                                  MYPY_CACHE_DIR=str(tmp_path / "cache")))
     assert out.returncode == 0, out.stdout + out.stderr
 
 
