@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 
 #include <QApplication>
@@ -8,6 +9,25 @@
 #include "plot/plot_export.h"
 #include "plot/plot_window.h"
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// An export from a script (cron, ssh) often has no runtime folder; Qt's notice that it made one
+// of its own is no news there, and would stand beside the one-line reason of a failure.
+void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message)
+{
+    if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtHandler != nullptr)
+        qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     orvane::openClosedStandardDescriptors();
@@ -17,6 +37,7 @@ int main(int argc, char** argv)
     if (!start.exportPath.empty()) {
         // A figure from a script: no window, and no display needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
         QApplication application(argc, argv);
         return orvane::plot::exportPlotFile(start.file, start.exportPath,
                                             {start.width, start.height, start.scale}, std::cerr);
