@@ -1,6 +1,9 @@
 // Layered spheres beside homogeneous ones of the same outer size, one core: the ratio of each
 // pair (core_shell over homogeneous at one x and angle count), measured side by side in one
-// run, is the figure to read; the absolute times move with the machine's load.
+// run, is the figure to read; the absolute times move with the machine's load. Both spheres of
+// each pair with angles back-scatter strongly enough for their angular sums to share one
+// evaluation between a cosine and its negative, so that the pair compares the same angular work
+// and the ratio is that of the series.
 #include <string>
 #include <vector>
 

@@ -96,8 +96,12 @@ std::unique_ptr<ReadOnlyFolder> ReadOnlyFolder::make(const std::filesystem::path
         }
         return folder;
     }
-    if (!fileName.empty())
+    // As on a read-only file system, the file in it cannot be written either: a writable file
+    // in a folder that cannot be written to is written in place, which is another case.
+    if (!fileName.empty()) {
         writeFileBytes(folder->m_folder / fileName, content);
+        ::chmod((folder->m_folder / fileName).c_str(), 0444);
+    }
     ::chmod(folder->m_folder.c_str(), 0555);
     // Root ignores permissions: then there is no read-only folder to be had.
     const std::filesystem::path probe = folder->m_folder / "probe";

@@ -45,9 +45,9 @@ private:
     void (*m_savedHandler)(int) = nullptr;
 };
 
-// A folder in which no file can be created or replaced: a read-only tmpfs when the process may
-// mount one, else a folder without write permission (which root ignores). Null when neither
-// works here.
+// A folder in which no file can be created, replaced or written: a read-only tmpfs when the
+// process may mount one, else a folder without write permission holding a file without it
+// (which root ignores). Null when neither works here.
 class ReadOnlyFolder
 {
 public:
