@@ -360,7 +360,10 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
         result.g = shape.qSca > 0.0 ? shape.gQSca / shape.qSca : 0.0;
         // Qext - g Qsca = Qabs + Qsca (1 - g), without the cancellation of g near 1.
         result.qPr = sums.qAbs + sums.qScaOneMinusG;
-        result.albedo = !absorbing ? 1.0 : sums.qSca / result.qExt;
+        // An absorbing sphere whose efficiencies all fall below the smallest double (a vanishing
+        // contrast or size) has the albedo of that limit: absorption, of first order, outlasts
+        // scattering, of second.
+        result.albedo = !absorbing ? 1.0 : result.qExt > 0.0 ? sums.qSca / result.qExt : 0.0;
         result.phaseIntegral =
             phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
 

@@ -621,6 +621,19 @@ TEST(MieScalars, NoCancellationInQprNearOneOrInTheContrastOfAHugeIndex)
     }
 }
 
+// An absorbing sphere of the medium's own m and the smallest k a double holds: every efficiency
+// falls below the smallest double, and the albedo is that limit's, 0, not 0 / 0.
+TEST(MieScalars, EfficienciesBelowTheSmallestDoubleLeaveAnAlbedoOfZero)
+{
+    Input input = sphere(1.0, 4.9406564584124654e-324, 1.0000076293945312);
+    input.normalization = PhaseNormalization::Albedo;
+    Result result;
+    ASSERT_TRUE(compute(input, result).ok());
+    EXPECT_EQ(result.qExt, 0.0);
+    EXPECT_EQ(result.albedo, 0.0);
+    EXPECT_EQ(result.phaseIntegral, 0.0);
+}
+
 TEST(MieNames, NormalizationNamesRoundTrip)
 {
     for (const PhaseNormalization normalization : allPhaseNormalizations())
