@@ -461,7 +461,9 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
             const double weight = 2.0 * n + 1.0;
             sca += weight * (s.aRe[i] * s.aRe[i] + s.aIm[i] * s.aIm[i] + s.bRe[i] * s.bRe[i] +
                              s.bIm[i] * s.bIm[i]);
-            abs += weight * (s.absA[i - 1] + s.absB[i - 1]);
+            // No order of a sphere of passive layers absorbs less than nothing; a negative term
+            // is the rounding of a vanishing one (a tiny weakly absorbing core) and counts 0.
+            abs += weight * (std::max(s.absA[i - 1], 0.0) + std::max(s.absB[i - 1], 0.0));
             const double sign = n % 2 == 0 ? weight : -weight;
             back += sign * Complex(s.aRe[i] - s.bRe[i], s.aIm[i] - s.bIm[i]);
         }
