@@ -325,13 +325,9 @@ template <class T> void resizeAtLeast(std::vector<T>& v, std::size_t size)
         v.resize(size);
 }
 
-} // namespace
-
-Status checkLayered(const LayeredInput& input, int* faultyLayer) noexcept
+// The homogeneous sphere of the outer layer, with the angles and what to compute of input.
+Input outerSphereOf(const LayeredInput& input)
 {
-    const Status status = checkLayers(input, faultyLayer);
-    if (!status.ok())
-        return status;
     const Layer& outer = input.layers.back();
     Input sphere;
     sphere.m = outer.m;
@@ -339,8 +335,20 @@ Status checkLayered(const LayeredInput& input, int* faultyLayer) noexcept
     sphere.x = outer.x;
     sphere.angles = input.angles;
     sphere.angleUnit = input.angleUnit;
+    sphere.normalization = input.normalization;
     sphere.momentCount = input.momentCount;
-    return detail::checkInput(sphere);
+    sphere.quantities = input.quantities;
+    return sphere;
+}
+
+} // namespace
+
+Status checkLayered(const LayeredInput& input, int* faultyLayer) noexcept
+{
+    const Status status = checkLayers(input, faultyLayer);
+    if (!status.ok())
+        return status;
+    return detail::checkInput(outerSphereOf(input));
 }
 
 Status computeLayered(const LayeredInput& input, Result& result) noexcept
@@ -361,15 +369,7 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     if (!status.ok())
         return status;
     const Layer& outer = input.layers.back();
-    Input sphere;
-    sphere.m = outer.m;
-    sphere.k = outer.k;
-    sphere.x = outer.x;
-    sphere.angles = input.angles;
-    sphere.angleUnit = input.angleUnit;
-    sphere.normalization = input.normalization;
-    sphere.momentCount = input.momentCount;
-    sphere.quantities = input.quantities;
+    const Input sphere = outerSphereOf(input);
     // A sphere of one material throughout is a homogeneous sphere: its inner boundaries scatter
     // nothing. The homogeneous call also gives the m = 1, k = 0 limits exactly, where the layer
     // recursion would leave round-off noise.
