@@ -438,8 +438,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             result.moments.resize(static_cast<std::size_t>(input.momentCount));
             const series::SeriesBuffers& w = b.series;
             legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
-                                            nStop, input.momentCount, b.moments,
-                                            result.moments.data());
+                                            nStop, input.momentCount, workspace.simdPath(),
+                                            b.moments, result.moments.data());
         }
         return {};
     } catch (const std::bad_alloc&) {
