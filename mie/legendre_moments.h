@@ -13,8 +13,10 @@
 // d^n_1,-1(mu) = (-1)^(n+1) d^n_11(-mu), T_-1 = -J T_+1 J with J = diag((-1)^n): the four real
 // vectors (Re and Im of A, and of (-1)^n B) all take T = T_+1, the second pair's moments with
 // the sign (-1)^l. So (1/2) integral S11 P_l dmu is (u, P_l(T) u) summed over the vectors:
-// O(termCount) work per moment, exact to rounding, and the moments past 2 termCount, where
-// S11 (a polynomial of degree 2 termCount in mu) has none, are zeros without being summed.
+// O(termCount) work per moment, and the moments past 2 termCount, where S11 (a polynomial of
+// degree 2 termCount in mu) has none, are zeros without being summed. The series' last orders,
+// below 1e-40 of the sum of all terms (its margin), are left out, which moves no moment by a
+// unit in the last place of chi_0.
 //
 // G_l = P_l(T) u follows Legendre's recurrence. As T is symmetric, (G_l, G_l) and
 // (G_l, G_(l-1)) are (u, P_l P_m(T) u) for m = l, l - 1, and P_l P_m = sum_j A(l, m, j) P_j
@@ -22,12 +24,16 @@
 // G_1 .. G_K give every moment up to 2K, each from the ones below it by one row of a
 // triangular solve: two moments per level. The levels are kept scaled, p_l = G_l / s_l with
 // s_l = (2l)! / (4^l l!^2), so that p_(l+1) = 2T p_l - r_l p_(l-1), r_l = 4l^2 / (4l^2 - 1).
+// Past 256 levels (512 moments) each level gives one moment, (u, G_l), without the solve. The
+// rounding grows with the order of the moment as it does in the recurrence itself: about
+// 1e-15 of chi_0 up to 32 moments and 5e-14 at 300, at every size.
 //
-// A level reads the one below it at the neighbouring orders only, so a band of levels runs in
-// one sweep over the orders, each level one chunk of orders behind the level below and the
-// chunks of every level of a band in cache together; only the last two levels of a band (for
-// the next band) are stored in full. Each instruction set has its own copy of the sweep
-// (moments_kernel.h), all with the same bits.
+// A level reads the one below it at the neighbouring orders only, so a band of up to 32
+// levels runs in one sweep over the orders in chunks, each level one order behind the level
+// below, with the chunks of every level of the band in cache together; only the last two
+// levels of a band (for the next band) are stored in full. A smaller series runs its levels one
+// after another over their whole length instead. Each instruction set has its own copy of the
+// sweeps (moments_kernel.h), all with the same bits.
 
 #include <array>
 #include <cstddef>
@@ -73,10 +79,14 @@ struct Band
     bool pairs;
     double* sums;
     double* chunks; // count * 4 * (width + 2) scratch
+    // Or every level over its whole length in turn (first is 1): three full levels.
+    bool wholeLevels;
+    std::array<Vectors, 3> whole;
 };
 
-// The four vectors u (orders 1 .. termCount, zero from termCount + 1 up to end) from the
-// coefficients at index n, and the lane sums of (u, u) added to sums (SumLanes entries).
+// The four vectors u (orders 1 .. termCount, zero from order 1 - front to 0 and from
+// termCount + 1 up to end) from the coefficients at index n, and the lane sums of (u, u) added
+// to sums (SumLanes entries).
 struct Start
 {
     const double* aRe;
@@ -85,7 +95,7 @@ struct Start
     const double* bIm;
     const double* scale; // sqrt(2 (2n + 1)) at order n
     int termCount;
-    std::ptrdiff_t end;
+    std::ptrdiff_t front, end;
     Vectors u;
     double* sums;
 };
@@ -106,10 +116,13 @@ struct MomentBuffers
     // coefficientOrders.
     std::ptrdiff_t coefficientOrders = 0;
     std::vector<double> diagonal, offDiagonal, scale, negR;
-    // u and four full levels (two bands' worth of inputs and outputs), each four vectors of
-    // stride orders; the band chunks and lane sums; the sums of every level.
-    std::size_t stride = 0;
-    std::vector<double> vectors, chunks, laneSums, levelSquare, levelCross;
+    // u and, once bands were needed, four full levels (two bands' worth of inputs and
+    // outputs), each four vectors of stride orders; the three levels of the smaller series
+    // (see moments::Band), from order 0; the band chunks and lane sums; the sums of every
+    // level; one row of the solve.
+    std::size_t stride = 0, wholeStride = 0;
+    bool bands = false;
+    std::vector<double> vectors, whole, chunks, laneSums, levelSquare, levelCross, row;
 };
 
 // Makes room for termCount orders and count moments; throws std::bad_alloc when memory runs out.

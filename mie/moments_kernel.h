@@ -32,8 +32,10 @@ template <class Ops> struct MomentKernel
     // u at order n: scale (a + b), and (-1)^n scale (a - b), real and imaginary parts.
     static void start(const Start& s) noexcept
     {
-        for (double* v : s.u)
-            std::fill(v - FrontPad, v + s.end, 0.0);
+        for (double* v : s.u) {
+            std::fill(v + 1 - s.front, v + 1, 0.0);
+            std::fill(v + s.termCount + 1, v + s.end, 0.0);
+        }
         V total[GroupCount];
         for (std::size_t g = 0; g < GroupCount; ++g)
             total[g] = Ops::load(s.sums + g * Width);
@@ -83,6 +85,10 @@ template <class Ops> struct MomentKernel
     // whose buffer lies past its last order, termCount + level, is zeroed once and left.
     static void run(const Band& b) noexcept
     {
+        if (b.wholeLevels) {
+            runWhole(b);
+            return;
+        }
         const auto width = static_cast<std::ptrdiff_t>(b.width);
         const auto span = static_cast<std::size_t>(width + 2);
         const auto count = static_cast<std::size_t>(b.count);
@@ -119,7 +125,7 @@ template <class Ops> struct MomentKernel
                     e[v][1] = e[v][width + 1];
                     e[v] += 2;
                 }
-                chunk(b, s, b.negR[level], p, q, x, e, b.sums + j * 4 * Lanes);
+                chunk(b, s, width, b.negR[level], p, q, x, e, b.sums + j * 4 * Lanes);
                 if (b.outputs && j + 2 >= count) {
                     const Vectors& out = j + 1 == count ? b.out1 : b.out2;
                     for (std::size_t v = 0; v < 4; ++v)
@@ -129,11 +135,45 @@ template <class Ops> struct MomentKernel
         }
     }
 
-    // e = 2T p - r q over one chunk from order s, and its sums: (e, e) and (e, x).
-    [[gnu::always_inline]] static inline void chunk(const Band& b, std::ptrdiff_t s, double negR,
-                                                    const ConstVectors& p, const ConstVectors& q,
-                                                    const ConstVectors& x, const Vectors& e,
-                                                    double* sums)
+    // Every level of the band over its whole length in turn, in the three full arrays of
+    // b.whole (zero from order 0 up to the end of the top level, and left so: each level covers
+    // the orders 1 .. termCount + level rounded up to whole lanes, no fewer than those before).
+    // For the smaller series, where the three arrays stay in cache and the sweep in chunks
+    // would cover a level's few orders with chunks of zeros at both ends.
+    static void runWhole(const Band& b) noexcept
+    {
+        for (std::size_t j = 0; j < static_cast<std::size_t>(b.count); ++j) {
+            const std::ptrdiff_t level = b.first + static_cast<std::ptrdiff_t>(j);
+            const std::ptrdiff_t end = (b.termCount + level + SumLanes - 1) / SumLanes * SumLanes;
+            ConstVectors p{}, q{}, x{};
+            Vectors e{};
+            for (std::size_t v = 0; v < 4; ++v) {
+                p[v] = j == 0 ? b.below1[v] : b.whole[(j - 1) % 3][v];
+                q[v] = (j < 2 ? (j == 0 ? b.below2[v] : b.below1[v]) : b.whole[(j - 2) % 3][v]) + 1;
+                x[v] = b.pairs ? p[v] + 1 : b.level0[v] + 1;
+                e[v] = b.whole[j % 3][v] + 1;
+            }
+            chunk(b, 1, end, b.negR[level], p, q, x, e, b.sums + j * 4 * Lanes);
+        }
+    }
+
+    // e = 2T p - r q over one chunk of width orders from order s, and its sums: (e, e) and
+    // (e, x), with x the level below at the same orders (p + 1) for pairs.
+    [[gnu::always_inline]] static inline void
+    chunk(const Band& b, std::ptrdiff_t s, std::ptrdiff_t width, double negR, const ConstVectors& p,
+          const ConstVectors& q, const ConstVectors& x, const Vectors& e, double* sums)
+    {
+        if (b.pairs)
+            chunkOf<true>(b, s, width, negR, p, q, x, e, sums);
+        else
+            chunkOf<false>(b, s, width, negR, p, q, x, e, sums);
+    }
+
+    template <bool Pairs>
+    [[gnu::always_inline]] static inline void
+    chunkOf(const Band& b, std::ptrdiff_t s, std::ptrdiff_t width, double negR,
+            const ConstVectors& p, const ConstVectors& q, const ConstVectors& x, const Vectors& e,
+            double* sums)
     {
         V square[2][GroupCount], cross[2][GroupCount];
         for (std::size_t g = 0; g < GroupCount; ++g) {
@@ -145,25 +185,28 @@ template <class Ops> struct MomentKernel
         const V r = Ops::set1(negR);
         const double* diagonal = b.diagonal + s;
         const double* off = b.offDiagonal + s - 1;
-        for (std::ptrdiff_t i = 0; i < b.width; i += SumLanes) {
+        for (std::ptrdiff_t i = 0; i < width; i += SumLanes) {
             for (std::size_t g = 0; g < GroupCount; ++g) {
                 const std::ptrdiff_t k = i + static_cast<std::ptrdiff_t>(g * Width);
                 const V dk = Ops::load(diagonal + k);
                 const V below = Ops::load(off + k);
                 const V above = Ops::load(off + k + 1);
-                V out[4];
+                V out[4], same[4];
                 for (std::size_t v = 0; v < 4; ++v) {
-                    V t = Ops::mul(dk, Ops::load(p[v] + k + 1));
+                    const V centre = Ops::load(p[v] + k + 1);
+                    V t = Ops::mul(dk, centre);
                     t = Ops::fma(below, Ops::load(p[v] + k), t);
                     t = Ops::fma(above, Ops::load(p[v] + k + 2), t);
                     out[v] = Ops::fma(r, Ops::load(q[v] + k), t);
                     Ops::store(e[v] + k, out[v]);
+                    same[v] = Pairs ? centre : Ops::load(x[v] + k);
                 }
                 for (std::size_t h = 0; h < 2; ++h) {
                     const V a = out[2 * h], c = out[2 * h + 1];
-                    square[h][g] = Ops::fma(c, c, Ops::fma(a, a, square[h][g]));
-                    cross[h][g] = Ops::fma(c, Ops::load(x[2 * h + 1] + k),
-                                           Ops::fma(a, Ops::load(x[2 * h] + k), cross[h][g]));
+                    if constexpr (Pairs)
+                        square[h][g] = Ops::fma(c, c, Ops::fma(a, a, square[h][g]));
+                    cross[h][g] =
+                        Ops::fma(c, same[2 * h + 1], Ops::fma(a, same[2 * h], cross[h][g]));
                 }
             }
         }
