@@ -48,8 +48,8 @@ public:
         return true;
     }
 
-    // A key from the file as a refusal names it, on one line: as it is when it is a word
-    // ("colour"), else in quotes ("", ": x").
+    // A key from the file as a refusal names it, on one line and shortened as messageText
+    // does: as it is when it is a word ("colour"), else in quotes ("", ": x").
     static std::string keyText(std::string_view key)
     {
         const bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
@@ -57,7 +57,7 @@ public:
                    c == '_' || c == '-';
         });
         if (word)
-            return std::string(key);
+            return messageText(key);
         std::string quoted = messageText(key);
         quoted.insert(quoted.begin(), '"');
         quoted.push_back('"');
@@ -417,6 +417,10 @@ public:
             if (!keep->isArray())
                 return refuse("keep", "must be a list of sets of inputs, not " +
                                           std::string(jsonTypeName(keep->type())));
+            // Refused before the sets are made, which a long list would take much memory for.
+            if (keep->items().size() > MaxKeptSets)
+                return refuse("keep",
+                              "a plot keeps at most " + std::to_string(MaxKeptSets) + " sets");
             for (std::size_t i = 0; i < keep->items().size(); ++i) {
                 const JsonValue& item = keep->items()[i];
                 const std::string path = "keep[" + std::to_string(i) + "]";

@@ -158,6 +158,10 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         const char* text;
         const char* error;
     };
+    std::string tooManyKept = R"({"version": 1, "keep": [{})";
+    for (std::size_t i = 0; i < MaxKeptSets; ++i)
+        tooManyKept += ", {}";
+    tooManyKept += "]}";
     // clang-format off
     const Row rows[] = {
         {"no version", R"({"plot": "efficiency"})",
@@ -208,6 +212,7 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
          "vary.input: a distribution gives the sizes itself: vary the wavelength, m or k"},
         {"keep entry", R"({"version": 1, "keep": [{}, {"sphere": {"m": 0}}]})",
          "keep[1].sphere.m: m must be above 0"},
+        {"too many kept", tooManyKept.c_str(), "keep: a plot keeps at most 1000 sets"},
         {"keep unknown", R"({"version": 1, "keep": [{"plot": "angular"}]})",
          "keep[0].plot: unknown key"},
         {"grid", R"({"version": 1, "grid": 1})", "grid: must be true or false, not a number"},
@@ -223,6 +228,8 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         // What the file says is shown on one line, shortened, and a key that is no word in quotes.
         {"control characters", "{\"version\": 1, \"\\u001b[2J\\n\\u009b\": 1}", "\"\\u001b[2J\\n\\u009b\": unknown key"},
         {"empty key", R"({"version": 1, "sphere": {"": 1}})", "sphere.\"\": unknown key"},
+        {"long key", R"({"version": 1, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb": 1})",
+         "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...: unknown key"},
         {"colon in a key", R"({"version": 1, ": x": 1})", "\": x\": unknown key"},
         {"long name", R"({"version": 1, "plot": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
          "plot: \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" is not one of efficiency, angular"},
