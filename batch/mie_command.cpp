@@ -55,7 +55,8 @@ tabs or blanks. The columns are
                            be mixed
 Each column that is read is named once; other columns are ignored (and may
 repeat), so the output is valid input. Blank lines and lines starting with '#'
-are skipped.
+are skipped. A row with a value beyond the header's last column is refused
+(extra-field: a decimal comma, perhaps).
 
 Options:
   --angles ANGLES    scattering angles in degrees: a list 0,1,2.5 (one angle
@@ -1662,6 +1663,15 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                     bytes += fields[i].size();
                 }
                 row.error.clear();
+                // A field beyond the header's columns belongs to no column: most often a
+                // decimal comma, which would otherwise turn 2,5 into the x of 2.
+                for (std::size_t i = static_cast<std::size_t>(base); i < fields.size(); ++i)
+                    if (!fields[i].empty()) {
+                        row.error = "extra-field: the row has " + std::to_string(fields.size()) +
+                                    " fields, the header names " + std::to_string(base) +
+                                    " columns (is a decimal comma in it?)";
+                        break;
+                    }
                 if (synthetic == base)
                     continue;
                 row.fields.resize(static_cast<std::size_t>(synthetic));
@@ -1670,7 +1680,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                     text.clear();
                     appendShortest(text, options.wavelengths[w]);
                 }
-                fillIndices(row, lookups, tables, wavelengthColumn, fixedWavelength);
+                if (row.error.empty())
+                    fillIndices(row, lookups, tables, wavelengthColumn, fixedWavelength);
             }
         }
         return job.count > 0;

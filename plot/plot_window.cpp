@@ -971,6 +971,12 @@ QString PlotWindow::message() const { return m_message->text(); }
 
 void PlotWindow::keep()
 {
+    if (m_settings.kept.size() >= MaxKeptSets) {
+        showMessage(
+            QString("A plot keeps at most %1 sets: remove one to keep another.").arg(MaxKeptSets),
+            true);
+        return;
+    }
     PlotSettings next = m_settings;
     next.kept.push_back(m_settings.inputs);
     apply(next, true);

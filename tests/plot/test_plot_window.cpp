@@ -34,6 +34,7 @@
 #include <QWheelEvent>
 
 #include "plot/plot_axes.h"
+#include "plot/plot_checks.h"
 #include "plot/plot_csv.h"
 #include "plot/plot_file.h"
 #include "plot/plot_view.h"
@@ -197,6 +198,29 @@ TEST_F(PlotWindowTest, KeptCurvesStayBesideTheNextInputsUntilRemoved)
     waitDrawn();
     EXPECT_EQ(kept->count(), 0);
     EXPECT_EQ(chart()->series().size(), 2);
+}
+
+TEST_F(PlotWindowTest, KeepsNoMoreSetsThanAPlotFileHolds)
+{
+    // As many kept sets as a plot keeps, each of two points.
+    std::string text = R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 2}, "keep": [)";
+    for (std::size_t i = 0; i < MaxKeptSets; ++i)
+        text += i == 0 ? "{}" : ", {}";
+    text += "]}";
+    const QString path = QString::fromStdString((m_folder.path() / "full.orvplot").string());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    ASSERT_TRUE(m_window->openFile(path)) << m_window->message().toStdString();
+    waitDrawn();
+    ASSERT_EQ(m_window->settings().kept.size(), MaxKeptSets);
+    QTest::mouseClick(m_window->findChild<QPushButton*>("keep"), Qt::LeftButton);
+    EXPECT_EQ(m_window->settings().kept.size(), MaxKeptSets);
+    EXPECT_EQ(m_window->message(), "A plot keeps at most 1000 sets: remove one to keep another.");
+    // What it keeps, it saves as a file that reads back.
+    ASSERT_TRUE(m_window->saveFile(path));
+    EXPECT_TRUE(readPlotFile(path.toStdString()).ok());
 }
 
 TEST_F(PlotWindowTest, TheWheelZoomsAboutThePointerAndHomeResets)
