@@ -133,7 +133,9 @@ Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca,
 qabs and g to 1e-12 relative, qback and every per-angle value to 1e-10 relative
 (s12, s33 and s34 against s11), or within ten times what a change of one unit
 in the last place of m, k, x or the angle's cosine moves them, whichever is
-larger. A sphere with m = 1, k = 0 scatters nothing: its efficiencies and
+larger; moment_1 is g itself, the other moments hold to about 1e-15 absolute
+(a moment far below that, as the higher ones of a small sphere are, is
+round-off). A sphere with m = 1, k = 0 scatters nothing: its efficiencies and
 amplitudes are exactly 0, its phase function, polarisation, g and moments the
 limits for m -> 1.
 
