@@ -893,7 +893,8 @@ void PlotWindow::redraw()
             marker->append(c.x[index], c.y[index]);
         chart->addSeries(marker);
         for (QAbstractAxis* axis : chart->axes())
-            marker->attachAxis(axis);
+            if (!isLogAxisLabels(axis))
+                marker->attachAxis(axis);
         m_sizeView->setRubberBand(QChartView::NoRubberBand);
         static_cast<PlotView*>(m_sizeView)->showChart(chart, sizePlotted);
     }
