@@ -216,7 +216,8 @@ void simpson(benchmark::State& state)
 }
 
 // The adaptive rule and Simpson's at the same true error, timed side by side on one thread.
-// The tolerance is the loosest of a ladder of quarter decades from 1e-2 to 1e-6 at which, and
+// The tolerance is the loosest of a ladder of quarter decades from 0.1 (the loosest a call
+// takes) to 1e-6 at which, and
 // at every tighter one, the true error is at most Simpson's (a true error that falls below it
 // once by luck does not count). Counters: that tolerance, both true errors, the medians of both
 // times over the iterations (ms) and their ratio, adaptive over Simpson.
@@ -237,8 +238,8 @@ void matched(benchmark::State& state)
     input.angles = c.angles;
     DistributionResult result;
     double tolerance = 0.0, adaptiveTrue = 0.0;
-    for (int quarter = 16; quarter >= 0; --quarter) { // from the tightest: every tighter holds
-        input.tolerance = std::pow(10.0, -2.0 - quarter / 4.0);
+    for (int quarter = 20; quarter >= 0; --quarter) { // from the tightest: every tighter holds
+        input.tolerance = std::pow(10.0, -1.0 - quarter / 4.0);
         setThreads(input, 0); // the same numbers as on one thread, found sooner
         if (!computeDistribution(c.distribution, input, result).ok()) {
             state.SkipWithError("the adaptive rule refused the case");

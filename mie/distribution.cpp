@@ -595,13 +595,30 @@ std::string Integrator::refineRound(bool& refined)
         s.badness = shareOf(s, allowed, g, scratch);
         total += s.badness;
     }
-    // The segments in the order of their share of the error per size that doubling them
-    // costs. A segment whose sizes fall near sharp resonances keeps a large difference at every
-    // step while each doubling costs twice the last; first by share alone, it takes the budget
-    // from the many segments whose error a step divides by up to sixteen.
+    // The segments in the order of their share of the error per size that doubling them costs,
+    // a share taken as at least the mean of its neighbours' (four on either side), each scaled
+    // by two for every level it lies deeper than the segment. A segment whose sizes fall near
+    // sharp resonances keeps a large difference at every step while each doubling costs twice
+    // the last, so that ordered by share alone it takes the budget from the many segments that
+    // a step gains far more on; and a segment whose few sizes happen to miss the resonances its
+    // neighbours show would be left as it is, the mean biased by every resonance so missed.
+    // How the segments are chosen bears on the cost, never on the bound: that is the sum over
+    // every segment as it stands.
+    constexpr std::ptrdiff_t Neighbours = 4;
+    const auto segmentCount = static_cast<std::ptrdiff_t>(m_segments.size());
     std::vector<double> priority(m_segments.size());
-    for (std::size_t i = 0; i < m_segments.size(); ++i)
-        priority[i] = m_segments[i].badness / std::ldexp(1.0, m_segments[i].level);
+    for (std::ptrdiff_t i = 0; i < segmentCount; ++i) {
+        const Segment& s = m_segments[static_cast<std::size_t>(i)];
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, i - Neighbours);
+        const std::ptrdiff_t last = std::min(segmentCount - 1, i + Neighbours);
+        double around = 0.0;
+        for (std::ptrdiff_t j = first; j <= last; ++j) {
+            const Segment& n = m_segments[static_cast<std::size_t>(j)];
+            around += std::ldexp(n.badness, n.level - s.level);
+        }
+        around /= static_cast<double>(last - first + 1);
+        priority[static_cast<std::size_t>(i)] = std::ldexp(std::max(s.badness, around), -s.level);
+    }
     std::vector<std::size_t> order(m_segments.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
