@@ -440,6 +440,11 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
                                             nStop, input.momentCount, b.moments,
                                             result.moments.data());
+            // chi_1 = g: the moments' sums of S2 + S1 and S2 - S1 cancel in the odd orders to
+            // the round-off of chi_0, which is all of g for a small sphere (g = 2e-17 at x =
+            // 1e-8, where their chi_1 is 0); g's own sums have no such cancellation.
+            if (input.momentCount > 1)
+                result.moments[1] = result.g;
         }
         return {};
     } catch (const std::bad_alloc&) {

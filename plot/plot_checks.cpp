@@ -390,6 +390,8 @@ Problem checkSettings(const PlotSettings& settings)
 {
     if (Problem p = checkInputs(settings.inputs, settings.kind); !p.ok())
         return p;
+    if (settings.kept.size() > MaxKeptSets)
+        return problem("keep", "a plot keeps at most " + std::to_string(MaxKeptSets) + " sets");
     for (std::size_t i = 0; i < settings.kept.size(); ++i)
         if (Problem p = checkInputs(settings.kept[i], settings.kind); !p.ok())
             return problem("keep[" + std::to_string(i) + "]." + p.key, p.reason);

@@ -17,6 +17,8 @@ namespace orvane::plot {
 // The most points of a range, and the most angles.
 inline constexpr int MaxPoints = 100000;
 inline constexpr int MaxAngles = 100000;
+// The most sets a plot keeps beside its current inputs.
+inline constexpr std::size_t MaxKeptSets = 1000;
 // The most values an angular scan keeps (points x angles x quantities), about 80 MB.
 inline constexpr double MaxScanValues = 1.0e7;
 

@@ -198,7 +198,8 @@ void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weigh
 
 // The moments from the coefficients against an exact quadrature of S11 (a polynomial of degree
 // 2 termCount in mu): every moment up to the last one S11 has, zeros past it, on both sides of
-// the mirror limit and for a count far beyond the series.
+// the mirror limit and for a count far beyond the series; chi_1 is g itself, to the last bit,
+// even for a small sphere whose g is below the round-off of the other moments.
 TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
 {
     struct Row
@@ -213,6 +214,10 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
         {"x 40 absorbing", sphere(1.59, 0.01, 40.0), 40, 1e-12},
         {"x 300, three moments", sphere(1.33, 1e-4, 300.0), 3, 1e-11},
         {"x 1500 clear", sphere(1.33, 0.0, 1500.0), 6, 2e-11},
+        // Small spheres, whose g and odd moments are far below the round-off of chi_0.
+        {"x 1e-8", sphere(1.5, 0.0, 1e-8), 6, 1e-15},
+        {"x 1e-5 absorbing", sphere(1.5, 0.1, 1e-5), 6, 1e-15},
+        {"x 1e-3 huge index", sphere(3.0, 1000.0, 1e-3), 6, 1e-15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,7 +227,7 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
         ASSERT_TRUE(compute(input, result).ok());
         ASSERT_EQ(result.moments.size(), static_cast<std::size_t>(row.count));
         EXPECT_EQ(result.moments[0], 1.0);
-        EXPECT_NEAR(result.moments[1], result.g, 1e-13);
+        EXPECT_EQ(result.moments[1], result.g);
 
         std::vector<double> nodes, weights;
         gaussLegendre(result.termCount + row.count / 2 + 2, nodes, weights);

@@ -184,6 +184,9 @@ struct Result
     // Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu over [-1, 1], with the
     // phase function p normalised to 4 pi over the sphere ((1/2) integral of p dmu = 1),
     // whatever the normalisation asked for: chi_0 = 1, chi_1 = g. momentCount entries.
+    // chi_1 is g itself; the others hold to about 1e-15 absolute, against chi_0 = 1 (3e-15 at
+    // x = 1000): a moment far below that, as the higher moments of a small sphere are, is
+    // round-off of that size and not its value.
     std::vector<double> moments;
 
     // Clears every value and empties every list, keeping their capacity.
