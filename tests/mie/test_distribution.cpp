@@ -614,6 +614,11 @@ TEST(Distribution, ReportedErrorsBoundTheTrueErrorOfABruteForceSum)
         {"wide absorbing, budget spent", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 3000},
         {"large droplets at 1e-3", "large-droplets", large, 1.333, WaterK, false, 1e-3, 100000},
         {"large droplets at 1e-4", "large-droplets", large, 1.333, WaterK, false, 1e-4, 100000},
+        // Where sharp resonances narrower than any step decide the error, and tails that hold
+        // too little weight to be refined.
+        {"large droplets at 3e-5", "large-droplets", large, 1.333, WaterK, false, 3e-5, 100000},
+        {"large droplets, budget spent", "large-droplets", large, 1.333, WaterK, false, 1e-7,
+         30000},
     };
     const std::map<std::string, Reference> reference = bruteForce();
     const std::vector<double> angles = {0.0, 90.0, 180.0};
