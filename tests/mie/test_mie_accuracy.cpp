@@ -136,7 +136,7 @@ TEST_P(Accuracy, EveryReferenceSphere)
         expectClose(result.qSca, sphere.qSca, 1e-12, sphere.qScaSpread, "qsca");
         expectClose(result.g, sphere.g, 1e-12, sphere.gSpread, "g");
         expectClose(result.qBack, sphere.qBack, 1e-10, sphere.qBackSpread, "qback");
-        expectWithin(std::abs(result.qAbs - sphere.qAbs), 1e-12, sphere.qExt, sphere.qAbsSpread,
+        expectWithin(std::abs(result.qAbs - sphere.qAbs), 1e-12, sphere.qAbs, sphere.qAbsSpread,
                      "qabs");
         if (sphere.k == 0.0) {
             EXPECT_EQ(result.qAbs, 0.0);
