@@ -1,8 +1,8 @@
 // The plot-file reader on any file contents: never a fault; either the file is read, into
 // settings that pass every check, or it is refused with one clear line ("key: reason" or
 // "line N, column M: reason", printable, of bounded length) and the defaults. A file that is
-// read is written out again, and that text reads back to the same settings, which write out to
-// the same text.
+// read is written out again, and that text reads back to settings that write out to the same
+// text: what the writer keeps of a plot survives a save and an open.
 //
 // Input: the text of the file itself.
 

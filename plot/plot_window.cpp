@@ -999,6 +999,11 @@ void PlotWindow::keep()
     }
     PlotSettings next = m_settings;
     next.kept.push_back(m_settings.inputs);
+    // What the plot cannot keep (too many values) is not kept, so that what it saves reads back.
+    if (const Problem problem = checkSettings(next); !problem.ok()) {
+        showMessage(QString::fromStdString(problem.key + ": " + problem.reason), true);
+        return;
+    }
     apply(next, true);
 }
 

@@ -162,6 +162,19 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
     for (std::size_t i = 0; i < MaxKeptSets; ++i)
         tooManyKept += ", {}";
     tooManyKept += "]}";
+    // Kept sets that hold too many values between them, though each alone would do.
+    const auto keptMany = [](const std::string& head, int count) {
+        std::string text = head + R"(, "keep": [{})";
+        for (int i = 1; i < count; ++i)
+            text += ", {}";
+        return text + "]}";
+    };
+    const std::string tooManyPoints = keptMany(
+        R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 100000}, "quantities": ["qext", "qsca"])",
+        50);
+    const std::string tooManyAngles = keptMany(
+        R"({"version": 1, "plot": "angular", "vary": {"from": 1, "to": 2, "points": 2}, "angles": 100000, "quantities": ["phase", "s11"])",
+        48);
     // clang-format off
     const Row rows[] = {
         {"no version", R"({"plot": "efficiency"})",
@@ -213,6 +226,8 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         {"keep entry", R"({"version": 1, "keep": [{}, {"sphere": {"m": 0}}]})",
          "keep[1].sphere.m: m must be above 0"},
         {"too many kept", tooManyKept.c_str(), "keep: a plot keeps at most 1000 sets"},
+        {"kept points", tooManyPoints.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
+        {"kept angles", tooManyAngles.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
         {"keep unknown", R"({"version": 1, "keep": [{"plot": "angular"}]})",
          "keep[0].plot: unknown key"},
         {"grid", R"({"version": 1, "grid": 1})", "grid: must be true or false, not a number"},

@@ -235,27 +235,53 @@ TEST_F(PlotWindowTest, KeptCurvesStayBesideTheNextInputsUntilRemoved)
     EXPECT_EQ(chart()->series().size(), 2);
 }
 
-TEST_F(PlotWindowTest, KeepsNoMoreSetsThanAPlotFileHolds)
+TEST_F(PlotWindowTest, KeepsNoMoreThanAPlotFileHolds)
 {
-    // As many kept sets as a plot keeps, each of two points.
-    std::string text = R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 2}, "keep": [)";
-    for (std::size_t i = 0; i < MaxKeptSets; ++i)
-        text += i == 0 ? "{}" : ", {}";
-    text += "]}";
+    const auto keptMany = [](const std::string& head, std::size_t count) {
+        std::string text = head + R"(, "keep": [{})";
+        for (std::size_t i = 1; i < count; ++i)
+            text += ", {}";
+        return text + "]}";
+    };
+    struct Row
+    {
+        const char* name;
+        std::string text; // a plot at one of its limits
+        std::size_t kept;
+        QString message; // when one more set is kept
+    };
+    const Row rows[] = {
+        {"sets",
+         keptMany(R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 2})", MaxKeptSets),
+         MaxKeptSets, "A plot keeps at most 1000 sets: remove one to keep another."},
+        // 1240 x 1000 x 8 values of the scan, and 1000 x 8 for each kept set.
+        {"values",
+         keptMany(
+             R"({"version": 1, "plot": "angular", "vary": {"from": 1, "to": 2, "points": 1239}, )"
+             R"("angles": 1000, "quantities": ["phase", "s11", "s12/s11", "s33/s11", "s34/s11", )"
+             R"("polarization", "|s1|^2", "|s2|^2"])",
+             10),
+         10,
+         "keep: the plot would keep 10008000 values with its kept sets, at most 1e7: keep fewer "
+         "sets, or take fewer points, angles or quantities"},
+    };
     const QString path = QString::fromStdString((m_folder.path() / "full.orvplot").string());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    ASSERT_TRUE(m_window->openFile(path)) << m_window->message().toStdString();
-    waitDrawn();
-    ASSERT_EQ(m_window->settings().kept.size(), MaxKeptSets);
-    QTest::mouseClick(m_window->findChild<QPushButton*>("keep"), Qt::LeftButton);
-    EXPECT_EQ(m_window->settings().kept.size(), MaxKeptSets);
-    EXPECT_EQ(m_window->message(), "A plot keeps at most 1000 sets: remove one to keep another.");
-    // What it keeps, it saves as a file that reads back.
-    ASSERT_TRUE(m_window->saveFile(path));
-    EXPECT_TRUE(readPlotFile(path.toStdString()).ok());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text.data(), static_cast<qint64>(row.text.size()));
+        file.close();
+        ASSERT_TRUE(m_window->openFile(path)) << m_window->message().toStdString();
+        waitDrawn();
+        ASSERT_EQ(m_window->settings().kept.size(), row.kept);
+        QTest::mouseClick(m_window->findChild<QPushButton*>("keep"), Qt::LeftButton);
+        EXPECT_EQ(m_window->settings().kept.size(), row.kept);
+        EXPECT_EQ(m_window->message(), row.message);
+        // What it keeps, it saves as a file that reads back.
+        ASSERT_TRUE(m_window->saveFile(path));
+        EXPECT_TRUE(readPlotFile(path.toStdString()).ok());
+    }
 }
 
 TEST_F(PlotWindowTest, TheWheelZoomsAboutThePointerAndHomeResets)
