@@ -55,7 +55,10 @@ Status checkLayered(const LayeredInput& input, int* faultyLayer = nullptr) noexc
 // throws, allocates nothing once workspace and result have grown, and on a refused input
 // returns the reason (a layer's m, k or x out of range with the homogeneous codes; NoLayers,
 // TooManyLayers, LayersOutOfOrder) and leaves result cleared, never a NaN. The series runs to
-// termCountFor(outer x) orders, as for a homogeneous sphere of the outer size.
+// termCountFor(outer x) orders, as for a homogeneous sphere of the outer size. Neighbouring
+// layers of one material are one layer, and outer layers of the medium's own index (m = 1,
+// k = 0) are the medium: the series then runs to termCountFor(x) of the outermost layer left,
+// and the efficiencies are still referred to the outer size.
 Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& result) noexcept;
 
 // The same with a workspace of its own, for a single call.
