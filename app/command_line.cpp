@@ -15,18 +15,20 @@ constexpr int ExitUsage = 2;
 // clang-format off
 constexpr std::string_view Help8a = R"(Usage: orvane8a [--help | --version] [QT-OPTIONS]
 
-Orvane tabulates, graphs and prints the scattering of light by homogeneous spheres (Mie
-theory). For one size parameter, one radius, or a range of either, and a complex refractive
-index m - ik, it computes the extinction, scattering, absorption and backscatter efficiencies
-(or cross-sections) and the phase function, shows them as tables, saves them as plain text,
-draws them as graphs and prints the graphs. This is the current build, whose window is titled
+Orvane tabulates, graphs and prints the scattering of light by homogeneous
+spheres (Mie theory). For one size parameter, one radius, or a range of either,
+and a complex refractive index m - ik, it computes the extinction, scattering,
+absorption and backscatter efficiencies (or cross-sections) and the phase
+function, shows them as tables, saves them as plain text, draws them as graphs
+and prints the graphs. This is the current build, whose window is titled
 "Orvane 0.021"; orvane7p is the earlier build.
 
 Options:
   --help, -h   show this text and exit
   --version    show the version and exit
 
-Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed on to Qt.
+Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed
+on to Qt.
 
 Files:
   $XDG_CONFIG_HOME/ORVANE.INI
@@ -45,17 +47,19 @@ Exit status: 0, or 2 for a wrong command line.
 
 constexpr std::string_view Help7p = R"(Usage: orvane7p [--help | --version] [QT-OPTIONS]
 
-Orvane tabulates, graphs and prints the scattering of light by homogeneous spheres (Mie
-theory). This is the earlier build, kept for comparison, whose window is titled "Orvane
-0.020": its display is an editable text field, its results-file lines carry no trailing
-blanks and its data-entry dialogs report every value they refuse. orvane8a is the current
-build; both compute the same results.
+Orvane tabulates, graphs and prints the scattering of light by homogeneous
+spheres (Mie theory). This is the earlier build, kept for comparison, whose
+window is titled "Orvane 0.020": its display is an editable text field, its
+results-file lines carry no trailing blanks and its data-entry dialogs report
+every value they refuse. orvane8a is the current build; both compute the same
+results.
 
 Options:
   --help, -h   show this text and exit
   --version    show the version and exit
 
-Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed on to Qt.
+Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed
+on to Qt.
 
 Files:
   $XDG_CONFIG_HOME/ORVANE.INI
@@ -76,60 +80,71 @@ Exit status: 0, or 2 for a wrong command line.
 constexpr std::string_view HelpPlot = R"(Usage: orvane-plot [--help | --version] [QT-OPTIONS] [FILE]
 Usage: orvane-plot --export OUT [--size WIDTHxHEIGHT] [--scale FACTOR] FILE
 
-Orvane Plot draws the scattering of light by homogeneous spheres and by size distributions of
-spheres (Mie theory, in double precision) in a resizable window: the efficiencies, the
-cross-sections, g and the albedo against the size parameter, the radius, the wavelength or the
-index, or the phase function, the Mueller elements and the polarisation against the angle, on
-linear or log axes, several curves and kept sets at once, with zoom, a readout, export,
-copying and printing. It opens the plot file FILE, or the plot of the last session. With
+Orvane Plot draws the scattering of light by homogeneous spheres and by size
+distributions of spheres (Mie theory, in double precision) in a resizable
+window: the efficiencies, the cross-sections, g and the albedo against the size
+parameter, the radius, the wavelength or the index, or the phase function, the
+Mueller elements and the polarisation against the angle, on linear or log axes,
+several curves and kept sets at once, with zoom, a readout, export, copying and
+printing. It opens the plot file FILE, or the plot of the last session. With
 --export it draws FILE into OUT without a window or a display and exits.
 
 Options:
   --help, -h              show this text and exit
   --version               show the version and exit
-  --export OUT            draw FILE into OUT, by its extension: .png, .svg, .pdf or .csv
-                          (the plotted data)
-  --size WIDTHxHEIGHT     the picture's size in pixels, 16 to 20000 each (default 800x600)
-  --scale FACTOR          a PNG's pixels per pixel of the size, 0.1 to 16 (default 1)
+  --export OUT            draw FILE into OUT, by its extension: .png, .svg,
+                          .pdf or .csv (the plotted data)
+  --size WIDTHxHEIGHT     the picture's size in pixels, 16 to 20000 each
+                          (default 800x600)
+  --scale FACTOR          a PNG's pixels per pixel of the size, 0.1 to 16
+                          (default 1)
 
-Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed on to Qt.
+Qt's own options, such as -platform NAME, -style NAME and -reverse, are passed
+on to Qt.
 
 Plot files (JSON, extension .orvplot), every key but version optional:
   version        1
-  sphere         m, k (the index m - ik), medium (the medium's index); the size as x, or
-                 as radius and wavelength (in vacuum) in unit: nm, um, mm, cm or m;
-                 layers: the layers inside from the core outwards, each with m, k and
-                 fraction (its outer radius over the sphere's); m and k are then the
-                 outer shell's; table: a refractive-index table (CSV of wavelength, n
-                 and k, the wavelength's unit in its header) whose n and k at each
-                 vacuum wavelength take the place of m and k, a relative path being
+  sphere         m, k (the index m - ik), medium (the medium's index); the size
+                 as x, or as radius and wavelength (in vacuum) in unit: nm, um,
+                 mm, cm or m; layers: the layers inside from the core outwards,
+                 each with m, k and fraction (its outer radius over the
+                 sphere's); m and k are then the outer shell's; table: a
+                 refractive-index table (CSV of wavelength, n and k, the
+                 wavelength's unit in its header) whose n and k at each vacuum
+                 wavelength take the place of m and k, a relative path being
                  beside the plot file
-  vary           input: x, radius, wavelength, m or k; from, to; points (2 to 100000);
-                 spacing: linear or log; unit of from and to (a radius or wavelength)
-  distribution   kind: lognormal, lognormal-volume, gamma, modified-gamma or power-law,
-                 its parameters by name (rg, sigma, reff, veff, alpha, b, gamma, r1, r2)
-                 in the sphere's unit, tolerance; one sphere without it
+  vary           input: x, radius, wavelength, m or k; from, to; points
+                 (2 to 100000); spacing: linear or log; unit of from and to (a
+                 radius or wavelength)
+  distribution   kind: lognormal, lognormal-volume, gamma, modified-gamma or
+                 power-law, its parameters by name (rg, sigma, reff, veff,
+                 alpha, b, gamma, r1, r2) in the sphere's unit, tolerance; one
+                 sphere without it
   plot           efficiency or angular
-  quantities     efficiency: qext, qsca, qabs, qback, qpr, g, albedo, cext, csca, cabs,
-                 cback, cpr; angular: phase, s11, s12/s11, s33/s11, s34/s11,
-                 polarization, |s1|^2, |s2|^2
+  quantities     efficiency: qext, qsca, qabs, qback, qpr, g, albedo, cext,
+                 csca, cabs, cback, cpr; angular: phase, s11, s12/s11, s33/s11,
+                 s34/s11, polarization, |s1|^2, |s2|^2
   right          the quantities drawn against the right-hand y axis
-  angles         "0:180:0.5" (start:stop:step), "0,10,20" (a list) or a count 181
+  angles         "0:180:0.5" (start:stop:step), "0,10,20" (a list) or a
+                 count 181
   x              in an angular plot, the value of the varying input shown
-  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren or
-                 pi-x2-qext (orvane-batch mie --help says what each integrates to)
-  axes           x, y and y2, each with scale (linear or log) and min and max (both,
-                 or neither for a range that holds the data)
+  normalization  one, albedo, 4pi, qsca, qext, bohren-huffman, wiscombe, bohren
+                 or pi-x2-qext (orvane-batch mie --help says what each
+                 integrates to)
+  axes           x, y and y2, each with scale (linear or log) and min and max
+                 (both, or neither for a range that holds the data)
   grid, polar    true or false
-  keep           a list of sets of inputs (sphere, vary, distribution, angles, x,
-                 normalization), each overriding the current ones for one more set of
-                 curves
-A file with an unknown key or a refused value is refused with the key and the reason.
+  keep           a list of sets of inputs (sphere, vary, distribution, angles,
+                 x, normalization), each overriding the current ones for one
+                 more set of curves
+A file with an unknown key or a refused value is refused with the key and the
+reason.
 
 Example:
   {"version": 1,
    "sphere": {"m": 1.33, "k": 0.0, "medium": 1.0},
-   "vary": {"input": "x", "from": 1, "to": 50, "points": 500, "spacing": "linear"},
+   "vary": {"input": "x", "from": 1, "to": 50, "points": 500,
+            "spacing": "linear"},
    "plot": "efficiency", "quantities": ["qext", "qsca"],
    "axes": {"x": {"scale": "linear"}, "y": {"scale": "log"}},
    "keep": [{"sphere": {"m": 1.5, "k": 0.01, "medium": 1.0}}]}
@@ -139,8 +154,8 @@ Files:
       the last session's plot, window and export settings
       (~/.config/Orvane/orvane-plot.conf when XDG_CONFIG_HOME is not set)
 
-Exit status: 0; 1 when an export fails (one line on standard error says why); 2 for a wrong
-command line.
+Exit status: 0; 1 when an export fails (one line on standard error says why);
+2 for a wrong command line.
 )";
 
 // An option of Qt's own, which QApplication takes out of the arguments, and how its value is

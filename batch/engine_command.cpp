@@ -26,43 +26,48 @@ namespace orvane::batch {
 
 const std::string_view EngineHelp = R"(Usage: orvane-batch engine [--angles N] [--threads N] < CASES
 
-Computes the Mie efficiencies of homogeneous spheres, one sphere per input line, with the
-program's scattering engine.
+Computes the Mie efficiencies of homogeneous spheres, one sphere per input
+line, with the program's scattering engine.
 
-Input (standard input): one case per line, "m k x" -- the real part m > 0 and the magnitude of
-the imaginary part k >= 0 of the refractive index m - ik, and the size parameter
-x = 2 pi r / lambda > 0 -- separated by blanks or commas. Blank lines and lines whose first
-non-blank character is '#' are skipped.
+Input (standard input): one case per line, "m k x" -- the real part m > 0 and
+the magnitude of the imaginary part k >= 0 of the refractive index m - ik, and
+the size parameter x = 2 pi r / lambda > 0 -- separated by blanks or commas.
+Blank lines and lines whose first non-blank character is '#' are skipped.
 
 Options:
-  --angles N   also compute the phase function on N angles evenly spaced from 0 to 180
-               degrees, both included (0 to 181; default 0, none; 1 is the single angle 0)
-  --threads N  compute on N threads (1 to 1024; default: one per core); the output is the
-               same, line for line and byte for byte, on any number
+  --angles N   also compute the phase function on N angles evenly spaced from 0
+               to 180 degrees, both included (0 to 181; default 0, none; 1 is
+               the single angle 0)
+  --threads N  compute on N threads (1 to 1024; default: one per core); the
+               output is the same, line for line and byte for byte, on any
+               number
   --help       show this text
 
 Output (standard output): CSV with the header line
   m,k,x,qext,qsca,qabs,qbak,error
-followed by ,p1,...,pN when N > 0, then one line per computed case with the same columns:
-the case as read, the extinction, scattering, absorption and backscatter efficiencies, the
-engine's error indicator (0 success, 1 failure), and the phase function normalised to
-integral 1 over solid angle at the grid angles in order. Reals are written with 9 significant
-digits, so each reads back as exactly the single-precision value computed. When the engine
-fails, the line carries error 1 and nan in place of every result.
+followed by ,p1,...,pN when N > 0, then one line per computed case with the
+same columns: the case as read, the extinction, scattering, absorption and
+backscatter efficiencies, the engine's error indicator (0 success, 1 failure),
+and the phase function normalised to integral 1 over solid angle at the grid
+angles in order. Reals are written with 9 significant digits, so each reads
+back as exactly the single-precision value computed. When the engine fails, the
+line carries error 1 and nan in place of every result.
 
-A malformed line, a line longer than 65536 bytes, or a value outside the ranges above, gets
-a message on standard error naming its line number and no output line; the other lines still
-run. A case the engine fails on still gets its output line. The exit status is 0 when every
-line was computed, 1 when any line was refused or failed, standard input could not be read to
-its end, or standard output could not be written (the run stops at the first write that
-fails), and 2 for a wrong command line.
+A malformed line, a line longer than 65536 bytes, or a value outside the ranges
+above, gets a message on standard error naming its line number and no output
+line; the other lines still run. A case the engine fails on still gets its
+output line. The exit status is 0 when every line was computed, 1 when any line
+was refused or failed, standard input could not be read to its end, or standard
+output could not be written (the run stops at the first write that fails), and
+2 for a wrong command line.
 
-The engine works in single precision, as the desktop program's tables do, and is made for
-the program's sizes (x up to 400): above that its results lose digits, and where m x or x
-passes about 20000 it fails. Below about x = 1e-6 the efficiencies fall out of the range of a
-single (to 0 at the end) and the phase function is the small-sphere pattern
-3 (1 + cos^2 theta) / (16 pi), which the formula gives at every such size. orvane-batch mie
-computes in double precision for any size.
+The engine works in single precision, as the desktop program's tables do, and
+is made for the program's sizes (x up to 400): above that its results lose
+digits, and where m x or x passes about 20000 it fails. Below about x = 1e-6
+the efficiencies fall out of the range of a single (to 0 at the end) and the
+phase function is the small-sphere pattern 3 (1 + cos^2 theta) / (16 pi), which
+the formula gives at every such size. orvane-batch mie computes in double
+precision for any size.
 
 Example:
   printf '1.42 0.002 10\n' | orvane-batch engine --angles 37

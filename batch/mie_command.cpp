@@ -31,139 +31,175 @@ namespace orvane::batch {
 const std::string_view MieHelp = R"(Usage: orvane-batch mie [OPTIONS] [FILE]
        orvane-batch mie --distribution KIND [NAME=VALUE...] [OPTIONS] [FILE]
 
-Computes the scattering of light by homogeneous spheres with the double-precision Mie
-library, on every core: efficiencies, asymmetry, albedo, radiation pressure and, on any list
-of angles, the amplitudes, the Mueller elements, the polarisation and the phase function.
+Computes the scattering of light by homogeneous spheres with the
+double-precision Mie library, on every core: efficiencies, asymmetry, albedo,
+radiation pressure and, on any list of angles, the amplitudes, the Mueller
+elements, the polarisation and the phase function.
 
-Input (FILE, or standard input when FILE is absent or "-"): a header line naming the columns,
-then one sphere per line, the fields separated by commas, tabs or blanks. The columns are
-  m,k,x                    the refractive index m - ik (m > 0, k >= 0) relative to the medium
-                           and the size parameter x = 2 pi r n / lambda (1e-8 to 1e6)
-  m,k,radius,wavelength    the same with x formed from the radius and the wavelength (in one
-                           unit), and an optional column medium: the medium's refractive
-                           index n, by which the wavelength is divided
-  m1,k1,x1,m2,k2,x2,...    a layered sphere (a core in a shell, ...): the index and the outer
-                           size parameter of each layer from the core outwards, each x above
-                           the one before (up to 100 layers)
-  m1,k1,r1,...,wavelength  the same with each layer's outer radius, x formed as above (with
-                           the optional medium); x<j> and r<j> may be mixed
-Each column that is read is named once; other columns are ignored (and may repeat), so the
-output is valid input. Blank lines and lines starting with '#' are skipped.
+Input (FILE, or standard input when FILE is absent or "-"): a header line
+naming the columns, then one sphere per line, the fields separated by commas,
+tabs or blanks. The columns are
+  m,k,x                    the refractive index m - ik (m > 0, k >= 0) relative
+                           to the medium and the size parameter
+                           x = 2 pi r n / lambda (1e-8 to 1e6)
+  m,k,radius,wavelength    the same with x formed from the radius and the
+                           wavelength (in one unit), and an optional column
+                           medium: the medium's refractive index n, by which
+                           the wavelength is divided
+  m1,k1,x1,m2,k2,x2,...    a layered sphere (a core in a shell, ...): the index
+                           and the outer size parameter of each layer from the
+                           core outwards, each x above the one before (up to
+                           100 layers)
+  m1,k1,r1,...,wavelength  the same with each layer's outer radius, x formed as
+                           above (with the optional medium); x<j> and r<j> may
+                           be mixed
+Each column that is read is named once; other columns are ignored (and may
+repeat), so the output is valid input. Blank lines and lines starting with '#'
+are skipped. A row with a value beyond the header's last column is refused
+(extra-field: a decimal comma, perhaps).
 
 Options:
-  --angles ANGLES    scattering angles in degrees: a list 0,1,2.5 (one angle alone with a
-                     comma: 180,), a range 0:180:0.5 (start:stop:step), or a count n=N for N
-                     angles evenly spaced from 0 to 180 (a lone number is refused: it could
-                     mean either); each angle's columns are named with the shortest text that
-                     reads back as the same double (s11_0.5, s11_180)
-  --quantities LIST  the columns, by name, separated by commas (default: every scalar):
-                     scalars qext qsca qabs qback qpr g albedo terms; per angle s1re s1im
-                     s2re s2im s11 s12 s33 s34 pol phase
+  --angles ANGLES    scattering angles in degrees: a list 0,1,2.5 (one angle
+                     alone with a comma: 180,), a range 0:180:0.5
+                     (start:stop:step), or a count n=N for N angles evenly
+                     spaced from 0 to 180 (a lone number is refused: it could
+                     mean either); each angle's columns are named with the
+                     shortest text that reads back as the same double (s11_0.5,
+                     s11_180)
+  --quantities LIST  the columns, by name, separated by commas (default: every
+                     scalar): scalars qext qsca qabs qback qpr g albedo terms;
+                     per angle s1re s1im s2re s2im s11 s12 s33 s34 pol phase
   --amplitudes       per angle S1 and S2 (s1re s1im s2re s2im)
   --mueller          per angle s11 s12 s33 s34 and pol = -s12/s11
-  --phase NORM       per angle the phase function, normalised to integrate over the sphere
-                     (4 pi sr) to what NORM names (the names of other Mie codes mean the same):
+  --phase NORM       per angle the phase function, normalised to integrate over
+                     the sphere (4 pi sr) to what NORM names (the names of
+                     other Mie codes mean the same):
                        one             1 (the default)
                        albedo          Qsca / Qext
                        4pi             4 pi
                        qsca            Qsca
                        qext            Qext
-                       bohren-huffman  pi x^2 Qsca (the unnormalised (|S1|^2 + |S2|^2)/2)
+                       bohren-huffman  pi x^2 Qsca (the unnormalised
+                                       (|S1|^2 + |S2|^2)/2)
                        wiscombe        pi x^2 Qsca (S1 and S2 unnormalised)
                        bohren          4 pi x^2 Qsca
-                       pi-x2-qext      pi x^2 Qext (what wiscombe meant before 0.21)
-                     with --angles and no other angular column, the phase function is given
-  --moments N        the first N Legendre moments of the phase function, moment_0 = 1 and
-                     moment_1 = g (radiative-transfer codes)
+                       pi-x2-qext      pi x^2 Qext (what wiscombe meant before
+                                       0.21)
+                     with --angles and no other angular column, the phase
+                     function is given
+  --moments N        the first N Legendre moments of the phase function,
+                     moment_0 = 1 and moment_1 = g (radiative-transfer codes)
   --format F         csv (default), tsv or jsonl (one JSON object per line)
-  --long             one row per sphere and angle, with an angle column and one column per
-                     quantity, in place of one column per quantity and angle
+  --long             one row per sphere and angle, with an angle column and one
+                     column per quantity, in place of one column per quantity
+                     and angle
   --threads N        worker threads (default: every core)
   --index-table [NAME=]FILE
-                     refractive indices from a table (CSV: a header wavelength_UNIT,n,k,
-                     then one row per wavelength, linear between rows; see below) at each
-                     row's wavelength, in place of the columns m,k (and of m<j>,k<j> of
-                     each layer without them); with NAME, a column index (or index1,
-                     index2, ... for the layers) names the table of each row; may be given
-                     several times
-  --wavelengths LIST each input row once for every wavelength of LIST, a list 0.4,0.5 or a
-                     range 0.4:0.7:0.05 (start:stop:step), in place of the column wavelength
+                     refractive indices from a table (CSV: a header
+                     wavelength_UNIT,n,k, then one row per wavelength, linear
+                     between rows; see below) at each row's wavelength, in
+                     place of the columns m,k (and of m<j>,k<j> of each layer
+                     without them); with NAME, a column index (or index1,
+                     index2, ... for the layers) names the table of each row;
+                     may be given several times
+  --wavelengths LIST each input row once for every wavelength of LIST, a list
+                     0.4,0.5 or a range 0.4:0.7:0.05 (start:stop:step), in
+                     place of the column wavelength
   --distribution KIND [NAME=VALUE...]
-                     average over a size distribution of spheres in place of single
-                     spheres (see below)
-  --tolerance T      with --distribution, the relative error sought on Cext, Csca and g
-                     (1e-12 to 0.1; default 1e-6)
-  --core-layer M,K,F with --distribution, core-shell particles: an inner layer of index
-                     M - iK (not relative) out to the fraction F of each particle's radius,
-                     inside the shell of index m - ik; several, from the core outwards, for
-                     more layers (--core-layer 1.75,0.44,0.6 is a core of 0.6 of the radius)
+                     average over a size distribution of spheres in place of
+                     single spheres (see below)
+  --tolerance T      with --distribution, the relative error sought on Cext,
+                     Csca and g (1e-12 to 0.1; default 1e-6)
+  --core-layer M,K,F with --distribution, core-shell particles: an inner layer
+                     of index M - iK (not relative) out to the fraction F of
+                     each particle's radius, inside the shell of index m - ik;
+                     several, from the core outwards, for more layers
+                     (--core-layer 1.75,0.44,0.6 is a core of 0.6 of the
+                     radius)
   --help             show this text
 
-Output (standard output): a header line, then one row per input row in input order (in the
-long form one per input row and angle): m, k and x (m1, k1, x1, ... for a layered sphere,
-each layer's x formed from its radius where a radius was given), the chosen columns named as
-above and, per angle, with the angle appended (s11_30, pol_2.5), the moments, and an error
-column that is empty for a computed row and holds a short code and a message for a refused
-one, whose other columns are then empty (null in jsonl). Reals have 17 significant digits.
-S1 and S2 are those of the index m - ik (the complex conjugates of those of m + ik); s11,
-s12 and s33 are Bohren and Huffman's, s34 = Im(S2 conj S1) is the negative of theirs.
+Output (standard output): a header line, then one row per input row in input
+order (in the long form one per input row and angle): m, k and x (m1, k1, x1,
+... for a layered sphere, each layer's x formed from its radius where a radius
+was given), the chosen columns named as above and, per angle, with the angle
+appended (s11_30, pol_2.5), the moments, and an error column that is empty for
+a computed row and holds a short code and a message for a refused one, whose
+other columns are then empty (null in jsonl). Reals have 17 significant digits.
+S1 and S2 are those of the index m - ik (the complex conjugates of those of
+m + ik); s11, s12 and s33 are Bohren and Huffman's, s34 = Im(S2 conj S1) is the
+negative of theirs.
 
-Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca, qabs and g to
-1e-12 relative, qback and every per-angle value to 1e-10 relative (s12, s33 and s34 against
-s11), or within ten times what a change of one unit in the last place of m, k, x or the
-angle's cosine moves them, whichever is larger. A sphere with m = 1, k = 0 scatters nothing:
-its efficiencies and amplitudes are exactly 0, its phase function, polarisation, g and
-moments the limits for m -> 1.
+Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca,
+qabs and g to 1e-12 relative, qback and every per-angle value to 1e-10 relative
+(s12, s33 and s34 against s11), or within ten times what a change of one unit
+in the last place of m, k, x or the angle's cosine moves them, whichever is
+larger; moment_1 is g itself, the other moments hold to about 1e-15 absolute
+(a moment far below that, as the higher ones of a small sphere are, is
+round-off). A sphere with m = 1, k = 0 scatters nothing: its efficiencies and
+amplitudes are exactly 0, its phase function, polarisation, g and moments the
+limits for m -> 1.
 
-A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with the error
-too-long, and the rows after it are read on; a line that runs on past 16 MiB more ends the
-input there.
+A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with
+the error too-long, and the rows after it are read on; a line that runs on past
+16 MiB more ends the input there.
 
-Exit status: 0 when every row was computed, 1 when some row was refused (or the input could
-not be read to its end, or the output could not be written), 2 for a wrong command line, or
-input that cannot be read or has no usable header.
+Exit status: 0 when every row was computed, 1 when some row was refused (or the
+input could not be read to its end, or the output could not be written), 2 for
+a wrong command line, or input that cannot be read or has no usable header.
 
-Index tables and wavelength scans: a table's file holds comment lines ('#'), a header that
-names the columns wavelength_UNIT (or wavelength (UNIT) with UNIT one of nm, um, mm, cm, m), n
-and k, and one row per wavelength, strictly increasing. The input's wavelengths (the column
-or --wavelengths) are in the unit of the first table given; another table's are converted. A
-row whose wavelength lies outside its table's range is refused (outside-table: ...), and so
-is a table that cannot be read, with the line at fault (status 2). With a table or a scan the
-output begins with the column wavelength.
+Index tables and wavelength scans: a table's file holds comment lines ('#'), a
+header that names the columns wavelength_UNIT (or wavelength (UNIT) with UNIT
+one of nm, um, mm, cm, m), n and k, and one row per wavelength, strictly
+increasing. The input's wavelengths (the column or --wavelengths) are in the
+unit of the first table given; another table's are converted. A row whose
+wavelength lies outside its table's range is refused (outside-table: ...), and
+so is a table that cannot be read, with the line at fault (status 2). With a
+table or a scan the output begins with the column wavelength.
 
-Size distributions: with --distribution each input row is one distribution, and its output
-row holds the mean over it. KIND and its parameters (radii in the unit of the wavelength):
-  lognormal rg sigma, lognormal-volume rg sigma   geometric mean radius of the number (or
-                                                  volume) distribution, geometric deviation
-  gamma reff veff, or gamma alpha b               by effective radius and variance, or classic
+Size distributions: with --distribution each input row is one distribution, and
+its output row holds the mean over it. KIND and its parameters (radii in the
+unit of the wavelength):
+  lognormal rg sigma, lognormal-volume rg sigma
+                          geometric mean radius of the number (or volume)
+                          distribution, geometric deviation
+  gamma reff veff, or gamma alpha b
+                          by effective radius and variance, or classic
   modified-gamma reff veff gamma, or alpha b gamma
-  power-law r1 r2 alpha                           n(r) ~ r^-alpha from r1 to r2
-Each of the distribution's parameters and each of wavelength (in vacuum), medium (the
-medium's real refractive index, default 1), m and k (the spheres' own refractive index m - ik,
-k default 0) is either fixed for every row as NAME=VALUE right after KIND, or read from the
-input column of that name; not both. The output row holds those values (the parameters,
-wavelength, medium, m, k), then by default every scalar: cext csca cabs cback cpr (mean
-cross-sections per particle, in the square of the radii's unit), area (the mean geometric
-cross-section), qext qsca qabs qback qpr (referred to it), g, albedo, reff_integrated and
-veff_integrated (of the range integrated), rmin rmax (that range), sizes and evaluations (the
-sphere computations used and made), relative_error (the estimated one) and converged (1 or
-0); --quantities picks among them and the per-angle s11 s12 s33 s34 pol phase (unnormalised
-Mueller elements: k^2 times the mean differential cross-sections, k = 2 pi medium /
-wavelength). --amplitudes has no meaning for a distribution. A distribution the library
-refuses (bad parameters, no mass) gives its row the error "refused: " and the reason.
+  power-law r1 r2 alpha   n(r) ~ r^-alpha from r1 to r2
+Each of the distribution's parameters and each of wavelength (in vacuum),
+medium (the medium's real refractive index, default 1), m and k (the spheres'
+own refractive index m - ik, k default 0) is either fixed for every row as
+NAME=VALUE right after KIND, or read from the input column of that name; not
+both. The output row holds those values (the parameters, wavelength, medium, m,
+k), then by default every scalar: cext csca cabs cback cpr (mean cross-sections
+per particle, in the square of the radii's unit), area (the mean geometric
+cross-section), qext qsca qabs qback qpr (referred to it), g, albedo,
+reff_integrated and veff_integrated (of the range integrated), rmin rmax (that
+range), sizes and evaluations (the sphere computations used and made),
+relative_error (the estimated one) and converged (1 or 0); --quantities picks
+among them and the per-angle s11 s12 s33 s34 pol phase (unnormalised Mueller
+elements: k^2 times the mean differential cross-sections, k = 2 pi medium /
+wavelength). --amplitudes has no meaning for a distribution. A distribution the
+library refuses (bad parameters, no mass) gives its row the error "refused: "
+and the reason.
 
 Examples:
   printf 'm,k,x\n1.33,0,10\n' | orvane-batch mie --angles 0:180:30 --mueller
-  printf 'm1,k1,x1,m2,k2,x2\n1.75,0.44,5,1.33,0,10\n' | orvane-batch mie --angles 0:180:30
-  printf 'm1,k1,r1,m2,k2,r2,wavelength\n1.75,0.44,0.1,1.33,0,0.2,0.55\n' | orvane-batch mie
-  printf 'radius\n0.5\n' | orvane-batch mie --index-table examples/made_up_index.csv \
+  printf 'm1,k1,x1,m2,k2,x2\n1.75,0.44,5,1.33,0,10\n' |
+      orvane-batch mie --angles 0:180:30
+  printf 'm1,k1,r1,m2,k2,r2,wavelength\n1.75,0.44,0.1,1.33,0,0.2,0.55\n' |
+      orvane-batch mie
+  printf 'radius\n0.5\n' |
+      orvane-batch mie --index-table examples/made_up_index.csv \
       --wavelengths 0.4:0.7:0.1 --quantities qext,g
   printf 'm2,k2,r1,r2,index1\n1.33,0,0.1,0.2,core\n' | orvane-batch mie \
       --index-table core=examples/made_up_index.csv --wavelengths 0.45,0.55
   printf 'wavelength\n0.55\n0.44\n' |
-      orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 --angles 0:180:30
+      orvane-batch mie --distribution lognormal rg=0.5 sigma=1.5 m=1.333 \
+      --angles 0:180:30
   printf 'rg,sigma\n0.5,1.5\n1,1.2\n' |
-      orvane-batch mie --distribution lognormal wavelength=0.55 m=1.333 --quantities qext,g
+      orvane-batch mie --distribution lognormal wavelength=0.55 m=1.333 \
+      --quantities qext,g
 )";
 
 namespace {
@@ -1629,6 +1665,15 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                     bytes += fields[i].size();
                 }
                 row.error.clear();
+                // A field beyond the header's columns belongs to no column: most often a
+                // decimal comma, which would otherwise turn 2,5 into the x of 2.
+                for (std::size_t i = static_cast<std::size_t>(base); i < fields.size(); ++i)
+                    if (!fields[i].empty()) {
+                        row.error = "extra-field: the row has " + std::to_string(fields.size()) +
+                                    " fields, the header names " + std::to_string(base) +
+                                    " columns (is a decimal comma in it?)";
+                        break;
+                    }
                 if (synthetic == base)
                     continue;
                 row.fields.resize(static_cast<std::size_t>(synthetic));
@@ -1637,7 +1682,8 @@ int mieCommand(std::span<const std::string_view> args, std::istream& in, std::os
                     text.clear();
                     appendShortest(text, options.wavelengths[w]);
                 }
-                fillIndices(row, lookups, tables, wavelengthColumn, fixedWavelength);
+                if (row.error.empty())
+                    fillIndices(row, lookups, tables, wavelengthColumn, fixedWavelength);
             }
         }
         return job.count > 0;

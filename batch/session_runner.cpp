@@ -28,12 +28,13 @@
 namespace orvane::batch {
 
 const std::string_view SessionHelp =
-    R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings] [SCRIPT]
+    R"(Usage: orvane-batch session [--build 8a|7p] [--keep-going] [--save-settings]
+                            [SCRIPT]
 
-Runs a session of Orvane from a script: the steps type into the same dialogs and
-choose the same menu commands as a user would, so every file the session saves
-holds exactly what the program saves after the same steps. The script is read
-from the file SCRIPT, or from standard input without it (or with -).
+Runs a session of Orvane from a script: the steps type into the same dialogs
+and choose the same menu commands as a user would, so every file the session
+saves holds exactly what the program saves after the same steps. The script is
+read from the file SCRIPT, or from standard input without it (or with -).
 
 Options:
   --build 8a|7p     the program to run: 8a, the current build (the default), or
@@ -55,8 +56,8 @@ in double quotes (\" and \\ inside them stand for " and \):
         its field as a user would (fields not given keep what the dialog shows,
         a check box takes on or off) and press OK
   retry [FIELD=T ...]
-        after a refused OK, with the dialog still open and the typing untouched:
-        type the given texts and press OK again
+        after a refused OK, with the dialog still open and the typing
+        untouched: type the given texts and press OK again
   cancel
         after a refused OK: press Cancel
   run           the Run command
@@ -73,12 +74,12 @@ in double quotes (\" and \\ inside them stand for " and \):
                 the Graph menu's command for that graph (the four efficiencies
                 against size, or the phase function): its window opens and
                 paints, its graph is drawn as a picture of the window's inside
-                (398 x 390 pixels) into FILE, replacing an existing file: an SVG
-                or PDF file (vectors) when FILE ends in .svg or .pdf, else a PNG
-                image (FILE - writes the PNG to standard output); then the
-                window is closed again. The text is real text in the program's
-                font, drawn with Qt on its offscreen platform, which needs no
-                display
+                (398 x 390 pixels) into FILE, replacing an existing file: an
+                SVG or PDF file (vectors) when FILE ends in .svg or .pdf, else
+                a PNG image (FILE - writes the PNG to standard output); then
+                the window is closed again. The text is real text in the
+                program's font, drawn with Qt on its offscreen platform, which
+                needs no display
 
 A dialog whose OK is refused stays open. If the next step is not retry or
 cancel, or the script ends, the step fails. A run fails when it shows a message

@@ -128,8 +128,12 @@ bool beyondLargest(std::string_view decimal)
 NumberRead readNumber(std::string_view field, double& value)
 {
     field = trim(field);
-    if (!field.empty() && field.front() == '+')
+    // One sign at most: "+1.5" is 1.5, "+-1.5" no number (from_chars would read its "-1.5").
+    if (!field.empty() && field.front() == '+') {
         field.remove_prefix(1);
+        if (!field.empty() && (field.front() == '-' || field.front() == '+'))
+            return NumberRead::NotANumber;
+    }
     if (field.empty())
         return NumberRead::NotANumber;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);

@@ -6,8 +6,9 @@
 # With COMMANDS the program is a tool of several commands: the names in the "Commands:" list
 # of its --help (those not starting with '-') each get a section from "PROGRAM NAME --help".
 #
-# The help texts are read this way: "Usage: NAME REST" lines make the synopsis; lines that
-# start at the margin are prose and are filled; runs of indented lines (option lists, tables,
+# The help texts are read this way: "Usage: NAME REST" lines make the synopsis, with the lines
+# right below them indented under NAME (another form of the command when they start with the
+# program's name, else the rest of the line above, broken to fit); lines that start at the margin are prose and are filled; runs of indented lines (option lists, tables,
 # examples) are kept as they stand; a blank line starts a new paragraph.
 
 # The texts go through CMake lists, in which ';', '[' and ']' are special: they travel as
@@ -132,6 +133,14 @@ function(join_wide_kept_lines lines_var)
     set(${lines_var} "${joined}" PARENT_SCOPE)
 endfunction()
 
+# A synopsis line: ".B name" and the rest of the usage, escaped.
+function(synopsis_entry out name rest)
+    roff_escape(name "${name}")
+    string(STRIP "${rest}" rest)
+    roff_escape(rest "${rest}")
+    set(${out} ".B ${name}\n${rest}\n.br\n" PARENT_SCOPE)
+endfunction()
+
 # Splits help text into its synopsis lines (".B name" and the rest) and its body.
 function(help_to_roff text synopsis_out body_out)
     string(REPLACE "\n" ";" lines "${text}")
@@ -139,13 +148,31 @@ function(help_to_roff text synopsis_out body_out)
     set(synopsis "")
     set(body "")
     set(mode start) # start, prose, kept, or gap after a blank line
+    set(usage_name "") # the usage being read, until a line that does not continue it
+    set(usage_rest "")
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "[ \t]+$" "" line "${line}")
-        if(line MATCHES "^Usage: ([^ ]+( [a-z][a-z0-9-]*)?)(.*)$")
-            roff_escape(name "${CMAKE_MATCH_1}")
-            string(STRIP "${CMAKE_MATCH_3}" rest)
-            roff_escape(rest "${rest}")
-            string(APPEND synopsis ".B ${name}\n${rest}\n.br\n")
+        set(usage_line "")
+        if(line MATCHES "^Usage: (.*)$")
+            set(usage_line "${CMAKE_MATCH_1}")
+        elseif(NOT usage_name STREQUAL "" AND line MATCHES "^       +([^ ].*)$")
+            set(usage_line "${CMAKE_MATCH_1}")
+            string(REGEX REPLACE " .*" "" program "${usage_name}")
+            string(FIND "${usage_line}" "${program} " at)
+            if(NOT at EQUAL 0 AND NOT usage_line STREQUAL program)
+                string(APPEND usage_rest " ${usage_line}")
+                continue()
+            endif()
+        endif()
+        if(NOT usage_name STREQUAL "")
+            synopsis_entry(entry "${usage_name}" "${usage_rest}")
+            string(APPEND synopsis "${entry}")
+            set(usage_name "")
+        endif()
+        if(NOT usage_line STREQUAL "")
+            string(REGEX MATCH "^([^ ]+( [a-z][a-z0-9-]*)?)(.*)$" matched "${usage_line}")
+            set(usage_name "${CMAKE_MATCH_1}")
+            set(usage_rest "${CMAKE_MATCH_3}")
             continue()
         endif()
         if(line STREQUAL "")
@@ -180,6 +207,10 @@ function(help_to_roff text synopsis_out body_out)
         endif()
         string(APPEND body "${escaped}\n")
     endforeach()
+    if(NOT usage_name STREQUAL "")
+        synopsis_entry(entry "${usage_name}" "${usage_rest}")
+        string(APPEND synopsis "${entry}")
+    endif()
     if(mode STREQUAL kept)
         string(APPEND body ".fi\n")
     endif()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <numeric>
 #include <system_error>
 
 #include "efficiency_graph.h"
@@ -85,6 +87,66 @@ bool writeGraphPicture(GraphWindow& window, Platform& platform, const PictureFil
     return replaceFileContent(std::filesystem::path(file.path), *bytes, error);
 }
 
+bool writeGraphPictures(GraphWindow& window, Platform& platform,
+                        const std::vector<PictureFile>& files, std::string& error)
+{
+    // Every picture is made before any file is touched.
+    std::vector<std::string> pictures;
+    for (const PictureFile& file : files) {
+        std::optional<std::string> bytes = makeGraphPicture(window, platform, file.request, error);
+        if (!bytes) {
+            error.insert(0, "cannot make " + file.path + ": ");
+            return false;
+        }
+        pictures.push_back(std::move(*bytes));
+    }
+    std::vector<std::unique_ptr<FileReplacement>> replacements;
+    std::vector<std::size_t> switched;
+    const auto failed = [&](std::size_t at) {
+        error = replacements[at]->error();
+        std::string notes;
+        for (auto it = switched.rbegin(); it != switched.rend(); ++it)
+            if (!replacements[*it]->revert())
+                notes += ".\n" + replacements[*it]->error();
+        for (std::size_t i = 0; i < replacements.size(); ++i)
+            if (replacements[i]->damaged())
+                notes += ".\n" + files[i].path +
+                         " was written in place and is damaged: it holds part of the picture";
+        if (notes.empty() && files.size() > 1) {
+            notes = ".\n";
+            for (std::size_t i = 0; i < files.size(); ++i)
+                notes += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i].path;
+            notes += " are left as they were";
+        }
+        error += notes;
+        replacements.clear(); // the temporary files go
+        return false;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        replacements.push_back(
+            std::make_unique<FileReplacement>(std::filesystem::path(files[i].path)));
+        if (!replacements.back()->reserve(pictures[i].size()))
+            return failed(i);
+    }
+    // A file written in place changes as it is written: it comes after every other file is
+    // complete, when nothing but its own writes can fail.
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return !replacements[i]->inPlace(); });
+    for (const std::size_t i : order)
+        if (!replacements[i]->write(pictures[i]) || !replacements[i]->prepare())
+            return failed(i);
+    for (const std::size_t i : order) {
+        if (!replacements[i]->switchOver())
+            return failed(i);
+        switched.push_back(i);
+    }
+    for (const std::size_t i : order)
+        replacements[i]->commit();
+    return true;
+}
+
 void savePictureCommand(GraphWindow& window, Platform& platform)
 {
     WindowHandle* handle = window.handle();
@@ -122,21 +184,17 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
                                SavePictureCaption, MessageStyle::OkExclamation);
             continue;
         }
-        // A companion that is a link to the chosen file would replace the picture just
-        // written: refused before anything is written where the link already leads there, and
-        // after the first file where it led nowhere until that was written.
-        const auto leadsToFirst = [&paths](const std::string& path) {
-            std::error_code sameError;
-            return path != paths.front() &&
-                   std::filesystem::equivalent(paths.front(), path, sameError);
-        };
-        const auto sameFileText = [&paths](const std::string& path) {
-            return path + " leads to " + paths.front() + ": one picture would replace the other";
-        };
-        const auto linked = std::find_if(paths.begin(), paths.end(), leadsToFirst);
+        // A companion that is a link to the chosen file would replace the picture with the
+        // other one: refused before anything is written. (A link that leads nowhere yet is
+        // replaced by the file itself, as every save treats it.)
+        const auto linked =
+            std::find_if(paths.begin() + 1, paths.end(), [&](const std::string& path) {
+                std::error_code sameError;
+                return std::filesystem::equivalent(paths.front(), path, sameError);
+            });
         if (linked != paths.end()) {
-            handle->messageBox("Picture not saved. " + sameFileText(*linked) +
-                                   ".\nChoose another name.",
+            handle->messageBox("Picture not saved. " + *linked + " leads to " + paths.front() +
+                                   ": one picture would replace the other.\nChoose another name.",
                                SavePictureCaption, MessageStyle::OkExclamation);
             continue;
         }
@@ -149,26 +207,10 @@ void savePictureCommand(GraphWindow& window, Platform& platform)
         if (answer == ReplaceAnswer::ChooseAgain)
             continue;
 
-        for (const PictureFile& file : files) {
-            std::string error;
-            if (leadsToFirst(file.path)) {
-                handle->messageBox("The picture is saved in " + files[0].path + ", but not in " +
-                                       file.path + ". " + sameFileText(file.path) + ".",
-                                   SavePictureCaption, MessageStyle::OkExclamation);
-                return;
-            }
-            if (!writeGraphPicture(window, platform, file, error)) {
-                // The small PNG may be saved already: the message says which file is missing.
-                const std::string saved = &file == &files.front()
-                                              ? ""
-                                              : "The picture is saved in " + files[0].path +
-                                                    ", but not in " + file.path + ". ";
-                handle->messageBox(saved.empty() ? "Picture not saved. " + error + "."
-                                                 : saved + error + ".",
-                                   SavePictureCaption, MessageStyle::OkExclamation);
-                return;
-            }
-        }
+        std::string error;
+        if (!writeGraphPictures(window, platform, files, error))
+            handle->messageBox("Picture not saved. " + error + ".", SavePictureCaption,
+                               MessageStyle::OkExclamation);
         return;
     }
 }

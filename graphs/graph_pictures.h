@@ -46,6 +46,16 @@ std::optional<std::string> makeGraphPicture(GraphWindow& window, Platform& platf
 bool writeGraphPicture(GraphWindow& window, Platform& platform, const PictureFile& file,
                        std::string& error);
 
+// Makes every picture of files, then replaces the files with them all or none: each goes to a
+// temporary file beside its target (the space for all of them reserved first), and only when
+// all are complete do they take their names, the old files kept aside until the last one has.
+// On any failure what this save made is removed and the old files are put back. False with
+// error, which names the file that failed and why, then says that the files are left as they
+// were, or which one could not be: "cannot write /a/q@4x.png: File too large.\n/a/q.png and
+// /a/q@4x.png are left as they were".
+bool writeGraphPictures(GraphWindow& window, Platform& platform,
+                        const std::vector<PictureFile>& files, std::string& error);
+
 // Texts of "Save picture as..." (they are owned by the graph window).
 inline constexpr std::string_view SavePictureCaption = "Save Picture";
 inline constexpr std::string_view PictureNameText =
@@ -54,7 +64,8 @@ inline constexpr std::string_view NoPicturesText = "Pictures cannot be made on t
 
 // Command 604 "Save picture as...": the file dialog until the user names a .png, .svg or .pdf
 // file that may be written, the question before any existing file is replaced (the large PNG
-// beside a PNG too), then the pictures. A failure is reported with the file and the reason.
+// beside a PNG too), then the pictures, both or neither. A failure is reported with the file and
+// the reason.
 void savePictureCommand(GraphWindow& window, Platform& platform);
 
 } // namespace orvane

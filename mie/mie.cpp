@@ -337,11 +337,14 @@ AngularPlan angularPlanOf(const series::SeriesBuffers& w, int nStop, double x,
 }
 
 // Fills result from the nStop coefficients in the workspace and their sums (see
-// detail::finishSphere); g, the phase function and the polarisation from those of shape, which
-// differ from sums only for a sphere without contrast (noContrast: its amplitudes are exact
-// zeros, its coefficients in the workspace those of the limit m -> 1).
+// detail::finishSphere); g, the phase function, the polarisation and the moments from the
+// coefficients as the workspace holds them and their sums, shape, which are a_n / scale and
+// the sums of those: S1 and S2 are scale times the amplitudes they give. scale is 1 but for a
+// tiny contrast, whose coefficients are held divided by a power of two (see
+// series::SeriesBuffers::scale), and 0 for a sphere without contrast (its amplitudes are exact
+// zeros, the coefficients in the workspace those of the limit m -> 1).
 Status finish(const Input& input, int nStop, series::SeriesSums sums,
-              const series::SeriesSums& shape, bool absorbing, bool noContrast, bool keptAngles,
+              const series::SeriesSums& shape, bool absorbing, double scale, bool keptAngles,
               Workspace& workspace, Result& result) noexcept
 {
     try {
@@ -350,6 +353,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
         if (!absorbing)
             sums.qAbs = 0.0;
 
+        b.heldScale = scale;
+        b.heldQSca = shape.qSca;
         result.termCount = nStop;
         result.qSca = sums.qSca;
         result.qAbs = sums.qAbs;
@@ -361,7 +366,13 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
         // An absorbing sphere whose efficiencies all fall below the smallest double (a vanishing
         // contrast or size) has the albedo of that limit: absorption, of first order, outlasts
         // scattering, of second.
-        result.albedo = !absorbing ? 1.0 : result.qExt > 0.0 ? sums.qSca / result.qExt : 0.0;
+        // From the sums held, in which a tiny scattering still has its digits: s Qsca' / (Qabs' +
+        // s Qsca'), with Qsca = s^2 Qsca' and Qabs = s Qabs'.
+        const double heldScattering = shape.qSca * scale;
+        const double heldExtinction = shape.qAbs + heldScattering;
+        result.albedo = !absorbing             ? 1.0
+                        : heldExtinction > 0.0 ? heldScattering / heldExtinction
+                                               : 0.0;
         result.phaseIntegral =
             phaseIntegralOf(input.normalization, x, result.qExt, result.qSca, result.albedo);
 
@@ -410,16 +421,27 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             const AngularPlan plan = angularPlanOf(b.series, nStop, x, shape);
             splitAmplitudes(b.anglesCosines.data(), count, plan.orders, plan.mirror,
                             workspace.simdPath(), b);
+            // Near m = 1 the backward amplitude of a large sphere is a sum of terms up to 1e8
+            // times larger that cancel: S1(180) = -S2(180) = -(1/2) sum (2n + 1) (-1)^n (a_n -
+            // b_n) from the differences formed without cancellation.
+            if (scale != 1.0)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (b.anglesCosines[i] == -1.0) {
+                        b.s1Re[i] = -0.5 * b.series.backwardRe;
+                        b.s1Im[i] = -0.5 * b.series.backwardIm;
+                        b.s2Re[i] = 0.5 * b.series.backwardRe;
+                        b.s2Im[i] = 0.5 * b.series.backwardIm;
+                    }
             double* const noList = nullptr;
-            // The caller's convention, m - ik: the conjugates; exact zeros without contrast. The
-            // shape's own S11 integrates to pi x^2 times its Qsca.
+            // The caller's convention, m - ik: the conjugates, times scale; exact zeros without
+            // contrast. The shape's own S11 integrates to pi x^2 times its Qsca.
             const angular::AngleOutputs outputs{
                 b.s1Re.data(),
                 b.s1Im.data(),
                 b.s2Re.data(),
                 b.s2Im.data(),
                 count,
-                noContrast ? 0.0 : 1.0,
+                scale,
                 phaseScaleFor(result.phaseIntegral, Pi * x * x * shape.qSca),
                 want.amplitudes ? reinterpret_cast<double*>(result.s1.data()) : noList,
                 want.amplitudes ? reinterpret_cast<double*>(result.s2.data()) : noList,
@@ -438,6 +460,11 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
                                             nStop, input.momentCount, b.moments,
                                             result.moments.data());
+            // chi_1 = g: the moments' sums of S2 + S1 and S2 - S1 cancel in the odd orders to
+            // the round-off of chi_0, which is all of g for a small sphere (g = 2e-17 at x =
+            // 1e-8, where their chi_1 is 0); g's own sums have no such cancellation.
+            if (input.momentCount > 1)
+                result.moments[1] = result.g;
         }
         return {};
     } catch (const std::bad_alloc&) {
@@ -558,18 +585,32 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         const std::complex<double> m(input.m, input.k);
         const int nStop = termCountFor(x);
         b.series.reserveFor(nStop);
-        series::SeriesSums sums =
-            series::computeCoefficients(m, x, nStop, workspace.simdPath(), b.series);
         // A sphere of the medium's own index scatters nothing: every efficiency and amplitude
         // is exactly 0. What has a meaning still, the shape of the scattered light (the phase
-        // function, the polarisation, g and the moments), is given as its limit for m -> 1.
+        // function, the polarisation, g and the moments), is given as its limit for m -> 1,
+        // which every tiny contrast tends to: that of the coefficients of m = 1 + 2^-600 i,
+        // formed as those of any tiny contrast are (their shape is the limit's to a part in
+        // 1e180 x). Formed from the derivatives of a_n and b_n at m = 1 instead, it would lose
+        // the shape's terms of order x^2 to cancellation (g = 0.16 x^2 of a small sphere).
         const bool noContrast = input.m == 1.0 && input.k == 0.0;
-        series::SeriesSums shape = sums;
+        const std::complex<double> held = noContrast ? std::complex<double>(1.0, 0x1p-600) : m;
+        // The sums of the coefficients as held: a_n / scale (see series::SeriesBuffers).
+        series::SeriesSums shape =
+            series::computeCoefficients(held, x, nStop, workspace.simdPath(), b.series);
+        double scale = b.series.scale;
+        // Those of a_n, by exact powers of two (where nothing underflows): first and second order
+        // in the coefficients.
+        series::SeriesSums sums = shape;
+        sums.qAbs = shape.qAbs * scale;
+        sums.qSca = shape.qSca * scale * scale;
+        sums.gQSca = shape.gQSca * scale * scale;
+        sums.qScaOneMinusG = shape.qScaOneMinusG * scale * scale;
+        sums.qBack = shape.qBack * scale * scale;
         if (noContrast) {
-            shape = series::limitCoefficients(x, nStop, workspace.simdPath(), b.series);
             sums = series::SeriesSums{};
+            scale = 0.0;
         }
-        return finish(input, nStop, sums, shape, input.k != 0.0, noContrast, keptAngles, workspace,
+        return finish(input, nStop, sums, shape, input.k != 0.0, scale, keptAngles, workspace,
                       result);
     } catch (const std::bad_alloc&) {
         result.clear();
@@ -577,10 +618,16 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
     }
 }
 
+detail::HeldScattering detail::heldScatteringOf(Workspace& workspace) noexcept
+{
+    const WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    return {b.heldScale, b.heldQSca, b.s1Re.data(), b.s1Im.data(), b.s2Re.data(), b.s2Im.data()};
+}
+
 Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
                             Workspace& workspace, Result& result) noexcept
 {
-    return finish(input, nStop, sums, sums, absorbing, false,
+    return finish(input, nStop, sums, sums, absorbing, 1.0,
                   anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
                   result);
 }

@@ -27,6 +27,10 @@ constexpr double NearOne = 0.125;
 constexpr double Tiny = 1.0e-300;
 // No continued fraction runs longer than this; the largest sphere accepted needs far fewer.
 constexpr int ContinuedFractionLimit = 100000000;
+// Within this distance of m = 1 (about 1.2e-10) the contrast is tiny: the differences of the
+// ratios start from their first order in m - 1, and the coefficients are held divided by a
+// power of two near |m - 1| (see computeCoefficients).
+constexpr double TinyContrast = 0x1p-33;
 
 // 1 / w without the library's checks for infinities, which the values here never reach.
 inline std::complex<double> reciprocal(std::complex<double> w)
@@ -222,7 +226,6 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     // (dX holds D_0 once the downward recurrence has run.)
     double* psi = buffers.psi.data();
     double psiOld = std::abs(sinX) >= std::abs(cosX) ? sinX : cosX / dX;
-    buffers.psiZero = psiOld;
     for (int n = 1; n <= nStop; ++n) {
         psiOld *= psiRatio[n - 1];
         psi[n - 1] = psiOld;
@@ -247,13 +250,45 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     double* deltaIm = nearOne ? buffers.deltaIm.data() : nullptr;
     double* gammaRe = nearOne ? buffers.gammaRe.data() : nullptr;
     double* gammaIm = nearOne ? buffers.gammaIm.data() : nullptr;
+    // Within TinyContrast of m = 1 the coefficients, of the order of m - 1, are held divided by
+    // scale, a power of two near |m - 1|, and so are Delta, Gamma and the contrast below: their
+    // squares and products (Qsca, g, S11, the moments) would otherwise fall into or below the
+    // subnormal range (for k = 1e-300 at m = 1) and lose every digit of the shape they give. A
+    // power of two scales without rounding: where nothing underflows the coefficients held are
+    // exactly a_n / scale.
+    const std::complex<double> mMinusOne = m - 1.0; // exact where it matters, near 1
+    const bool tiny = std::abs(mMinusOne) < TinyContrast;
+    const double scale = tiny && mMinusOne != 0.0
+                             ? std::ldexp(1.0, std::max(std::ilogb(std::abs(mMinusOne)), -1000))
+                             : 1.0;
+    const double invScale = 1.0 / scale;
+    buffers.scale = scale;
     if (nearOne) {
-        const std::complex<double> mSqMinusOne = (m - 1.0) * (m + 1.0);
+        const std::complex<double> mSqMinusOne = mMinusOne * invScale * (m + 1.0);
         const bool large = std::norm(m) >= 1.0;
         std::complex<double> rhoZ(rhoRe[top - 1], rhoIm[top - 1]);
         double rhoX = psiRatio[top - 1];
-        std::complex<double> delta = rhoX - m * rhoZ;
-        std::complex<double> gamma = rhoX - rhoZ * invM;
+        // The start at order N = top: the plain differences, whose rounding is a part in
+        // 1e16 |m - 1| of them, or within TinyContrast of m = 1 their first order in m - 1,
+        // off by a part in about |m - 1| x^(2/3) of them:
+        //   rho_N(x) - m rho_N(mx) = -(m - 1) rho_N (2 + x (rho_N - rho_(N+1)))
+        //   rho_N(x) - rho_N(mx) / m = -(m - 1) x rho_N (rho_N - rho_(N+1))
+        // from d/dm of m rho_N(mx) and rho_N(mx) / m at m = 1 with x rho_N' = rho_N (1 + x
+        // (rho_N - rho_(N+1))), all at x, rho_(N+1) by its own continued fraction (not by the
+        // recurrence from rho_N, whose difference cancels for a small sphere). The recurrence
+        // damps either error by the fall of psi_n beyond x.
+        std::complex<double> delta, gamma;
+        if (tiny) {
+            const double rhoXNextOrder =
+                1.0 / (logDerivativeByContinuedFraction(top + 1, x) + (top + 1.0) / x);
+            const double step = rhoX - rhoXNextOrder;
+            const std::complex<double> first = -mMinusOne * invScale * rhoX;
+            delta = first * (2.0 + x * step);
+            gamma = first * (x * step);
+        } else {
+            delta = rhoX - m * rhoZ;
+            gamma = rhoX - rhoZ * invM;
+        }
         deltaRe[top - 1] = delta.real();
         deltaIm[top - 1] = delta.imag();
         gammaRe[top - 1] = gamma.real();
@@ -275,12 +310,16 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     // imaginary part as Im(1/m^2) = -2 Re(m) Im(m) / |m|^4, with nothing to cancel (for a
     // large absorbing index it is a small difference between two numbers near -1).
     const double invNormSq = std::norm(invM);
-    const std::complex<double> contrast(((1.0 - m) * (1.0 + m) * invM * invM).real(),
-                                        -2.0 * m.real() * m.imag() * invNormSq * invNormSq);
+    // Within TinyContrast of m = 1 both parts divided by scale (Im m = k may be subnormal
+    // there: 2 k / scale is exact).
+    const std::complex<double> contrast((-mMinusOne * invScale * (1.0 + m) * invM * invM).real(),
+                                        -2.0 * m.real() * (m.imag() * invScale) * invNormSq *
+                                            invNormSq);
     const CoefficientInputs in{
         psi,      chi,      rhoRe,       rhoIm,       psiRatio,        deltaRe,
         deltaIm,  gammaRe,  gammaIm,     invX,        invZ.real(),     invZ.imag(),
-        m.real(), m.imag(), invM.real(), invM.imag(), contrast.real(), contrast.imag()};
+        m.real(), m.imag(), invM.real(), invM.imag(), contrast.real(), contrast.imag(),
+        scale};
     // The orders past nStop up to whole groups take inputs of 0, and a_n, b_n have a 0 before
     // the first order.
     const auto padded = static_cast<std::size_t>(paddedCount(nStop));
@@ -319,75 +358,14 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     };
     const double invXSq = 1.0 / (x * x);
     const double backRe = total(partial.backRe), backIm = total(partial.backIm);
+    buffers.backwardRe = backRe;
+    buffers.backwardIm = backIm;
     SeriesSums sums;
     sums.qSca = 2.0 * total(partial.sca) * invXSq;
     sums.qAbs = 2.0 * total(partial.abs) * invXSq;
     sums.gQSca = 4.0 * total(partial.g) * invXSq;
     sums.qScaOneMinusG = 2.0 * total(partial.pr) * invXSq;
     sums.qBack = (backRe * backRe + backIm * backIm) * invXSq;
-    return sums;
-}
-
-SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffers& buffers)
-{
-    // d/dm of the numerators of a_n and b_n at m = 1 (their denominator there is the Wronskian,
-    // -i, a factor common to every order that no normalised quantity sees):
-    //   a_n: psi psi' + x psi'^2 + x psi^2 - n (n + 1) psi^2 / x
-    //   b_n: the same with -psi psi'
-    // with psi = psi_n(x), psi' = psi_(n-1)(x) - n psi_n(x) / x, from psi_n(x) as
-    // computeCoefficients left it.
-    const double* psi = buffers.psi.data();
-    double* aRe = buffers.aRe.data() + 1;
-    double* bRe = buffers.bRe.data() + 1;
-    double sca = 0.0, backRe = 0.0;
-    double psiOld = buffers.psiZero;
-    for (int n = 1; n <= termCount; ++n) {
-        const double p = psi[n - 1];
-        const double derivative = psiOld - n * p / x;
-        const double common = x * (derivative * derivative + p * p) - n * (n + 1.0) * p * p / x;
-        const double a = common + p * derivative;
-        const double b = common - p * derivative;
-        aRe[n - 1] = a;
-        bRe[n - 1] = b;
-        sca += (2.0 * n + 1.0) * (a * a + b * b);
-        backRe += (n % 2 == 0 ? 1.0 : -1.0) * (2.0 * n + 1.0) * (a - b);
-        psiOld = p;
-    }
-    const auto padded = static_cast<std::size_t>(paddedCount(termCount));
-    const auto n = static_cast<std::size_t>(termCount);
-    std::fill(aRe + n, aRe + padded, 0.0);
-    std::fill(bRe + n, bRe + padded, 0.0);
-    std::fill(buffers.aIm.begin(), buffers.aIm.begin() + static_cast<std::ptrdiff_t>(padded) + 1,
-              0.0);
-    std::fill(buffers.bIm.begin(), buffers.bIm.begin() + static_cast<std::ptrdiff_t>(padded) + 1,
-              0.0);
-    const CoefficientOutputs out{aRe,
-                                 buffers.aIm.data() + 1,
-                                 bRe,
-                                 buffers.bIm.data() + 1,
-                                 buffers.absA.data(),
-                                 buffers.absB.data(),
-                                 buffers.weightedARe.data(),
-                                 buffers.weightedAIm.data(),
-                                 buffers.weightedBRe.data(),
-                                 buffers.weightedBIm.data()};
-    if (!simdPathAvailable(path))
-        path = SimdPath::Baseline;
-    PartialSums partial;
-    if (path == SimdPath::Avx512)
-        weightsAvx512(out, termCount, partial);
-    else if (path == SimdPath::Avx2)
-        weightsAvx2(out, termCount, partial);
-    else
-        weightsBaseline(out, termCount, partial);
-    double g = 0.0;
-    for (const double lane : partial.g)
-        g += lane;
-    const double invXSq = 1.0 / (x * x);
-    SeriesSums sums;
-    sums.qSca = 2.0 * sca * invXSq;
-    sums.gQSca = 4.0 * g * invXSq;
-    sums.qBack = backRe * backRe * invXSq;
     return sums;
 }
 

@@ -23,9 +23,15 @@ struct SeriesBuffers
     // rho_n(x) - m rho_n(mx) and rho_n(x) - rho_n(mx) / m, at index n - 1 as rho.
     std::vector<double> deltaRe, deltaIm, gammaRe, gammaIm;
     std::vector<double> psi;                // psi_n(x) at index n - 1
-    double psiZero = 0.0;                   // psi_0(x) as the recurrence formed it
     std::vector<double> chi;                // chi_n(x) at index n, n = 0 .. termCount
     std::vector<double> aRe, aIm, bRe, bIm; // a_n and b_n at index n, 0 at index 0
+    // The power of two the coefficients and the per-order arrays from Delta to the weights are
+    // divided by: 1, or within about 1e-10 of m = 1 a power of two near |m - 1|, so that the
+    // squares of coefficients of the order of m - 1 keep their digits (see computeCoefficients).
+    double scale = 1.0;
+    // sum (2n + 1) (-1)^n (a_n - b_n) of the coefficients held, -2 S1(180) = 2 S2(180); where
+    // scale is not 1 with each difference formed without cancellation (see computeCoefficients).
+    double backwardRe = 0.0, backwardIm = 0.0;
     std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
                                     // cancellation: exactly 0 for a real index (index n - 1)
     // c_n a_n and c_n b_n with c_n = (2n + 1) / (n (n + 1)), the weights of the angular sums.
@@ -58,17 +64,10 @@ double logDerivativeByContinuedFraction(int n, double z);
 bool upwardLogDerivativeIsStable(std::complex<double> z, int termCount);
 
 // Fills buffers with a_n and b_n for n = 1 .. termCount of the sphere with index m (Im m >= 0)
-// and size parameter x, and returns the sums; the per-order work runs on path, which this CPU
-// must be able to run, with the same bits on every path. buffers must have room for termCount
-// orders.
+// and size parameter x, divided by buffers.scale, and returns the sums of those; the per-order work
+// runs on path, which this CPU must be able to run, with the same bits on every path. buffers must
+// have room for termCount orders.
 SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, SimdPath path,
                                SeriesBuffers& buffers);
-
-// For m = 1, k = 0, once computeCoefficients has run for it: replaces a_n and b_n in buffers by
-// their derivatives with respect to m at m = 1 (up to a common factor), whose angular sums give
-// the shape that the phase function, the polarisation, g and the moments tend to as m -> 1 (the
-// Rayleigh-Gans limit), and returns the sums of those derivatives: qSca, gQSca and qBack in the
-// same scale, the others 0.
-SeriesSums limitCoefficients(double x, int termCount, SimdPath path, SeriesBuffers& buffers);
 
 } // namespace orvane::mie::series

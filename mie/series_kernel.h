@@ -35,14 +35,25 @@ template <class Ops> struct SeriesKernel
     }
 
     // a_n = P / (P - iQ) with Q = A chi_n - chi_(n-1), and the absorption term
-    // (Re P Im Q - Im P Re Q) / |P - iQ|^2.
-    [[gnu::always_inline]] static inline void coefficient(V aRe, V aIm, V pRe, V pIm, V chi,
-                                                          V chiOld, V* re, V* im, V* absorption)
+    // (Re P Im Q - Im P Re Q) / |P - iQ|^2. Scaled: P given divided by scale (see
+    // CoefficientInputs), the results come out divided by it too.
+    template <bool Scaled>
+    [[gnu::always_inline]] static inline void
+    coefficient(V aRe, V aIm, V pRe, V pIm, V scale, V chi, V chiOld, V* re, V* im, V* absorption,
+                V* denominatorRe, V* denominatorIm)
     {
         const V qRe = Ops::sub(Ops::mul(aRe, chi), chiOld);
         const V qIm = Ops::mul(aIm, chi);
-        const V denRe = Ops::add(pRe, qIm);
-        const V denIm = Ops::sub(pIm, qRe);
+        V denRe, denIm;
+        if constexpr (Scaled) {
+            denRe = Ops::add(Ops::mul(pRe, scale), qIm);
+            denIm = Ops::sub(Ops::mul(pIm, scale), qRe);
+        } else {
+            denRe = Ops::add(pRe, qIm);
+            denIm = Ops::sub(pIm, qRe);
+        }
+        *denominatorRe = denRe;
+        *denominatorIm = denIm;
         const V invNorm =
             Ops::div(Ops::set1(1.0), Ops::add(Ops::mul(denRe, denRe), Ops::mul(denIm, denIm)));
         *re = Ops::mul(Ops::add(Ops::mul(pRe, denRe), Ops::mul(pIm, denIm)), invNorm);
@@ -53,11 +64,12 @@ template <class Ops> struct SeriesKernel
     // The Width orders from index i, whose order numbers are n; their terms add to the given
     // partial sums. Lanes where mask is 0 are orders past the end, whose inputs are 0: they
     // take chi_n = 0 and chi_(n-1) = -1 there, so that their a_n and b_n come out exactly 0.
-    template <bool Masked>
+    template <bool Masked, bool Scaled>
     [[gnu::always_inline]] static inline void
     orders(const CoefficientInputs& in, const CoefficientOutputs& out, int i, V n, V sign, V mask,
            V& sca, V& abs, V& backRe, V& backIm)
     {
+        const V scale = Ops::set1(in.scale);
         const V one = Ops::set1(1.0);
         const V psi = Ops::load(in.psi + i);
         V chi = Ops::load(in.chi + i + 1);
@@ -80,7 +92,7 @@ template <class Ops> struct SeriesKernel
 
         // a_n: A = D/m + n/x, P = psi_n ((n + 1)/x (1 - m^2)/m^2 + Gamma_(n+1)); Gamma and Delta
         // from their arrays near m = 1, else as the differences of the ratios.
-        V aRe, aIm, bRe, bIm, absA, absB;
+        V aRe, aIm, bRe, bIm, absA, absB, denARe, denAIm, denBRe, denBIm;
         {
             V re, im;
             times(dRe, dIm, invMRe, invMIm, re, im);
@@ -97,8 +109,8 @@ template <class Ops> struct SeriesKernel
             }
             const V sRe = Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastRe)), gammaRe);
             const V sIm = Ops::add(Ops::mul(nPlusOneOverX, Ops::set1(in.contrastIm)), gammaIm);
-            coefficient(capRe, im, Ops::mul(sRe, psi), Ops::mul(sIm, psi), chi, chiOld, &aRe, &aIm,
-                        &absA);
+            coefficient<Scaled>(capRe, im, Ops::mul(sRe, psi), Ops::mul(sIm, psi), scale, chi,
+                                chiOld, &aRe, &aIm, &absA, &denARe, &denAIm);
         }
         // b_n: A = m D + n/x, P = psi_n Delta_(n+1)
         {
@@ -115,8 +127,8 @@ template <class Ops> struct SeriesKernel
                 deltaRe = Ops::sub(Ops::load(in.psiRatio + i + 1), tRe);
                 deltaIm = Ops::sub(Ops::set1(0.0), tIm);
             }
-            coefficient(capRe, im, Ops::mul(deltaRe, psi), Ops::mul(deltaIm, psi), chi, chiOld,
-                        &bRe, &bIm, &absB);
+            coefficient<Scaled>(capRe, im, Ops::mul(deltaRe, psi), Ops::mul(deltaIm, psi), scale,
+                                chi, chiOld, &bRe, &bIm, &absB, &denBRe, &denBIm);
         }
         Ops::store(out.aRe + i, aRe);
         Ops::store(out.aIm + i, aIm);
@@ -131,8 +143,30 @@ template <class Ops> struct SeriesKernel
         sca = Ops::add(sca, Ops::mul(twoNPlusOne, Ops::add(normA, normB)));
         abs = Ops::add(abs, Ops::mul(twoNPlusOne, Ops::add(absA, absB)));
         const V signed2NPlusOne = Ops::mul(sign, twoNPlusOne);
-        backRe = Ops::add(backRe, Ops::mul(signed2NPlusOne, Ops::sub(aRe, bRe)));
-        backIm = Ops::add(backIm, Ops::mul(signed2NPlusOne, Ops::sub(aIm, bIm)));
+        V differenceRe = Ops::sub(aRe, bRe), differenceIm = Ops::sub(aIm, bIm);
+        if constexpr (Scaled) {
+            // Near m = 1 a_n and b_n agree to about 1/x, and the backward sum of their
+            // differences cancels by the ratio of the backward amplitude to the forward one
+            // (1e-8 at x = 1e4): there the difference comes from its own form, with no
+            // cancellation. With the Wronskian psi_n chi_(n-1) - psi_(n-1) chi_n = -1,
+            //   a_n - b_n = i (m^2 - 1) D_n(mx) / (m (P_a - iQ_a)(P_b - iQ_b))
+            //             = -i (1 - m^2)/m^2 m D_n(mx) / (den_a den_b).
+            V tRe, tIm, uRe, uIm, vRe, vIm;
+            times(Ops::set1(in.contrastRe), Ops::set1(in.contrastIm), mRe, mIm, tRe, tIm);
+            times(tRe, tIm, dRe, dIm, uRe, uIm);
+            times(denARe, denAIm, denBRe, denBIm, vRe, vIm);
+            const V invNorm = Ops::div(one, Ops::add(Ops::mul(vRe, vRe), Ops::mul(vIm, vIm)));
+            const V qRe = Ops::mul(Ops::add(Ops::mul(uRe, vRe), Ops::mul(uIm, vIm)), invNorm);
+            const V qIm = Ops::mul(Ops::sub(Ops::mul(uIm, vRe), Ops::mul(uRe, vIm)), invNorm);
+            differenceRe = qIm;
+            differenceIm = Ops::sub(Ops::set1(0.0), qRe);
+            if constexpr (Masked) { // orders past the end: exactly 0, as a_n and b_n are
+                differenceRe = Ops::mul(differenceRe, mask);
+                differenceIm = Ops::mul(differenceIm, mask);
+            }
+        }
+        backRe = Ops::add(backRe, Ops::mul(signed2NPlusOne, differenceRe));
+        backIm = Ops::add(backIm, Ops::mul(signed2NPlusOne, differenceIm));
     }
 
     // c_n a_n and c_n b_n of the Width orders from index i, and their asymmetry terms
@@ -182,6 +216,16 @@ template <class Ops> struct SeriesKernel
     static void coefficients(const CoefficientInputs& in, const CoefficientOutputs& out,
                              int termCount, PartialSums& s)
     {
+        if (in.scale == 1.0)
+            coefficientsOf<false>(in, out, termCount, s);
+        else
+            coefficientsOf<true>(in, out, termCount, s);
+    }
+
+    template <bool Scaled>
+    static void coefficientsOf(const CoefficientInputs& in, const CoefficientOutputs& out,
+                               int termCount, PartialSums& s)
+    {
         V sca[GroupCount], abs[GroupCount], backRe[GroupCount], backIm[GroupCount];
         for (int j = 0; j < Groups; ++j)
             sca[j] = abs[j] = backRe[j] = backIm[j] = Ops::set1(0.0);
@@ -189,16 +233,17 @@ template <class Ops> struct SeriesKernel
         const V one = Ops::set1(1.0);
         for (int i = 0; i < last; i += SumLanes)
             for (int j = 0; j < Groups; ++j)
-                orders<false>(in, out, i + j * Width, orderNumbers(i + j * Width),
-                              signs(i + j * Width), one, sca[j], abs[j], backRe[j], backIm[j]);
+                orders<false, Scaled>(in, out, i + j * Width, orderNumbers(i + j * Width),
+                                      signs(i + j * Width), one, sca[j], abs[j], backRe[j],
+                                      backIm[j]);
         for (int j = 0; j < Groups; ++j) {
             const int i = last + j * Width;
             const int valid = termCount - i < 0          ? 0
                               : termCount - i > SumLanes ? SumLanes
                                                          : termCount - i;
-            orders<true>(in, out, i, orderNumbers(i), signs(i),
-                         Ops::load(LaneMasks + SumLanes - valid), sca[j], abs[j], backRe[j],
-                         backIm[j]);
+            orders<true, Scaled>(in, out, i, orderNumbers(i), signs(i),
+                                 Ops::load(LaneMasks + SumLanes - valid), sca[j], abs[j], backRe[j],
+                                 backIm[j]);
         }
         for (int j = 0; j < Groups; ++j) {
             Ops::store(s.sca + j * Width, sca[j]);

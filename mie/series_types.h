@@ -29,7 +29,11 @@ struct CoefficientInputs
     double invZRe, invZIm;         // 1 / (m x)
     double mRe, mIm;               // m
     double invMRe, invMIm;         // 1 / m
-    double contrastRe, contrastIm; // (1 - m^2) / m^2
+    double contrastRe, contrastIm; // (1 - m^2) / m^2, divided by scale
+    // The coefficients are formed divided by this power of two (1 but for a tiny contrast, see
+    // computeCoefficients): the numerators P from Delta, Gamma and the contrast as given,
+    // divided by it, and the denominators from P itself.
+    double scale;
 };
 
 // Where the coefficients go, index n - 1: a_n, b_n, their absorption terms, and c_n a_n, c_n b_n

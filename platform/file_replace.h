@@ -134,8 +134,20 @@ public:
     // Everything of commit() but the final step (the rename, or the cut to length in place),
     // so that two files can be made ready before either is replaced.
     bool prepare();
-    // Completes the replacement; false with error() when anything failed on the way.
+    // Completes the replacement; false with error() when anything failed on the way. After
+    // switchOver() it drops the old file kept aside.
     bool commit();
+    // Puts the new content under target's name as commit() does, but keeps what stood there (the
+    // old file, or nothing) so that revert() can put it back until commit() is called, and the
+    // destructor does when neither was: several files are then replaced all or none. Where the
+    // old file cannot be kept (written in place, or a file system that can neither exchange nor
+    // link names) this is commit() itself and reversible() is false.
+    bool switchOver();
+    bool reversible() const { return m_reversible; }
+    // Puts back what stood at target before switchOver(): the old file under its name, or no
+    // file where there was none. False with error() when it could not, or when another file
+    // took the name meanwhile (that one is left as it is).
+    bool revert();
     // Why it failed: "cannot write /home/a/r.txt: No space left on device".
     const std::string& error() const { return m_error; }
     bool inPlace() const { return m_inPlace; }
@@ -146,7 +158,8 @@ public:
 private:
     bool fail(std::string what, int code);
     void abandon();
-    bool replaceName();
+    bool replaceName(bool keepOld);
+    void finish();
 
     std::filesystem::path m_target; // as given, for messages
     OpenFile m_folder;              // the folder of the file replaced (a link followed)
@@ -162,6 +175,9 @@ private:
     bool m_inPlace = false;
     bool m_touched = false; // a byte of the old file was changed
     bool m_prepared = false;
+    bool m_switched = false;   // switchOver() put the new file in place; commit() is still due
+    bool m_reversible = false; // revert() can undo what switchOver() did
+    std::string m_aside;       // in m_folder: the old file kept by switchOver(), or empty
     bool m_done = false;
     std::string m_error;
 };

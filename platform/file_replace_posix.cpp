@@ -590,6 +590,17 @@ bool FileReplacement::commit()
 {
     if (m_done)
         return ok();
+    if (m_switched) {
+        // The old file kept aside goes now, only while it is still the one displaced.
+        struct stat aside
+        {};
+        if (!m_aside.empty() &&
+            ::fstatat(m_folder.descriptor(), m_aside.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
+            aside.st_dev == m_device && aside.st_ino == m_inode)
+            ::unlinkat(m_folder.descriptor(), m_aside.c_str(), 0);
+        finish();
+        return true;
+    }
     if (!prepare())
         return false;
     if (m_inPlace) {
@@ -598,20 +609,91 @@ bool FileReplacement::commit()
             m_touched = true;
         if (!m_file.truncate(m_written) || !m_file.sync())
             return fail(written, errno);
-        m_file.close();
-        m_done = true;
+        finish();
         return true;
     }
-    if (!replaceName())
+    if (!replaceName(false))
         return false;
-    m_temporary.clear();
-    m_file.close();
-    m_held.close();
-    m_done = true;
+    finish();
     return true;
 }
 
-bool FileReplacement::replaceName()
+bool FileReplacement::switchOver()
+{
+    if (m_switched || m_done)
+        return ok();
+    if (!prepare())
+        return false;
+    if (m_inPlace)
+        return commit();
+    if (!replaceName(true))
+        return false;
+    m_temporary.clear();
+    m_switched = true;
+    return true;
+}
+
+bool FileReplacement::revert()
+{
+    if (!m_switched) {
+        if (m_done && m_inPlace)
+            m_error = m_target.string() + " was written in place: its old content is gone";
+        else if (m_done)
+            m_error = m_target.string() + " is replaced already";
+        return false;
+    }
+    const int dir = m_folder.descriptor();
+    const char* name = m_name.c_str();
+    struct stat mine
+    {};
+    struct stat there
+    {};
+    const bool oursThere = ::fstat(m_file.descriptor(), &mine) == 0 &&
+                           ::fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           sameFile(mine, there);
+    bool back = false;
+    if (!oursThere) {
+        m_error = m_target.string() + " changed after it was saved: it is left as it is";
+        if (!m_aside.empty())
+            m_error += ", and its old content is kept beside it as " + m_aside;
+    } else if (!m_reversible) {
+        m_error = "the old " + m_target.string() + " cannot be put back on this file system";
+    } else if (m_aside.empty()) {
+        back = ::unlinkat(dir, name, 0) == 0;
+        if (!back)
+            fail("cannot remove " + m_target.string(), errno);
+    } else {
+        // The old file and the new one change places, and the new one goes; without exchanges
+        // the old file's second name is renamed over the new one.
+        if (::renameat2(dir, m_aside.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
+            struct stat aside
+            {};
+            if (::fstatat(dir, m_aside.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(aside, mine))
+                ::unlinkat(dir, m_aside.c_str(), 0);
+            back = true;
+        } else if (exchangeUnsupported(errno)) {
+            back = ::renameat(dir, m_aside.c_str(), dir, name) == 0;
+        }
+        if (!back)
+            fail("cannot put back the old " + m_target.string(), errno);
+    }
+    if (back)
+        m_aside.clear();
+    finish();
+    return back;
+}
+
+void FileReplacement::finish()
+{
+    m_temporary.clear();
+    m_file.close();
+    m_held.close();
+    m_switched = false;
+    m_done = true;
+}
+
+bool FileReplacement::replaceName(bool keepOld)
 {
     const int dir = m_folder.descriptor();
     const char* temporary = m_temporary.c_str();
@@ -623,13 +705,18 @@ bool FileReplacement::replaceName()
     if (::fstat(m_file.descriptor(), &mine) != 0)
         return fail(cannotReplace, errno);
     if (m_existing) {
-        // An exchange, then a look at what it displaced: only the file checked is dropped.
+        // An exchange, then a look at what it displaced: only the file checked is dropped (or
+        // kept aside under the temporary name).
         if (::renameat2(dir, temporary, dir, name, RENAME_EXCHANGE) == 0) {
             struct stat displaced
             {};
             if (::fstatat(dir, temporary, &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                 displaced.st_dev == m_device && displaced.st_ino == m_inode) {
-                ::unlinkat(dir, temporary, 0);
+                if (keepOld)
+                    m_aside = m_temporary;
+                else
+                    ::unlinkat(dir, temporary, 0);
+                m_reversible = keepOld;
                 return true;
             }
             // Something else had taken the name: it gets it back, and the new file goes.
@@ -643,7 +730,8 @@ bool FileReplacement::replaceName()
         if (errno != ENOENT) {
             if (!exchangeUnsupported(errno))
                 return fail(cannotReplace, errno);
-            // Without exchanges on this file system the look comes just before the rename.
+            // Without exchanges on this file system the look comes just before the rename; the
+            // old file is kept by a second name where one is wanted and the system links.
             struct stat there
             {};
             if (::fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -651,14 +739,38 @@ bool FileReplacement::replaceName()
                 m_error = changed + ": it is left as it was";
                 return false;
             }
-            if (::renameat(dir, temporary, dir, name) != 0)
-                return fail(cannotReplace, errno);
+            std::string aside;
+            for (int attempt = 0; keepOld && aside.empty() && attempt < 100; ++attempt) {
+                std::string candidate = temporaryName();
+                if (::linkat(dir, name, dir, candidate.c_str(), 0) == 0)
+                    aside = std::move(candidate);
+                else if (errno != EEXIST)
+                    break;
+            }
+            struct stat kept
+            {};
+            if (!aside.empty() && (::fstatat(dir, aside.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                   kept.st_dev != m_device || kept.st_ino != m_inode)) {
+                ::unlinkat(dir, aside.c_str(), 0);
+                m_error = changed + ": it is left as it was";
+                return false;
+            }
+            if (::renameat(dir, temporary, dir, name) != 0) {
+                const int code = errno;
+                if (!aside.empty())
+                    ::unlinkat(dir, aside.c_str(), 0);
+                return fail(cannotReplace, code);
+            }
+            m_reversible = !aside.empty();
+            m_aside = std::move(aside);
             return true;
         }
         // Gone meanwhile: the new file takes the free name, as for a new file.
     }
+    m_reversible = keepOld;
     if (::renameat2(dir, temporary, dir, name, RENAME_NOREPLACE) == 0)
         return true;
+    m_reversible = false;
     if (errno == EEXIST) {
         m_error = changed + ": another file took its name, which is left as it is";
         return false;
@@ -673,10 +785,16 @@ bool FileReplacement::replaceName()
         return fail(cannotReplace, errno);
     }
     ::unlinkat(dir, temporary, 0);
+    m_reversible = keepOld;
     return true;
 }
 
-FileReplacement::~FileReplacement() { abandon(); }
+FileReplacement::~FileReplacement()
+{
+    if (m_switched)
+        revert();
+    abandon();
+}
 
 void FileReplacement::abandon()
 {

@@ -1,9 +1,11 @@
 #include "plot/json_value.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <unordered_set>
 
 namespace orvane::plot {
 
@@ -57,6 +59,12 @@ JsonValue& JsonValue::push(JsonValue value)
 {
     m_items.push_back(std::move(value));
     return m_items.back();
+}
+
+JsonValue& JsonValue::add(std::string key, JsonValue value)
+{
+    m_members.emplace_back(std::move(key), std::move(value));
+    return m_members.back().second;
 }
 
 JsonValue& JsonValue::set(std::string key, JsonValue value)
@@ -216,13 +224,7 @@ private:
         const auto [ptr, ec] = std::from_chars(first, last, v);
         if (ec == std::errc::result_out_of_range) {
             // Underflow to zero is harmless; a magnitude beyond the largest double is not.
-            std::size_t i = start;
-            while (i < m_pos && (m_text[i] == '-' || m_text[i] == '0' || m_text[i] == '.'))
-                ++i;
-            const std::size_t e = m_text.substr(start, m_pos - start).find_first_of("eE");
-            const bool negativeExponent = e != std::string_view::npos && start + e + 1 < m_pos &&
-                                          m_text[start + e + 1] == '-';
-            if (!negativeExponent) {
+            if (decimalExponent(m_text.substr(start, m_pos - start)) > 0) {
                 m_pos = start;
                 return fail("the number is beyond the range of a double");
             }
@@ -233,6 +235,43 @@ private:
         }
         out = JsonValue::number(v);
         return true;
+    }
+
+    // The power of ten of the first digit that is not 0 of a number with one (of the grammar
+    // above): "120" -> 2, "0.05" -> -2, "1e400" -> 400, "1000e-2" -> 1. Beyond the range of a
+    // double it tells which end was passed.
+    static long long decimalExponent(std::string_view number)
+    {
+        std::size_t i = number.front() == '-' ? 1 : 0;
+        long long lead = 0;
+        bool found = false;
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            if (found)
+                ++lead;
+            else if (number[i] != '0')
+                found = true;
+        }
+        if (i < number.size() && number[i] == '.') {
+            for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+                if (!found) {
+                    --lead;
+                    found = number[i] != '0';
+                }
+            }
+        }
+        long long exponent = 0;
+        if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+            ++i;
+            const bool negative = i < number.size() && number[i] == '-';
+            if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+                ++i;
+            // Far beyond any double's either way; the digits that follow change nothing.
+            for (; i < number.size(); ++i)
+                exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
+            if (negative)
+                exponent = -exponent;
+        }
+        return lead + exponent;
     }
 
     static void appendUtf8(std::string& out, unsigned code)
@@ -377,6 +416,9 @@ private:
     {
         ++m_pos;
         out = JsonValue::object();
+        // The keys so far, so that an object of many keys is read in a time that grows with
+        // its size, not with its square.
+        std::unordered_set<std::string> keys;
         skipBlanks();
         if (m_pos < m_text.size() && m_text[m_pos] == '}') {
             ++m_pos;
@@ -390,9 +432,9 @@ private:
             std::string key;
             if (!string(key))
                 return false;
-            if (out.find(key) != nullptr) {
+            if (!keys.insert(key).second) {
                 m_pos = keyAt;
-                return fail("the key \"" + key + "\" is given twice");
+                return fail("the key \"" + messageText(key) + "\" is given twice");
             }
             skipBlanks();
             if (m_pos >= m_text.size() || m_text[m_pos] != ':')
@@ -402,7 +444,7 @@ private:
             JsonValue item;
             if (!value(item, depth))
                 return false;
-            out.set(std::move(key), std::move(item));
+            out.add(std::move(key), std::move(item));
             skipBlanks();
             if (m_pos < m_text.size() && m_text[m_pos] == ',') {
                 ++m_pos;
@@ -533,6 +575,40 @@ std::string writeJson(const JsonValue& value)
     std::string out;
     write(out, value, 0);
     out += '\n';
+    return out;
+}
+
+std::string messageText(std::string_view text, std::size_t longest)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool continuation = (c & 0xC0) == 0x80;
+        // A character's continuation bytes stay with it, but no more than a character has.
+        if (out.size() >= longest && (!continuation || out.size() >= longest + 3)) {
+            out += "...";
+            break;
+        }
+        // C1 controls are U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+            out += "\\u00";
+            out += Hex[code >> 4];
+            out += Hex[code & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
     return out;
 }
 

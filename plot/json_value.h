@@ -52,6 +52,8 @@ public:
     // Appends to an array, or sets a key of an object (replacing an earlier value).
     JsonValue& push(JsonValue value);
     JsonValue& set(std::string key, JsonValue value);
+    // Appends a key the object does not hold yet, without looking for it.
+    JsonValue& add(std::string key, JsonValue value);
 
 private:
     Type m_type = Type::Null;
@@ -79,6 +81,11 @@ JsonParse parseJson(std::string_view text);
 // The text of value, indented by two blanks per level, with a final line end. Numbers are
 // written as the shortest text that reads back as the same double: 0.1 -> 0.1, 1e-20 -> 1e-20.
 std::string writeJson(const JsonValue& value);
+
+// Text from a file as a message shows it, on one line and not too long: control characters
+// (also DEL and the C1 ones) as JSON escapes ("\n", "\u001b"), and past at most longest bytes
+// cut at a character's start and ended with "...". "colour" -> "colour".
+std::string messageText(std::string_view text, std::size_t longest = 60);
 
 // The shortest text that reads back as exactly value, locale-free: 1.5 -> "1.5",
 // 1e21 -> "1e+21"; non-finite values as "nan", "inf", "-inf".

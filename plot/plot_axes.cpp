@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace orvane::plot {
@@ -78,6 +79,49 @@ AxisRange typedRange(double min, double max, AxisScale scale)
         return r;
     }
     return linearTicks(min, max);
+}
+
+std::vector<double> logAxisLabels(double min, double max)
+{
+    std::vector<double> labels;
+    if (!(min > 0.0 && max > min && std::isfinite(max)))
+        return labels;
+    const double low = min * (1.0 - 1e-9);
+    const double high = max * (1.0 + 1e-9);
+    const int first = static_cast<int>(std::floor(std::log10(min))) - 1;
+    const int last = static_cast<int>(std::ceil(std::log10(max))) + 1;
+    // k times each power of ten for the leading digits k given, written as the decimal reads
+    // (7 * 0.1 is 0.7000000000000001; 7 / 10 is the double nearest 0.7).
+    const auto multiples = [&](std::initializer_list<int> digits) {
+        std::vector<double> found;
+        for (int e = first; e <= last; ++e)
+            for (const int k : digits) {
+                const double v = e < 0 ? k / std::pow(10.0, -e) : k * std::pow(10.0, e);
+                if (v >= low && v <= high)
+                    found.push_back(v);
+            }
+        return found;
+    };
+    labels = multiples({1});
+    if (labels.size() > 24) {
+        const std::size_t every = (labels.size() + 23) / 24;
+        std::vector<double> thinned;
+        for (std::size_t i = 0; i < labels.size(); i += every)
+            thinned.push_back(labels[i]);
+        return thinned;
+    }
+    if (labels.size() >= 2)
+        return labels;
+    labels = multiples({1, 2, 5});
+    if (labels.size() < 3)
+        labels = multiples({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    if (labels.size() < 2) {
+        labels.clear();
+        const double step = linearTicks(min, max).tick;
+        for (double n = std::ceil(low / step); n * step <= high; n += 1.0)
+            labels.push_back(n * step);
+    }
+    return labels;
 }
 
 PlotData plottedPoints(const PlotData& data, const PlotSettings& settings)

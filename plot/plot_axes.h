@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "plot/plot_compute.h"
 #include "plot/plot_settings.h"
@@ -27,6 +28,15 @@ AxisRange niceRange(double low, double high, AxisScale scale);
 
 // The range of a typed min and max, with round ticks inside it.
 AxisRange typedRange(double min, double max, AxisScale scale);
+
+// The values a log axis from min to max (0 < min < max) labels, in increasing order: every
+// power of ten in the range, its ends included (to a part in 10^9); where fewer than two lie in
+// it, 1, 2 and 5 times the powers of ten (where three or more lie in it), else every digit
+// times them, else the round values of a linear scale, so that at least two are labelled. Beyond 24
+// decades every so many decades, from the lowest.
+//   0.01 to 1000 -> 0.01 0.1 1 10 100 1000;  0.5 to 50 -> 1 10;  0.3 to 7 -> 0.5 1 2 5;
+//   2 to 8 -> 2 3 4 5 6 7 8;  2.1 to 2.9 -> 2.2 2.4 2.6 2.8
+std::vector<double> logAxisLabels(double min, double max);
 
 // The data as it is drawn: without the points a log axis cannot show (values of 0 or below)
 // and without values that are not finite. What is exported as CSV, copied and drawn.

@@ -1,5 +1,9 @@
 #include "plot/plot_chart.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QCategoryAxis>
 #include <QFont>
 #include <QLegend>
 #include <QLineSeries>
@@ -19,16 +23,57 @@ const QColor Palette[] = {QColor(0, 114, 178),   QColor(213, 94, 0),  QColor(0, 
 const Qt::PenStyle Dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                Qt::DashDotDotLine};
 
-QAbstractAxis* makeAxis(const AxisRange& range, AxisScale scale, const QString& title, bool grid)
+// Labels a log axis's range at logAxisLabels(): a category axis over the logarithm of the
+// range, each label at its value's logarithm.
+void labelLogAxis(QCategoryAxis& labels, double min, double max)
+{
+    const double a = std::log10(min);
+    const double b = std::log10(max);
+    for (const QString& old : labels.categoriesLabels())
+        labels.remove(old);
+    labels.setRange(a, b);
+    labels.setStartValue(a);
+    for (const double value : logAxisLabels(min, max)) {
+        // "%g", as the other axes write their labels, with the digits a round value needs.
+        const QString text = QString::number(value, 'g', 15);
+        if (!labels.categoriesLabels().contains(text))
+            labels.append(text, std::clamp(std::log10(value), a, b));
+    }
+}
+
+// The axis of one side. A log axis maps the curves and draws its grid, and a second axis laid
+// over it shows the line, the ticks, the title and a label at every decade (a log axis of Qt
+// Charts leaves out the lowest decade's label and shows none where a range spans less than a
+// decade): the caller adds both, the log axis first (on a polar chart too, as radial axes);
+// labels is null on a linear axis.
+struct SideAxis
 {
     QAbstractAxis* axis = nullptr;
+    QCategoryAxis* labels = nullptr;
+};
+
+SideAxis makeAxis(const AxisRange& range, AxisScale scale, const QString& title, bool grid)
+{
+    SideAxis side;
     if (scale == AxisScale::Log) {
         auto* log = new QLogValueAxis;
         log->setBase(10.0);
         log->setLabelFormat("%g");
         log->setMinorTickCount(range.minorTicks);
         log->setRange(range.min, range.max);
-        axis = log;
+        log->setLabelsVisible(false);
+        log->setLineVisible(false);
+        log->setTitleVisible(false);
+        auto* labels = new QCategoryAxis;
+        labels->setObjectName(QStringLiteral("logLabels"));
+        labels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        labels->setTitleText(title);
+        labels->setGridLineVisible(grid);
+        labelLogAxis(*labels, log->min(), log->max());
+        QObject::connect(log, &QLogValueAxis::rangeChanged, labels,
+                         [labels](qreal min, qreal max) { labelLogAxis(*labels, min, max); });
+        side.axis = log;
+        side.labels = labels;
     } else {
         auto* linear = new QValueAxis;
         linear->setTickType(QValueAxis::TicksDynamic);
@@ -37,9 +82,10 @@ QAbstractAxis* makeAxis(const AxisRange& range, AxisScale scale, const QString& 
         linear->setMinorTickCount(range.minorTicks);
         linear->setLabelFormat("%g");
         linear->setRange(range.min, range.max);
-        axis = linear;
+        linear->setTitleText(title);
+        side.axis = linear;
     }
-    axis->setTitleText(title);
+    QAbstractAxis* axis = side.axis;
     axis->setGridLineVisible(grid);
     axis->setMinorGridLineVisible(grid);
     if (grid) {
@@ -47,10 +93,16 @@ QAbstractAxis* makeAxis(const AxisRange& range, AxisScale scale, const QString& 
         minor.setColor(QColor(232, 232, 232));
         axis->setMinorGridLinePen(minor);
     }
-    return axis;
+    return side;
 }
 
 } // namespace
+
+bool isLogAxisLabels(const QAbstractAxis* axis)
+{
+    return qobject_cast<const QCategoryAxis*>(axis) != nullptr &&
+           axis->objectName() == QStringLiteral("logLabels");
+}
 
 QString displayUnit(const std::string& unit)
 {
@@ -147,19 +199,30 @@ QChart* makeChart(const PlotData& plotted, const PlotSettings& settings)
         xAxis = angle;
         static_cast<QPolarChart*>(chart)->addAxis(angle, QPolarChart::PolarOrientationAngular);
         const AxisRange yr = yAxisRange(plotted, settings, false);
-        yAxis = makeAxis(yr, settings.y.scale, yTitle(plotted, false), settings.grid);
+        const SideAxis radius =
+            makeAxis(yr, settings.y.scale, yTitle(plotted, false), settings.grid);
+        yAxis = radius.axis;
         static_cast<QPolarChart*>(chart)->addAxis(yAxis, QPolarChart::PolarOrientationRadial);
+        if (radius.labels != nullptr)
+            static_cast<QPolarChart*>(chart)->addAxis(radius.labels,
+                                                      QPolarChart::PolarOrientationRadial);
     } else {
-        xAxis = makeAxis(xAxisRange(plotted, settings), settings.x.scale, xTitle, settings.grid);
-        chart->addAxis(xAxis, Qt::AlignBottom);
-        yAxis = makeAxis(yAxisRange(plotted, settings, false), settings.y.scale,
-                         yTitle(plotted, false), settings.grid);
-        chart->addAxis(yAxis, Qt::AlignLeft);
-        if (anyRight) {
-            y2Axis = makeAxis(yAxisRange(plotted, settings, true), settings.y2.scale,
-                              yTitle(plotted, true), false);
-            chart->addAxis(y2Axis, Qt::AlignRight);
-        }
+        const auto add = [chart](const SideAxis& side, Qt::Alignment alignment) {
+            chart->addAxis(side.axis, alignment);
+            if (side.labels != nullptr)
+                chart->addAxis(side.labels, alignment);
+            return side.axis;
+        };
+        xAxis =
+            add(makeAxis(xAxisRange(plotted, settings), settings.x.scale, xTitle, settings.grid),
+                Qt::AlignBottom);
+        yAxis = add(makeAxis(yAxisRange(plotted, settings, false), settings.y.scale,
+                             yTitle(plotted, false), settings.grid),
+                    Qt::AlignLeft);
+        if (anyRight)
+            y2Axis = add(makeAxis(yAxisRange(plotted, settings, true), settings.y2.scale,
+                                  yTitle(plotted, true), false),
+                         Qt::AlignRight);
     }
 
     int quantityIndex = 0;

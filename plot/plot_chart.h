@@ -16,6 +16,10 @@ namespace orvane::plot {
 // A new chart of the plotted points (plottedPoints) of settings' plot; the caller owns it.
 QChart* makeChart(const PlotData& plotted, const PlotSettings& settings);
 
+// Whether axis is the one that shows a log axis's line, ticks, labels and title beside it (it
+// follows the log axis's range by itself, so zoom and pan leave it alone).
+bool isLogAxisLabels(const QAbstractAxis* axis);
+
 // A unit as a title shows it: "um^2" -> "µm²", "um" -> "µm".
 QString displayUnit(const std::string& unit);
 

@@ -390,6 +390,8 @@ Problem checkSettings(const PlotSettings& settings)
 {
     if (Problem p = checkInputs(settings.inputs, settings.kind); !p.ok())
         return p;
+    if (settings.kept.size() > MaxKeptSets)
+        return problem("keep", "a plot keeps at most " + std::to_string(MaxKeptSets) + " sets");
     for (std::size_t i = 0; i < settings.kept.size(); ++i)
         if (Problem p = checkInputs(settings.kept[i], settings.kind); !p.ok())
             return problem("keep[" + std::to_string(i) + "]." + p.key, p.reason);
@@ -444,17 +446,29 @@ Problem checkSettings(const PlotSettings& settings)
     }
     if (settings.polar && settings.kind != PlotKind::Angular)
         return problem("polar", "only an angular plot can be polar");
-    if (settings.kind == PlotKind::Angular) {
-        std::vector<double> angles;
-        (void)parseAngles(settings.inputs.angles, angles);
-        const double values = static_cast<double>(settings.inputs.vary.points + 1) *
-                              static_cast<double>(angles.size()) *
-                              static_cast<double>(settings.quantities.size());
-        if (values > MaxScanValues)
+    // The values the plot keeps: an angular plot's scan over the range and the curves of
+    // each kept set at its one size; an efficiency plot's curves of every set.
+    const double quantities = static_cast<double>(settings.quantities.size());
+    double values = 0.0;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const CurveInputs& set = *sets[i];
+        if (settings.kind == PlotKind::Angular) {
+            std::vector<double> angles;
+            (void)parseAngles(set.angles, angles);
+            const double sizes = i == 0 ? static_cast<double>(set.vary.points + 1) : 1.0;
+            values += sizes * static_cast<double>(angles.size()) * quantities;
+        } else {
+            values += static_cast<double>(set.vary.points) * quantities;
+        }
+        if (i == 0 && values > MaxScanValues)
             return problem("vary.points", "the scan would keep " + formatNumber(values) +
                                               " values, at most 1e7: take fewer points, "
                                               "angles or quantities");
     }
+    if (values > MaxScanValues)
+        return problem("keep", "the plot would keep " + formatNumber(values) +
+                                   " values with its kept sets, at most 1e7: keep fewer sets, "
+                                   "or take fewer points, angles or quantities");
     return {};
 }
 

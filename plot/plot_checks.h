@@ -17,7 +17,11 @@ namespace orvane::plot {
 // The most points of a range, and the most angles.
 inline constexpr int MaxPoints = 100000;
 inline constexpr int MaxAngles = 100000;
-// The most values an angular scan keeps (points x angles x quantities), about 80 MB.
+// The most sets a plot keeps beside its current inputs.
+inline constexpr std::size_t MaxKeptSets = 1000;
+// The most values a plot keeps, about 80 MB: an angular scan's (points x angles x
+// quantities) with its kept sets' (angles x quantities), an efficiency plot's (points x
+// quantities over every set).
 inline constexpr double MaxScanValues = 1.0e7;
 
 // A decimal number typed or read, without regard to the locale: blanks around it, an optional

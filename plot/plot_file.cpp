@@ -1,5 +1,6 @@
 #include "plot/plot_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -42,9 +43,25 @@ public:
             for (const std::string_view k : known)
                 found = found || k == key;
             if (!found)
-                return refuse(join(path, key), "unknown key");
+                return refuse(join(path, keyText(key)), "unknown key");
         }
         return true;
+    }
+
+    // A key from the file as a refusal names it, on one line and shortened as messageText
+    // does: as it is when it is a word ("colour"), else in quotes ("", ": x").
+    static std::string keyText(std::string_view key)
+    {
+        const bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-';
+        });
+        if (word)
+            return messageText(key);
+        std::string quoted = messageText(key);
+        quoted.insert(quoted.begin(), '"');
+        quoted.push_back('"');
+        return quoted;
     }
 
     static std::string join(const std::string& path, std::string_view key)
@@ -115,7 +132,7 @@ public:
         const std::optional<T> parsed = parse(name);
         if (!parsed)
             return refuse(join(path, key),
-                          "\"" + name + "\" is not one of " + std::string(choices));
+                          "\"" + messageText(name) + "\" is not one of " + std::string(choices));
         out = *parsed;
         return true;
     }
@@ -217,8 +234,8 @@ public:
             return false;
         const std::vector<std::string_view> names = mie::distributionParameterNames(d.kind);
         if (names.empty())
-            return refuse("distribution.kind",
-                          "\"" + d.kind + "\" is not one of " + mie::distributionKindNames());
+            return refuse("distribution.kind", "\"" + messageText(d.kind) + "\" is not one of " +
+                                                   mie::distributionKindNames());
         d.parameters.clear();
         for (const auto& [key, item] : value.members()) {
             if (key == "kind")
@@ -232,7 +249,8 @@ public:
             for (const std::string_view n : names)
                 known = known || n == key;
             if (!known)
-                return refuse(join(path, key), "unknown key for a " + d.kind + " distribution");
+                return refuse(join(path, keyText(key)),
+                              "unknown key for a " + d.kind + " distribution");
             if (!item.isNumber())
                 return refuse(join(path, key),
                               "must be a number, not " + std::string(jsonTypeName(item.type())));
@@ -312,7 +330,7 @@ public:
                 return refuse(std::string(key), "must be a list of names");
             const std::optional<Quantity> q = parseQuantity(item.asString());
             if (!q)
-                return refuse(std::string(key), "\"" + item.asString() +
+                return refuse(std::string(key), "\"" + messageText(item.asString()) +
                                                     "\" is not a quantity (qext, qsca, qabs, "
                                                     "qback, qpr, g, albedo, cext, csca, cabs, "
                                                     "cback, cpr, phase, s11, s12/s11, s33/s11, "
@@ -399,6 +417,10 @@ public:
             if (!keep->isArray())
                 return refuse("keep", "must be a list of sets of inputs, not " +
                                           std::string(jsonTypeName(keep->type())));
+            // Refused before the sets are made, which a long list would take much memory for.
+            if (keep->items().size() > MaxKeptSets)
+                return refuse("keep",
+                              "a plot keeps at most " + std::to_string(MaxKeptSets) + " sets");
             for (std::size_t i = 0; i < keep->items().size(); ++i) {
                 const JsonValue& item = keep->items()[i];
                 const std::string path = "keep[" + std::to_string(i) + "]";
@@ -590,7 +612,8 @@ PlotFileParse readPlotFile(const std::filesystem::path& path)
             if (i > 0)
                 error += "keep[" + std::to_string(i - 1) + "].";
             error += "sphere.table: ";
-            error += why;
+            // The table's path and lines come from files: shown on one line.
+            error += messageText(why, 512);
             out.error = std::move(error);
             out.settings = PlotSettings();
             return out;

@@ -20,6 +20,7 @@
 
 #include "plot/json_value.h"
 #include "plot/plot_axes.h"
+#include "plot/plot_chart.h"
 
 namespace orvane::plot {
 
@@ -75,6 +76,8 @@ void PlotView::showChart(QChart* chart, const PlotData& plotted)
     }
     // Round ticks, and the points the width needs, as the range changes with zoom and pan.
     for (QAbstractAxis* axis : chart->axes()) {
+        if (isLogAxisLabels(axis))
+            continue;
         if (auto* value = qobject_cast<QValueAxis*>(axis))
             connect(value, &QValueAxis::rangeChanged, this, [this] { keepTicksRound(); });
         if (auto* value = qobject_cast<QValueAxis*>(axis);
@@ -93,7 +96,8 @@ void PlotView::refreshPoints()
 {
     if (chart() == nullptr || qobject_cast<QPolarChart*>(chart()) != nullptr)
         return;
-    const QList<QAbstractAxis*> horizontal = chart()->axes(Qt::Horizontal);
+    QList<QAbstractAxis*> horizontal = chart()->axes(Qt::Horizontal);
+    horizontal.removeIf(isLogAxisLabels);
     if (horizontal.isEmpty())
         return;
     double xMin = 0.0;
@@ -139,7 +143,8 @@ void PlotView::keepTicksRound()
     if (chart() == nullptr || qobject_cast<QPolarChart*>(chart()) != nullptr)
         return;
     for (QAbstractAxis* axis : chart()->axes())
-        if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+        if (auto* value = qobject_cast<QValueAxis*>(axis);
+            value != nullptr && !isLogAxisLabels(axis)) {
             const AxisRange r = typedRange(value->min(), value->max(), AxisScale::Linear);
             if (std::isfinite(r.tick) && r.tick > 0.0 && value->tickInterval() != r.tick) {
                 const QSignalBlocker block(value);
@@ -162,6 +167,8 @@ void PlotView::zoomAbout(const QPointF& at, double factor)
     for (QAbstractAxis* axis : chart()->axes()) {
         const bool horizontal = axis->orientation() == Qt::Horizontal;
         const double f = std::clamp(horizontal ? fx : fy, 0.0, 1.0);
+        if (isLogAxisLabels(axis))
+            continue;
         if (auto* log = qobject_cast<QLogValueAxis*>(axis)) {
             const double a = std::log10(log->min());
             const double b = std::log10(log->max());

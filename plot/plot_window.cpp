@@ -893,7 +893,8 @@ void PlotWindow::redraw()
             marker->append(c.x[index], c.y[index]);
         chart->addSeries(marker);
         for (QAbstractAxis* axis : chart->axes())
-            marker->attachAxis(axis);
+            if (!isLogAxisLabels(axis))
+                marker->attachAxis(axis);
         m_sizeView->setRubberBand(QChartView::NoRubberBand);
         static_cast<PlotView*>(m_sizeView)->showChart(chart, sizePlotted);
     }
@@ -970,8 +971,19 @@ QString PlotWindow::message() const { return m_message->text(); }
 
 void PlotWindow::keep()
 {
+    if (m_settings.kept.size() >= MaxKeptSets) {
+        showMessage(
+            QString("A plot keeps at most %1 sets: remove one to keep another.").arg(MaxKeptSets),
+            true);
+        return;
+    }
     PlotSettings next = m_settings;
     next.kept.push_back(m_settings.inputs);
+    // What the plot cannot keep (too many values) is not kept, so that what it saves reads back.
+    if (const Problem problem = checkSettings(next); !problem.ok()) {
+        showMessage(QString::fromStdString(problem.key + ": " + problem.reason), true);
+        return;
+    }
     apply(next, true);
 }
 

@@ -14,7 +14,8 @@ seconds=${1:-${ORVANE_FUZZ_SECONDS:-60}}
 [ $# -gt 0 ] && shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(number_text settings_file session_script engine dialogs mie table_reader layered)
+    targets=(number_text settings_file session_script engine dialogs mie table_reader layered
+        plot_file)
 fi
 case "$seconds" in
     '' | *[!0-9]*) echo "fuzz.sh: seconds must be a whole number, not '$seconds'" >&2; exit 2 ;;

@@ -14,10 +14,21 @@ convention. Output (CSV, to standard output or --output FILE):
   sphere-spread,m,k,x,terms,qext,qsca,qabs,qback,g
   angle,m,k,x,degrees,s1re,s1im,s2re,s2im,s11,s12,s33,s34
   angle-spread,m,k,x,degrees,s1,s2,s11,s12,s33,s34
+  sphere-more,m,k,x,qpr,albedo,moment1,moment2,moment3,moment4   (the spheres near m = 1)
+  angle-more,m,k,x,degrees,phase,polarization                     (the same)
 with every computed value to 20 significant digits (a spread row: how far the values of the
 row above move when one of its inputs moves by one unit in the last place; see compute), and m, k, x and the angles as the shortest
 text that reads back as the same double: the reference is computed at that double itself.
-The table holds hand-picked spheres, sizes at and next to multiples of pi, and a seeded sweep.
+The table holds hand-picked spheres, sizes at and next to multiples of pi, a seeded sweep, and
+spheres within a few units in the last place of the medium's index with absorptions from 1e-300
+up. For those the working precision is raised by the digits of the contrast |m + ik - 1|, the
+series runs until its terms fall below 1e-40 of the contrast squared, and below a contrast of
+1e-10 the spread leaves out the neighbour of m: m - 1 is exact in double and the library holds
+the contrast to its own digits, not to those of m. Their sphere-more row adds Qpr = Qext - g Qsca, the albedo and the
+Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu of the phase function normalised to
+chi_0 = 1, by a Gauss-Legendre rule exact for the polynomial S11 P_l (up to x = 100); their
+angle-more rows the phase function normalised to 1 over the sphere, S11 / (pi x^2 Qsca), and the
+polarisation -S12 / S11, whose S11 may lie far below the smallest double.
 
   scripts/mie_reference.py --jobs 4 --output tests/data/mie_reference.csv  # regenerate
   scripts/mie_reference.py --jobs 4 --check tests/data/mie_reference.csv   # recompute, compare
@@ -93,6 +104,42 @@ PI_SIZES = [j * math.pi for j in (1, 2, 3, 10, 100, 1000)] + [
 PI_CASES = [(m, k, x, COARSE) for m, k in ((1.0001, 0.0), (1.33, 0.0), (1.5, 0.01)) for x in PI_SIZES]
 
 
+# Spheres of nearly the medium's index: m = 1 and a few units in its last place above and below,
+# absorptions from 1e-300 to 1e-12 (m = 1, k = 0 is tested on its own: it has no reference
+# here), and m = 0.9999999, over sizes from 1e-8 to 1e4.
+NEAR_ONE_M = [1.0, 1.0 + 2.0**-52, 1.0 + 4 * 2.0**-52, 1.0 - 2.0**-53, 1.0 - 4 * 2.0**-53]
+NEAR_ONE_K = [0.0, 1e-300, 1e-200, 1e-100, 1e-60, 1e-40, 1e-30, 1e-20, 1e-16, 1e-12]
+NEAR_ONE_FEW_K = [0.0, 1e-300, 1e-100, 1e-40, 1e-20, 1e-12]
+
+
+def near_one():
+    cases = []
+    for x, ks, angles in ((1e-8, NEAR_ONE_FEW_K, COARSE), (0.01, NEAR_ONE_FEW_K, COARSE),
+                          (1.0, NEAR_ONE_K, COARSE), (100.0, NEAR_ONE_K, COARSE),
+                          (1e4, [1e-300, 1e-60, 1e-12], [0, 90, 180])):
+        for m in NEAR_ONE_M:
+            for k in ks:
+                if m != 1.0 or k != 0.0:
+                    cases.append((m, k, x, angles))
+    for x in (1.0, 100.0, 1e4):
+        for k in (0.0, 1e-60, 1e-12):
+            cases.append((0.9999999, k, x, COARSE if x < 1e4 else [0, 90, 180]))
+    return cases
+
+
+def tiny_contrast(m, k):
+    """Whether the contrast |m + ik - 1| is below 1e-10, where one unit in the last place of m
+    moves it by more than a part in a million (the spread leaves that neighbour out)."""
+    return math.hypot(m - 1.0, k) < 1e-10
+
+
+def contrast_digits(m, k):
+    """The digits a contrast |m + ik - 1| below 1e-6 costs the arbitrary-precision sums, twice
+    its own, so that the terms of its second order (Im S(0), S34) keep theirs; 0 above."""
+    contrast = math.hypot(m - 1.0, k)
+    return 2 * int(-math.log10(contrast)) + 10 if contrast < 1e-6 else 0
+
+
 def sweep(count=300, scan=40, seed=22):
     """A seeded sweep: count spheres with x log-uniform over the library's whole range (x above
     3e4 drawn less often, as their reference takes minutes), m from 0.5 to 3 and k zero or
@@ -141,15 +188,15 @@ def downward(z, start, count):
     return d
 
 
-def log_derivatives(z, count):
-    """D_0 .. D_count of z, from start orders ever further up until two starts agree to 35 digits."""
+def log_derivatives(z, count, digits=35):
+    """D_0 .. D_count of z, from start orders ever further up until two starts agree to digits."""
     size = abs(complex(z))
     extra = int(min(size, 4 * count) + 40 * size ** (1.0 / 3.0) + 200)
     previous = downward(z, count + extra, count)
     while True:
         extra *= 2
         current = downward(z, count + extra, count)
-        if all(abs(p - c) <= mpf(10) ** -35 * abs(c) for p, c in zip(previous[1::max(1, count // 50)], current[1::max(1, count // 50)])):
+        if all(abs(p - c) <= mpf(10) ** -digits * abs(c) for p, c in zip(previous[1::max(1, count // 50)], current[1::max(1, count // 50)])):
             return current
         previous = current
 
@@ -160,14 +207,17 @@ def coefficients(m, k, x_float):
     digits_lost = 0
     if x_float < 1:
         digits_lost = int(6 * -math.log10(x_float)) + 10
-    mp.dps = PRECISION + digits_lost
+    contrast = contrast_digits(m, k)
+    mp.dps = PRECISION + digits_lost + contrast
     # x is the double the library reads (the CSV holds its shortest round-trip text): mpf of a
     # float takes its exact binary value, and so does mpc of m and k.
     x = mpf(x_float)
     mm = mpc(m, k)
     z = mm * x
     terms = term_count(x_float)
-    d = log_derivatives(z, terms * 2 + 100)
+    d = log_derivatives(z, terms * 2 + 100, 35 + contrast)
+    # The terms' floor: 1e-40, or 1e-40 of the contrast squared near m = 1.
+    floor = mpf(10) ** -40 * (abs(mm - 1) ** 2 if contrast else 1)
     psi_older, psi_old = mpmath.cos(x), mpmath.sin(x)
     chi_older, chi_old = -mpmath.sin(x), mpmath.cos(x)
     a = [mpc(0)]
@@ -185,7 +235,7 @@ def coefficients(m, k, x_float):
         b.append((tb * psi - psi_old) / (tb * xi - xi_old))
         psi_older, psi_old = psi_old, psi
         chi_older, chi_old = chi_old, chi
-        if n >= terms and abs(a[n]) ** 2 + abs(b[n]) ** 2 < mpf(10) ** -40:
+        if n >= terms and abs(a[n]) ** 2 + abs(b[n]) ** 2 < floor:
             break
         if n >= len(d) - 1:
             raise RuntimeError("series did not converge")
@@ -239,7 +289,9 @@ def compute(m, k, x_float, angles):
     sphere = efficiencies(a, b, last, x)
     mus = [cosine(degrees) for degrees in angles]
     values = [amplitudes(a, b, last, mu) for mu in mus]
-    neighbours = [(math.nextafter(m, math.inf), k, x_float), (m, k, math.nextafter(x_float, math.inf))]
+    neighbours = [(m, k, math.nextafter(x_float, math.inf))]
+    if not tiny_contrast(m, k):
+        neighbours.insert(0, (math.nextafter(m, math.inf), k, x_float))
     if k > 0:
         neighbours.append((m, math.nextafter(k, math.inf), x_float))
     sphere_spread = [mpf(0)] * len(sphere)
@@ -254,7 +306,7 @@ def compute(m, k, x_float, angles):
         widen(sphere_spread, sphere, efficiencies(na, nb, nlast, nxm))
         for i, mu in enumerate(mus):
             widen(angle_spread[i], values[i], amplitudes(na, nb, nlast, mu))
-    mp.dps = PRECISION + (int(6 * -math.log10(x_float)) + 10 if x_float < 1 else 0)
+    mp.dps = PRECISION + (int(6 * -math.log10(x_float)) + 10 if x_float < 1 else 0) + contrast_digits(m, k)
     for i, (degrees, mu) in enumerate(zip(angles, mus)):
         if 0 < degrees < 180:
             double = float(mu)
@@ -264,7 +316,34 @@ def compute(m, k, x_float, angles):
     for degrees, (s1, s2, s11, s12, s33, s34), spread in zip(angles, values, angle_spread):
         rows.append(("angle", m, k, x_float, degrees, s1.real, s1.imag, s2.real, s2.imag, s11, s12, s33, s34))
         rows.append(("angle-spread", m, k, x_float, degrees) + tuple(spread))
+    if contrast_digits(m, k):
+        rows.append(("sphere-more", m, k, x_float) + more(a, b, last, x, sphere))
+        for degrees, (s1, s2, s11, s12, s33, s34) in zip(angles, values):
+            rows.append(("angle-more", m, k, x_float, degrees, s11 / (mpmath.pi * x**2 * sphere[1]), -s12 / s11))
     return rows
+
+
+def more(a, b, last, x, sphere):
+    """(qpr, albedo, chi_1 .. chi_4); the moments only up to x = 100 (else 0)."""
+    qext, qsca, qabs, qback, g = sphere
+    chis = [mpf(0)] * 4
+    if x <= 100:
+        degree = 1
+        while 3 * 2 ** (degree - 1) < last + 5:
+            degree += 1
+        nodes = mpmath.calculus.quadrature.GaussLegendre(mp).calc_nodes(degree, mp.prec)
+        total = mpf(0)
+        sums = [mpf(0)] * 4
+        for mu, weight in nodes:
+            s11 = amplitudes(a, b, last, mu)[2]
+            legendre = [mpf(1), mu]
+            for l in range(1, 4):
+                legendre.append(((2 * l + 1) * mu * legendre[l] - l * legendre[l - 1]) / (l + 1))
+            total += weight * s11
+            for l in range(4):
+                sums[l] += weight * s11 * legendre[l + 1]
+        chis = [v / total for v in sums]
+    return (qext - g * qsca, qsca / qext) + tuple(chis)
 
 
 def compute_case(case):
@@ -288,7 +367,7 @@ def main():
     parser.add_argument("--check", help="recompute and compare with this file")
     parser.add_argument("--jobs", type=int, default=1, help="compute on this many processes")
     args = parser.parse_args()
-    cases = CASES + PI_CASES + sweep()
+    cases = CASES + PI_CASES + sweep() + near_one()
     with multiprocessing.Pool(args.jobs) as pool:
         results = pool.imap(compute_case, cases)
         lines = []

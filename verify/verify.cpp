@@ -69,8 +69,20 @@ std::optional<double> parseReal(std::string_view field)
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(field.data(), field.data() + field.size(), value, format);
-    if (error != std::errc() || end != field.data() + field.size())
+    if (end != field.data() + field.size())
         return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Below the smallest double (a reference value of a contrast near 0, "4.4e-600") it
+        // reads as the nearest double, 0; beyond the largest it is refused.
+        const std::size_t exponentAt = field.find_first_of(
+            format == std::chars_format::hex ? std::string_view("pP") : std::string_view("eE"));
+        if (exponentAt == std::string_view::npos || exponentAt + 1 >= field.size() ||
+            field[exponentAt + 1] != '-')
+            return std::nullopt;
+        value = 0.0;
+    } else if (error != std::errc()) {
+        return std::nullopt;
+    }
     return negative ? -value : value;
 }
 
@@ -147,6 +159,9 @@ struct ReferenceAngle
     std::complex<double> s1, s2; // Bohren and Huffman's convention (index m + ik)
     double s11 = 0, s12 = 0, s33 = 0, s34 = 0;
     double s1Spread = 0, s2Spread = 0, s11Spread = 0, s12Spread = 0, s33Spread = 0, s34Spread = 0;
+    // The polarisation, when the table gives it (a row "angle-more" after it, for spheres near
+    // m = 1 whose S11 may lie below the smallest double), and its spread.
+    std::optional<double> polarization;
 };
 
 struct ReferenceSphere
@@ -218,8 +233,8 @@ std::vector<ReferenceSphere> readReference(std::span<const std::string_view> lin
         const std::vector<std::string_view> f = csvFields(lines[i]);
         const std::string_view kind = trimmed(f.front());
         if (kind != "sphere" && kind != "angle" && kind != "sphere-spread" &&
-            kind != "angle-spread")
-            continue; // a header or comment line
+            kind != "angle-spread" && kind != "angle-more")
+            continue; // a header, a comment line or values this check does not read
         std::vector<double> v;
         for (std::size_t j = 1; j < f.size(); ++j) {
             const auto value = parseReal(f[j]);
@@ -229,6 +244,16 @@ std::vector<ReferenceSphere> readReference(std::span<const std::string_view> lin
         }
         const bool ofLast = !spheres.empty() && v.size() >= 3 && spheres.back().m == v[0] &&
                             spheres.back().k == v[1] && spheres.back().x == v[2];
+        if (kind == "angle-more") {
+            if (v.size() < 6 || !ofLast) {
+                problems.push_back(lineProblem("reference", i, "an angle of no sphere above it"));
+                continue;
+            }
+            for (ReferenceAngle& a : spheres.back().angles)
+                if (a.degrees == v[3])
+                    a.polarization = v[5];
+            continue;
+        }
         if (kind == "sphere-spread" || kind == "angle-spread") {
             const bool angle = kind == "angle-spread";
             if (v.size() < (angle ? 10u : 9u) || !ofLast ||
@@ -268,7 +293,7 @@ std::vector<ReferenceSphere> readReference(std::span<const std::string_view> lin
             problems.push_back(lineProblem("reference", i, "an angle of no sphere above it"));
         } else {
             spheres.back().angles.push_back(
-                {v[3], {v[4], v[5]}, {v[6], v[7]}, v[8], v[9], v[10], v[11]});
+                {v[3], {v[4], v[5]}, {v[6], v[7]}, v[8], v[9], v[10], v[11], 0, 0, 0, 0, 0, 0, {}});
         }
     }
     if (spheres.empty())
@@ -337,12 +362,14 @@ private:
     std::vector<double> m_worstShare;
 };
 
+// Relative to at least the smallest normal double: below it a value holds only the absolute
+// spacing of the subnormal doubles, or is 0.
 double relativeError(double actual, double expected)
 {
-    if (expected == 0.0)
-        return actual == 0.0 ? 0.0 : std::numeric_limits<double>::infinity();
-    return std::abs(actual - expected) / std::abs(expected);
+    return std::abs(actual - expected) /
+           std::max(std::abs(expected), std::numeric_limits<double>::min());
 }
+double atLeastNormal(double scale) { return std::max(scale, std::numeric_limits<double>::min()); }
 
 void checkPublished(const std::vector<PublishedValue>& values, SimdPath path,
                     mie::Workspace& workspace, Tally& tally, std::vector<std::string>& problems)
@@ -422,9 +449,9 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
                   allowance(1e-12, r.qScaSpread, std::abs(r.qSca)), here);
         // Exactly 0 without absorption; else within 1e-12 of the extinction.
         if (sphere.k == 0.0)
-            tally.add("qabs", std::abs(result.qAbs) / sphere.qExt, 0.0, here);
+            tally.add("qabs", std::abs(result.qAbs) / atLeastNormal(sphere.qExt), 0.0, here);
         else
-            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / sphere.qExt,
+            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / atLeastNormal(sphere.qExt),
                       allowance(1e-12, r.qAbsSpread, sphere.qExt), here);
         tally.add("qback", relativeError(result.qBack, r.qBack),
                   allowance(1e-10, r.qBackSpread, std::abs(r.qBack)), here);
@@ -439,7 +466,10 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
                 where += pathName;
                 return where;
             };
-            const double size = std::sqrt(e.s11);
+            // sqrt(S11) from S1 and S2, which keep their digits where S11 underflows.
+            const double size =
+                atLeastNormal(std::hypot(std::abs(e.s1), std::abs(e.s2)) / std::sqrt(2.0));
+            const double s11 = atLeastNormal(e.s11);
             // The library's S1 and S2 are those of the index m - ik: the conjugates.
             tally.add("s1", std::abs(std::conj(result.s1[i]) - e.s1) / size,
                       allowance(1e-10, e.s1Spread, size), at);
@@ -448,16 +478,17 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
             tally.add("s11", relativeError(result.s11[i], e.s11),
                       allowance(1e-10, e.s11Spread, e.s11), at);
             // S12, S33 and S34 are bounded by S11 and pass through 0: measured against S11.
-            tally.add("s12", std::abs(result.s12[i] - e.s12) / e.s11,
-                      allowance(1e-10, e.s12Spread, e.s11), at);
-            tally.add("s33", std::abs(result.s33[i] - e.s33) / e.s11,
-                      allowance(1e-10, e.s33Spread, e.s11), at);
+            tally.add("s12", std::abs(result.s12[i] - e.s12) / s11,
+                      allowance(1e-10, e.s12Spread, s11), at);
+            tally.add("s33", std::abs(result.s33[i] - e.s33) / s11,
+                      allowance(1e-10, e.s33Spread, s11), at);
             // The reference's S34 is Bohren and Huffman's; the library's has the other sign.
-            tally.add("s34", std::abs(result.s34[i] + e.s34) / e.s11,
-                      allowance(1e-10, e.s34Spread, e.s11), at);
-            const double polarizationSpread = e.s12Spread + std::abs(e.s12 / e.s11) * e.s11Spread;
-            tally.add("pol", std::abs(result.polarization[i] + e.s12 / e.s11),
-                      allowance(1e-10, polarizationSpread, e.s11), at);
+            tally.add("s34", std::abs(result.s34[i] + e.s34) / s11,
+                      allowance(1e-10, e.s34Spread, s11), at);
+            const double polarization = e.polarization.value_or(-e.s12 / s11);
+            const double polarizationSpread = e.s12Spread + std::abs(e.s12 / s11) * e.s11Spread;
+            tally.add("pol", std::abs(result.polarization[i] - polarization),
+                      allowance(1e-10, polarizationSpread, s11), at);
         }
     }
 }

@@ -263,7 +263,9 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
 
     Accuracy: qext qsca qabs g to 1e-12 relative, qback and every per-angle value to 1e-10
     relative, or within ten times what one unit in the last place of m, k, x or the angle's
-    cosine moves them, whichever is larger. m = 1, k = 0 scatters nothing: exact zeros, with
+    cosine moves them, whichever is larger; moments[1] is g itself, the other moments hold
+    to about 1e-15 absolute (a moment far below that, as the higher ones of a small sphere
+    are, is round-off). m = 1, k = 0 scatters nothing: exact zeros, with
     the phase function, pol, g and the moments the limits for m -> 1.
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the

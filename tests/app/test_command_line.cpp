@@ -83,7 +83,7 @@ TEST(DesktopCommandLine, HelpAndVersionPrintAndEnd)
     }
     // The help says which build it is and where the files are.
     EXPECT_NE(desktopProgramHelp(Build::Current8a).find("\"Orvane 0.021\""), std::string::npos);
-    EXPECT_NE(desktopProgramHelp(Build::Earlier7p).find("\"Orvane\n0.020\""), std::string::npos);
+    EXPECT_NE(desktopProgramHelp(Build::Earlier7p).find("\"Orvane 0.020\""), std::string::npos);
     for (const Build build : {Build::Current8a, Build::Earlier7p})
         for (const char* file : {"ORVANE.INI", "orvane.tmp", "orvane.hlp", "../share/orvane/"})
             EXPECT_NE(desktopProgramHelp(build).find(file), std::string::npos) << file;

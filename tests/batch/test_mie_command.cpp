@@ -303,6 +303,48 @@ TEST(MieCommand, DecimalsBeyondTheRangeOfADoubleAreOutOfRange)
     EXPECT_EQ(out[3], "1.5,0,,,x-too-large: the size parameter x must be at most 1e6");
 }
 
+// Numbers as a spreadsheet or another program may write them read as the same doubles; a
+// field the header names no column for, most often a decimal comma, refuses its row rather
+// than being dropped (2,5 would otherwise be computed as 2).
+TEST(MieCommand, OddButValidNumbersAndFieldsBeyondTheHeader)
+{
+    struct Row
+    {
+        const char* name;
+        std::string line, echo, error;
+    };
+    const Row rows[] = {
+        {"plain", "1.5,0,2.5", "1.5,0,2.5", ""},
+        {"signs and exponents", "+1.5,+0,2.5e+00", "1.5,0,2.5", ""},
+        {"blanks and CRLF", " 1.5 ,\t0 , 2.5\r", "1.5,0,2.5", ""},
+        {"leading and trailing point", "1.5,0.,.25e1", "1.5,0,2.5", ""},
+        {"denormal k", "1.5,1e-320,2.5", "1.5,9.9998886718268301e-321,2.5", ""},
+        {"negative zero k", "1.5,-0,2.5", "1.5,-0,2.5", ""},
+        {"an empty field beyond", "1.5,0,2.5,", "1.5,0,2.5", ""},
+        {"two signs", "+-1.5,0,2.5", ",,", "not-a-number: the value of 'm' is not a number"},
+        {"decimal comma", "1.5,0,2,5", ",,",
+         "extra-field: the row has 4 fields, the header names 3 columns (is a decimal comma in "
+         "it?)"},
+    };
+    const Outcome plain = run({"--quantities", "qext"}, "m,k,x\n1.5,0,2.5\n");
+    ASSERT_EQ(plain.status, 0);
+    const std::string qext = fieldsOf(lines(plain.out)[1])[3];
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = run({"--quantities", "qext"}, "m,k,x\r\n" + row.line + "\n");
+        EXPECT_EQ(result.status, row.error.empty() ? 0 : 1);
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_EQ(out.size(), 2u);
+        const std::vector<std::string> f = fieldsOf(out[1]);
+        ASSERT_EQ(f.size(), 5u);
+        EXPECT_EQ(f[0] + "," + f[1] + "," + f[2], row.echo);
+        EXPECT_EQ(f[4], row.error);
+        if (row.error.empty() && row.name != std::string("denormal k")) {
+            EXPECT_EQ(f[3], qext);
+        }
+    }
+}
+
 TEST(MieCommand, LongFormAndJsonLines)
 {
     const Outcome longForm =

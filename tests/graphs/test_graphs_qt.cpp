@@ -3,6 +3,7 @@
 // frame and the curve must lie.
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -38,6 +40,7 @@
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace orvane {
 namespace {
@@ -415,6 +418,105 @@ TEST_F(GraphsOnQt, SavePictureWritesTheWindowsGraphAsPngSvgAndPdf)
     runSizeRange({{104, "2.5"}});
     const QImage other = paintedClient(*graph);
     EXPECT_GT(unmatchedFrameAndCurve(other, page), 0);
+}
+
+// Clicks button of box with the mouse once the script's step has returned.
+void press(QMessageBox& box, QMessageBox::StandardButton button)
+{
+    QAbstractButton* pressed = box.button(button);
+    ASSERT_NE(pressed, nullptr) << box.text().toStdString();
+    QTimer::singleShot(0, pressed, [pressed] { QTest::mouseClick(pressed, Qt::LeftButton); });
+}
+
+// The two PNGs of a save are written both or neither. Files larger than the small PNG may not be
+// written (a limit on file sizes, which binds root too, so the large PNG cannot be written):
+// the save fails naming the large file and the reason, the older pictures are as they were, no
+// new file is left (a temporary one neither), and the next save without the limit writes both.
+TEST_F(GraphsOnQt, SavePictureWritesBothPngsOrNeither)
+{
+    runSizeRange();
+    choose({"&Graph", "Q's or C's", "&Extinction Q or C vs size"});
+    ASSERT_FALSE(grabGraph(program->state().graphs.efficiencyCanvas).isNull());
+    QtWindow* graph = program->platform.windowOf(*program->state().graphs.openWindows().front());
+    ASSERT_NE(graph, nullptr);
+    const auto file = [&](const char* name) {
+        return QString::fromStdString((program->work() / name).string());
+    };
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(missing)";
+    };
+    const auto names = [&] {
+        return QDir(file("."))
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+            .join(' ')
+            .toStdString();
+    };
+    savePicture(*graph, file("sizes.png"));
+    const qint64 small = QFileInfo(file("sizes.png")).size();
+    const qint64 large = QFileInfo(file("sizes@4x.png")).size();
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, small + 2);
+
+    struct Row
+    {
+        const char* name;
+        bool older; // older pictures stand under both names
+    };
+    const Row rows[] = {{"older pictures are kept", true}, {"no new file is left", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const char* name : {"graph.png", "graph@4x.png"}) {
+            QFile::remove(file(name));
+            if (row.older) {
+                QFile older(file(name));
+                ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+                older.write(QByteArray("older ") + name);
+            }
+        }
+        const std::string before = names();
+        std::string shown;
+        test::ModalScript script;
+        script.then<QFileDialog>(
+            [&](QFileDialog& dialog) { test::chooseFileName(dialog, file("graph.png")); });
+        for (int question = 0; row.older && question < 2; ++question)
+            script.then<QMessageBox>([](QMessageBox& box) {
+                EXPECT_EQ(box.icon(), QMessageBox::Question);
+                press(box, QMessageBox::Yes);
+            });
+        script.then<QMessageBox>([&](QMessageBox& box) {
+            shown = box.text().toStdString();
+            press(box, QMessageBox::Ok);
+        });
+        // Only this process is limited, and only while it saves.
+        struct rlimit unlimited
+        {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        struct rlimit limited = unlimited;
+        limited.rlim_cur = static_cast<rlim_t>((small + large) / 2);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        test::menuItem(*graph, "&Print", "Save &picture as...")->trigger();
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown, ("Picture not saved. cannot write " + file("graph@4x.png") +
+                          ": File too large.\n" + file("graph.png") + " and " +
+                          file("graph@4x.png") + " are left as they were.")
+                             .toStdString());
+        EXPECT_EQ(names(), before);
+        for (const char* name : {"graph.png", "graph@4x.png"})
+            EXPECT_EQ(bytes(file(name)), row.older ? std::string("older ") + name : "(missing)");
+    }
+
+    // Without the limit the same save writes both (no file stands there to ask about).
+    test::ModalScript script;
+    script.then<QFileDialog>(
+        [&](QFileDialog& dialog) { test::chooseFileName(dialog, file("graph.png")); });
+    test::menuItem(*graph, "&Print", "Save &picture as...")->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(bytes(file("graph.png")), bytes(file("sizes.png")));
+    EXPECT_EQ(bytes(file("graph@4x.png")), bytes(file("sizes@4x.png")));
 }
 
 } // namespace

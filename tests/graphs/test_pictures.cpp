@@ -90,6 +90,23 @@ protected:
         return shown;
     }
 
+    // The PNG of the window's picture, and of it at four times its pixels.
+    std::string windowPng() const
+    {
+        const std::vector<std::uint8_t> png =
+            encodePng(*ScriptedImage::of(*graphs.efficiencyCanvas.bitmap).raster());
+        return {png.begin(), png.end()};
+    }
+    std::string largePng() const
+    {
+        const PixelGrid& shown = *ScriptedImage::of(*graphs.efficiencyCanvas.bitmap).raster();
+        PixelGrid large(shown.width() * 4, shown.height() * 4);
+        large.stretchFrom(shown, shown.width(), shown.height(), 0, 0, large.width(),
+                          large.height());
+        const std::vector<std::uint8_t> png = encodePng(large);
+        return {png.begin(), png.end()};
+    }
+
     ScriptedWindow* graphWindow = nullptr;
 };
 
@@ -100,13 +117,8 @@ TEST_F(SavePicture, APngHoldsTheWindowsPixelsAndItsCompanionFourTimesThem)
     ASSERT_EQ(platform.saveDialogs().size(), 1u);
     EXPECT_EQ(platform.saveDialogs()[0].initialText, "extinction.png");
 
-    const PixelGrid& shown = *ScriptedImage::of(*graphs.efficiencyCanvas.bitmap).raster();
-    const std::vector<std::uint8_t> window = encodePng(shown);
-    EXPECT_EQ(test::readFileBytes(file("graph.png")), std::string(window.begin(), window.end()));
-    PixelGrid large(shown.width() * 4, shown.height() * 4);
-    large.stretchFrom(shown, shown.width(), shown.height(), 0, 0, large.width(), large.height());
-    const std::vector<std::uint8_t> four = encodePng(large);
-    EXPECT_EQ(test::readFileBytes(file("graph@4x.png")), std::string(four.begin(), four.end()));
+    EXPECT_EQ(test::readFileBytes(file("graph.png")), windowPng());
+    EXPECT_EQ(test::readFileBytes(file("graph@4x.png")), largePng());
 }
 
 // Every file a save would replace is asked about, the large PNG beside the chosen one too; No
@@ -190,7 +202,8 @@ TEST_F(SavePicture, NamesQuestionsAndRefusals)
 }
 
 // A companion that links to the chosen file never replaces the picture: refused before writing
-// where the link leads to an existing file, reported after the first file where it led nowhere.
+// where the link leads to an existing file; a link that leads nowhere yet is replaced by the
+// large picture itself, as every save replaces a dangling link.
 TEST_F(SavePicture, ACompanionLinkedToTheChosenFileDoesNotReplaceThePicture)
 {
     const std::string same = file("graph@4x.png").string() + " leads to " +
@@ -207,14 +220,11 @@ TEST_F(SavePicture, ACompanionLinkedToTheChosenFileDoesNotReplaceThePicture)
     platform.forgetRecords();
     platform.answerNext(MessageAnswer::Yes);
     savePicture({"graph.png"});
-    const std::vector<std::uint8_t> window =
-        encodePng(*ScriptedImage::of(*graphs.efficiencyCanvas.bitmap).raster());
-    EXPECT_EQ(test::readFileBytes(file("graph.png")), std::string(window.begin(), window.end()));
-    const std::vector<std::string> shown = messages();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Save Picture: The picture is saved in " + file("graph.png").string() +
-                                ", but not in " + file("graph@4x.png").string() + ". " + same +
-                                ".");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"* File Already Exists! *: Overwrite file: " +
+                                                    file("graph@4x.png").string() + " ?"}));
+    EXPECT_EQ(test::readFileBytes(file("graph.png")), windowPng());
+    EXPECT_FALSE(fs::is_symlink(file("graph@4x.png")));
+    EXPECT_EQ(test::readFileBytes(file("graph@4x.png")), largePng());
 }
 
 TEST_F(SavePicture, AFolderThatIsNotThereIsReportedWithTheFile)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -198,7 +199,8 @@ void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weigh
 
 // The moments from the coefficients against an exact quadrature of S11 (a polynomial of degree
 // 2 termCount in mu): every moment up to the last one S11 has, zeros past it, on both sides of
-// the mirror limit and for a count far beyond the series.
+// the mirror limit and for a count far beyond the series; chi_1 is g itself, to the last bit,
+// even for a small sphere whose g is below the round-off of the other moments.
 TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
 {
     struct Row
@@ -213,6 +215,10 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
         {"x 40 absorbing", sphere(1.59, 0.01, 40.0), 40, 1e-12},
         {"x 300, three moments", sphere(1.33, 1e-4, 300.0), 3, 1e-11},
         {"x 1500 clear", sphere(1.33, 0.0, 1500.0), 6, 2e-11},
+        // Small spheres, whose g and odd moments are far below the round-off of chi_0.
+        {"x 1e-8", sphere(1.5, 0.0, 1e-8), 6, 1e-15},
+        {"x 1e-5 absorbing", sphere(1.5, 0.1, 1e-5), 6, 1e-15},
+        {"x 1e-3 huge index", sphere(3.0, 1000.0, 1e-3), 6, 1e-15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,7 +228,7 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
         ASSERT_TRUE(compute(input, result).ok());
         ASSERT_EQ(result.moments.size(), static_cast<std::size_t>(row.count));
         EXPECT_EQ(result.moments[0], 1.0);
-        EXPECT_NEAR(result.moments[1], result.g, 1e-13);
+        EXPECT_EQ(result.moments[1], result.g);
 
         std::vector<double> nodes, weights;
         gaussLegendre(result.termCount + row.count / 2 + 2, nodes, weights);
@@ -603,6 +609,66 @@ TEST(MieScalars, SphereWithoutContrastScattersNothingAndHasTheLimitShape)
     }
 }
 
+// A contrast so small that the squares of the coefficients would fall below the smallest double
+// (m = 1 with k down to the smallest subnormal, m a unit in the last place from 1): its shape
+// (g, the phase function, the polarisation and the moments) is the m -> 1 limit's that m = 1,
+// k = 0 gives, to the first order of the contrast, and Qsca / |m^2 - 1|^2 is that of a slightly
+// larger contrast, where nothing underflows.
+TEST(MieScalars, TinyContrastHasTheLimitShapeAndTheSecondOrderScattering)
+{
+    const std::vector<double> angles = {0.0, 30.0, 90.0, 150.0, 180.0};
+    const auto at = [&angles](double m, double k, double x) {
+        Input input = sphere(m, k, x);
+        input.angles = angles;
+        input.momentCount = 6;
+        Result result;
+        EXPECT_TRUE(compute(input, result).ok());
+        return result;
+    };
+    for (const double x : {1e-8, 1.0, 30.0 * Pi, 2000.0}) {
+        SCOPED_TRACE(x);
+        const Result limit = at(1.0, 0.0, x);
+        if (x < 1e-4) { // Rayleigh-Gans: |G(u)|^2 = 1 - u^2 / 5, with u^2 = 2 x^2 (1 - mu)
+            EXPECT_NEAR(limit.g, 0.16 * x * x, 1e-12 * 0.16 * x * x);
+        }
+        const Result reference = at(1.0, 1e-20, x);
+        // Qsca of m = 1 - ik is k^2 (4 + k^2) times that of the unit contrast's shape.
+        const double perContrast = reference.qSca / (1e-40 * 4.0);
+        struct Row
+        {
+            const char* name;
+            double m, k;
+        };
+        const Row rows[] = {
+            {"smallest k", 1.0, std::numeric_limits<double>::denorm_min()},
+            {"k 1e-300", 1.0, 1e-300},
+            {"k 1e-150", 1.0, 1e-150},
+            {"k 1e-60", 1.0, 1e-60},
+            {"an ulp above", 1.0 + 0x1p-52, 0.0},
+            {"an ulp below", 1.0 - 0x1p-53, 1e-200},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const Result r = at(row.m, row.k, x);
+            EXPECT_NEAR(r.g, limit.g, 1e-13 * std::abs(limit.g) + 1e-300);
+            for (std::size_t i = 0; i < angles.size(); ++i) {
+                EXPECT_NEAR(r.phase[i], limit.phase[i], 1e-11 * limit.phase[i]) << angles[i];
+                EXPECT_NEAR(r.polarization[i], limit.polarization[i], 1e-11) << angles[i];
+            }
+            for (std::size_t l = 0; l < r.moments.size(); ++l)
+                EXPECT_NEAR(r.moments[l], limit.moments[l], 1e-13) << l;
+            const double contrast = std::abs(
+                std::complex<double>(row.m, row.k) * std::complex<double>(row.m, row.k) - 1.0);
+            if (contrast * contrast > 1e-290 && r.qSca > 0.0) {
+                EXPECT_NEAR(r.qSca / (contrast * contrast), perContrast, 1e-12 * perContrast);
+            }
+            EXPECT_GE(r.qExt, r.qSca);
+            for (const double value : {r.qExt, r.qSca, r.qAbs, r.qBack, r.qPr, r.albedo})
+                EXPECT_TRUE(std::isfinite(value));
+        }
+    }
+}
+
 // Qpr = Qext - g Qsca where g is near 1 (a weak contrast), and Qabs of a small sphere of a huge
 // absorbing index, whose absorption is a small difference between two numbers near -1: both
 // against the arbitrary-precision reference.
@@ -636,15 +702,19 @@ TEST(MieScalars, NoCancellationInQprNearOneOrInTheContrastOfAHugeIndex)
     }
 }
 
-// An absorbing sphere of the medium's own m and the smallest k a double holds: every efficiency
-// falls below the smallest double, and the albedo is that limit's, 0, not 0 / 0.
+// An absorbing sphere of the medium's own m and the smallest k a double holds: Qsca falls below
+// the smallest double, Qext = Qabs = 8 k x / 3 (that of a tenuous sphere) lands on the nearest
+// subnormal double, and the albedo is that limit's, 0, not 0 / 0.
 TEST(MieScalars, EfficienciesBelowTheSmallestDoubleLeaveAnAlbedoOfZero)
 {
-    Input input = sphere(1.0, 4.9406564584124654e-324, 1.0000076293945312);
+    const double k = std::numeric_limits<double>::denorm_min();
+    Input input = sphere(1.0, k, 1.0000076293945312);
     input.normalization = PhaseNormalization::Albedo;
     Result result;
     ASSERT_TRUE(compute(input, result).ok());
-    EXPECT_EQ(result.qExt, 0.0);
+    EXPECT_EQ(result.qSca, 0.0);
+    EXPECT_NEAR(result.qExt, 8.0 / 3.0 * 1.0000076293945312 * k, k);
+    EXPECT_EQ(result.qAbs, result.qExt);
     EXPECT_EQ(result.albedo, 0.0);
     EXPECT_EQ(result.phaseIntegral, 0.0);
 }

@@ -308,6 +308,100 @@ TEST_F(FileReplaceTest, AnAbandonedReplacementLeavesTheOldFileAndNoTemporaryFile
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
+// A switched-over replacement is the new file under the name until commit() drops the old one;
+// revert() (or the end of an uncommitted replacement) puts back what stood there: the old file,
+// a link that led nowhere, or no file. No temporary name is left behind either way.
+TEST_F(FileReplaceTest, ASwitchOverIsUndoneByRevertOrItsEndAndKeptByCommit)
+{
+    enum class Old
+    {
+        File,
+        DanglingLink,
+        Nothing,
+    };
+    enum class End
+    {
+        Commit,
+        Revert,
+        Destroy,
+    };
+    struct Row
+    {
+        const char* name;
+        Old old;
+        End end;
+    };
+    const Row rows[] = {
+        {"a file, committed", Old::File, End::Commit},
+        {"a file, reverted", Old::File, End::Revert},
+        {"a file, left uncommitted", Old::File, End::Destroy},
+        {"a dangling link, committed", Old::DanglingLink, End::Commit},
+        {"a dangling link, reverted", Old::DanglingLink, End::Revert},
+        {"no file, reverted", Old::Nothing, End::Revert},
+        {"no file, left uncommitted", Old::Nothing, End::Destroy},
+    };
+    const fs::path file = m_dir / "pair.png";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(file);
+        if (row.old == Old::File)
+            writeFileBytes(file, "old");
+        if (row.old == Old::DanglingLink)
+            fs::create_symlink("nowhere/at/all", file);
+        const ino_t oldInode = row.old == Old::Nothing ? 0 : statOf(file).st_ino;
+        {
+            FileReplacement replacement(file);
+            ASSERT_TRUE(replacement.write("new"));
+            ASSERT_TRUE(replacement.switchOver()) << replacement.error();
+            EXPECT_TRUE(replacement.reversible());
+            EXPECT_EQ(readFileBytes(file), "new");
+            if (row.end == End::Commit) {
+                EXPECT_TRUE(replacement.commit());
+            } else if (row.end == End::Revert) {
+                EXPECT_TRUE(replacement.revert()) << replacement.error();
+            }
+        }
+        if (row.end == End::Commit) {
+            EXPECT_EQ(readFileBytes(file), "new");
+        } else if (row.old == Old::Nothing) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        } else {
+            EXPECT_EQ(statOf(file).st_ino, oldInode);
+            if (row.old == Old::File) {
+                EXPECT_EQ(readFileBytes(file), "old");
+            }
+        }
+        const auto names = std::distance(fs::directory_iterator(m_dir), fs::directory_iterator());
+        EXPECT_EQ(names, row.end != End::Commit && row.old == Old::Nothing ? 0 : 1);
+    }
+}
+
+// The second of two files fails as it takes its name (a folder came to stand there): the first,
+// switched over already, gets its old content back.
+TEST_F(FileReplaceTest, TwoFilesAreReplacedBothOrNeither)
+{
+    const fs::path first = m_dir / "q.png";
+    const fs::path second = m_dir / "q@4x.png";
+    writeFileBytes(first, "old small");
+    writeFileBytes(second, "old large");
+    {
+        FileReplacement small(first);
+        FileReplacement large(second);
+        ASSERT_TRUE(small.write("new small") && large.write("new large"));
+        ASSERT_TRUE(small.prepare() && large.prepare());
+        fs::remove(second);
+        fs::create_directory(second);
+        ASSERT_TRUE(small.switchOver());
+        EXPECT_FALSE(large.switchOver());
+        EXPECT_EQ(large.error(), second.string() + " changed while it was being saved: it is "
+                                                   "left as it was");
+        EXPECT_TRUE(small.revert()) << small.error();
+    }
+    EXPECT_EQ(readFileBytes(first), "old small");
+    EXPECT_TRUE(fs::is_directory(second));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
 // Another user's file in a folder anyone may write, saved by root: the owner stays.
 TEST_F(FileReplaceTest, AnotherUsersFileKeepsItsOwner)
 {

@@ -327,6 +327,45 @@ TEST(PlotAxes, ALogAxisLeavesOutWhatItCannotShowAndTheTableToo)
 
 // A long curve is drawn from fewer points, but from ones that keep every column's lowest and
 // highest value, so what is seen is what every point would draw.
+// A log axis labels every decade of its range, the ends included where rounding left them a
+// hair inside or out, and at least two values where a range holds fewer than two decades.
+TEST(PlotAxes, ALogAxisLabelsEveryDecadeAndAtLeastTwoValues)
+{
+    struct Row
+    {
+        const char* name;
+        double min;
+        double max;
+        std::vector<double> labels;
+    };
+    const Row rows[] = {
+        {"six decades", 0.01, 1000, {0.01, 0.1, 1, 10, 100, 1000}},
+        {"ends a hair inside",
+         0.01 * (1 + 1e-12),
+         1000 * (1 - 1e-12),
+         {0.01, 0.1, 1, 10, 100, 1000}},
+        {"ends from pow", std::pow(10.0, -4), std::pow(10.0, 1), {0.0001, 0.001, 0.01, 0.1, 1, 10}},
+        {"one decade", 1, 10, {1, 10}},
+        {"two decades inside", 0.5, 50, {1, 10}},
+        {"one decade inside: 1, 2, 5", 0.3, 7, {0.5, 1, 2, 5}},
+        {"within a decade: every digit", 2, 8, {2, 3, 4, 5, 6, 7, 8}},
+        {"within a digit: a linear scale", 2.1, 2.9, {2.2, 2.4, 2.6, 2.8}},
+        {"small values", 3e-7, 8e-7, {3e-7, 4e-7, 5e-7, 6e-7, 7e-7, 8e-7}},
+        {"every third decade of sixty", 1e-30, 1e30, {1e-30, 1e-27, 1e-24, 1e-21, 1e-18, 1e-15,
+                                                      1e-12, 1e-9,  1e-6,  1e-3,  1,     1e3,
+                                                      1e6,   1e9,   1e12,  1e15,  1e18,  1e21,
+                                                      1e24,  1e27,  1e30}},
+        {"no range", 5, 5, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<double> labels = logAxisLabels(row.min, row.max);
+        ASSERT_EQ(labels.size(), row.labels.size());
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            EXPECT_NEAR(labels[i], row.labels[i], row.labels[i] * 1e-12) << i;
+    }
+}
+
 TEST(PlotAxes, ALongCurveKeepsEveryColumnsExtremes)
 {
     std::vector<double> xs;

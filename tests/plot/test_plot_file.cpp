@@ -26,11 +26,14 @@ TEST(PlotJson, ReadsValuesAndNamesWhereTheTextGoesWrong)
         const char* text;
         const char* error;
     };
+    const std::string hugeByDigits = "[1" + std::string(400, '0') + "e-1]";
     const Row rows[] = {
         {"trailing comma", "{\"a\": 1,}", "line 1, column 9: a key in quotes is expected"},
         {"second line", "{\"a\": 1,\n \"a\": 2}", "line 2, column 2: the key \"a\" is given twice"},
         {"leading zero", "[01]", "line 1, column 3: ',' or ']' is expected"},
         {"huge number", "[1e400]", "line 1, column 2: the number is beyond the range of a double"},
+        {"huge by its digits", hugeByDigits.c_str(),
+         "line 1, column 2: the number is beyond the range of a double"},
         {"bare word", "{\"a\": nan}", "line 1, column 7: a value is expected"},
         {"after the value", "{} {}", "line 1, column 4: nothing may follow the value"},
         {"open string", "[\"abc", "line 1, column 6: a string is not closed"},
@@ -42,8 +45,17 @@ TEST(PlotJson, ReadsValuesAndNamesWhereTheTextGoesWrong)
     }
     EXPECT_EQ(parseJson(std::string(100, '[')).error,
               "line 1, column 65: nested more than 64 deep");
-    // A tiny number underflows to zero rather than being refused.
-    EXPECT_TRUE(parseJson("[1e-400]").ok());
+    // A tiny number underflows to zero rather than being refused, however it is written; one
+    // of many digits is read as the double nearest it.
+    for (const std::string& tiny : {std::string("1e-400"), "0." + std::string(400, '0') + "1e+1",
+                                    std::string("-1e-99999999999999999999999")}) {
+        const JsonParse read = parseJson("[" + tiny + "]");
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.value.items()[0].asNumber(), 0.0);
+    }
+    const JsonParse many = parseJson("[1" + std::string(400, '0') + "e-400]");
+    ASSERT_TRUE(many.ok()) << many.error;
+    EXPECT_EQ(many.value.items()[0].asNumber(), 1.0);
 }
 
 TEST(PlotJson, WritesNumbersThatReadBackExactly)
@@ -146,6 +158,23 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         const char* text;
         const char* error;
     };
+    std::string tooManyKept = R"({"version": 1, "keep": [{})";
+    for (std::size_t i = 0; i < MaxKeptSets; ++i)
+        tooManyKept += ", {}";
+    tooManyKept += "]}";
+    // Kept sets that hold too many values between them, though each alone would do.
+    const auto keptMany = [](const std::string& head, int count) {
+        std::string text = head + R"(, "keep": [{})";
+        for (int i = 1; i < count; ++i)
+            text += ", {}";
+        return text + "]}";
+    };
+    const std::string tooManyPoints = keptMany(
+        R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 100000}, "quantities": ["qext", "qsca"])",
+        50);
+    const std::string tooManyAngles = keptMany(
+        R"({"version": 1, "plot": "angular", "vary": {"from": 1, "to": 2, "points": 2}, "angles": 100000, "quantities": ["phase", "s11"])",
+        48);
     // clang-format off
     const Row rows[] = {
         {"no version", R"({"plot": "efficiency"})",
@@ -196,6 +225,9 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
          "vary.input: a distribution gives the sizes itself: vary the wavelength, m or k"},
         {"keep entry", R"({"version": 1, "keep": [{}, {"sphere": {"m": 0}}]})",
          "keep[1].sphere.m: m must be above 0"},
+        {"too many kept", tooManyKept.c_str(), "keep: a plot keeps at most 1000 sets"},
+        {"kept points", tooManyPoints.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
+        {"kept angles", tooManyAngles.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
         {"keep unknown", R"({"version": 1, "keep": [{"plot": "angular"}]})",
          "keep[0].plot: unknown key"},
         {"grid", R"({"version": 1, "grid": 1})", "grid: must be true or false, not a number"},
@@ -208,6 +240,15 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         {"layered distribution", R"({"version": 1, "sphere": {"layers": [{"fraction": 0.5}]}, "vary": {"input": "k", "from": 0, "to": 1}, "distribution": {"kind": "lognormal", "rg": 0.5, "sigma": 1.5}})",
          "sphere.layers: a size distribution is of homogeneous spheres only"},
         {"syntax", "{\"version\": 1,\n  \"plot\": efficiency}", "line 2, column 11: a value is expected"},
+        // What the file says is shown on one line, shortened, and a key that is no word in quotes.
+        {"control characters", "{\"version\": 1, \"\\u001b[2J\\n\\u009b\": 1}", "\"\\u001b[2J\\n\\u009b\": unknown key"},
+        {"empty key", R"({"version": 1, "sphere": {"": 1}})", "sphere.\"\": unknown key"},
+        {"long key", R"({"version": 1, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb": 1})",
+         "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...: unknown key"},
+        {"colon in a key", R"({"version": 1, ": x": 1})", "\": x\": unknown key"},
+        {"long name", R"({"version": 1, "plot": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
+         "plot: \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" is not one of efficiency, angular"},
+        {"twice with a newline", "{\"a\\n\": 1, \"a\\n\": 2}", "line 1, column 12: the key \"a\\n\" is given twice"},
     };
     // clang-format on
     for (const Row& row : rows) {

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QChart>
@@ -10,9 +13,11 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLogValueAxis>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPolarChart>
@@ -29,6 +34,7 @@
 #include <QWheelEvent>
 
 #include "plot/plot_axes.h"
+#include "plot/plot_checks.h"
 #include "plot/plot_csv.h"
 #include "plot/plot_file.h"
 #include "plot/plot_view.h"
@@ -194,6 +200,55 @@ TEST_F(PlotWindowTest, KeptCurvesStayBesideTheNextInputsUntilRemoved)
     EXPECT_EQ(chart()->series().size(), 2);
 }
 
+TEST_F(PlotWindowTest, KeepsNoMoreThanAPlotFileHolds)
+{
+    const auto keptMany = [](const std::string& head, std::size_t count) {
+        std::string text = head + R"(, "keep": [{})";
+        for (std::size_t i = 1; i < count; ++i)
+            text += ", {}";
+        return text + "]}";
+    };
+    struct Row
+    {
+        const char* name;
+        std::string text; // a plot at one of its limits
+        std::size_t kept;
+        QString message; // when one more set is kept
+    };
+    const Row rows[] = {
+        {"sets",
+         keptMany(R"({"version": 1, "vary": {"from": 1, "to": 2, "points": 2})", MaxKeptSets),
+         MaxKeptSets, "A plot keeps at most 1000 sets: remove one to keep another."},
+        // 1240 x 1000 x 8 values of the scan, and 1000 x 8 for each kept set.
+        {"values",
+         keptMany(
+             R"({"version": 1, "plot": "angular", "vary": {"from": 1, "to": 2, "points": 1239}, )"
+             R"("angles": 1000, "quantities": ["phase", "s11", "s12/s11", "s33/s11", "s34/s11", )"
+             R"("polarization", "|s1|^2", "|s2|^2"])",
+             10),
+         10,
+         "keep: the plot would keep 10008000 values with its kept sets, at most 1e7: keep fewer "
+         "sets, or take fewer points, angles or quantities"},
+    };
+    const QString path = QString::fromStdString((m_folder.path() / "full.orvplot").string());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text.data(), static_cast<qint64>(row.text.size()));
+        file.close();
+        ASSERT_TRUE(m_window->openFile(path)) << m_window->message().toStdString();
+        waitDrawn();
+        ASSERT_EQ(m_window->settings().kept.size(), row.kept);
+        QTest::mouseClick(m_window->findChild<QPushButton*>("keep"), Qt::LeftButton);
+        EXPECT_EQ(m_window->settings().kept.size(), row.kept);
+        EXPECT_EQ(m_window->message(), row.message);
+        // What it keeps, it saves as a file that reads back.
+        ASSERT_TRUE(m_window->saveFile(path));
+        EXPECT_TRUE(readPlotFile(path.toStdString()).ok());
+    }
+}
+
 TEST_F(PlotWindowTest, TheWheelZoomsAboutThePointerAndHomeResets)
 {
     QValueAxis* x = bottomAxis();
@@ -227,6 +282,112 @@ TEST_F(PlotWindowTest, TheWheelZoomsAboutThePointerAndHomeResets)
     QTest::mouseRelease(m_window->view()->viewport(), Qt::LeftButton, {}, to);
     x = bottomAxis();
     EXPECT_LT(x->max() - x->min(), (max - min) * 0.5);
+}
+
+// The labels the view shows beside the plot area, each at the centre of its text: those left of
+// it (the left axis) or below it (the bottom axis).
+std::map<QString, QPointF> shownLabels(PlotView& view, Qt::Orientation orientation)
+{
+    const QRectF area = view.chart()->plotArea();
+    std::map<QString, QPointF> labels;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        const QRectF box = text->sceneBoundingRect();
+        const bool left = box.right() <= area.left() + 1 && box.center().y() >= area.top() - 9 &&
+                          box.center().y() <= area.bottom() + 9 && box.height() < box.width() + 9;
+        const bool below = box.top() >= area.bottom() - 1 && box.top() <= area.bottom() + 20 &&
+                           box.center().x() >= area.left() - 40 &&
+                           box.center().x() <= area.right() + 40;
+        if (orientation == Qt::Vertical ? left : below)
+            labels[text->toPlainText()] = box.center();
+    }
+    return labels;
+}
+
+// Every decade a log axis shows has a label at its place, the lowest too, and a range of less
+// than a decade (typed, or zoomed into) has at least two: the labels as the real view draws
+// them, each where its value lies.
+TEST_F(PlotWindowTest, EveryDecadeOfALogAxisIsLabelledAndAShortRangeHasTwoLabelsAtLeast)
+{
+    const auto choose = [&](const char* key, const QString& text) {
+        auto* box = qobject_cast<QComboBox*>(m_window->field(key));
+        ASSERT_NE(box, nullptr) << key;
+        box->setFocus();
+        for (int i = 0; i < box->count() && box->currentText() != text; ++i)
+            QTest::keyClick(box,
+                            box->currentIndex() < box->findText(text) ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(box->currentText(), text) << key;
+    };
+    type("vary.from", "0.1");
+    type("vary.to", "100");
+    choose("vary.spacing", "log");
+    choose("axes.x.scale", "log");
+    choose("axes.y.scale", "log");
+    type("sphere.k", "0.001");
+    waitDrawn();
+    PlotView& view = *m_window->view();
+    // The values each axis must label, and that each label stands where its value is drawn.
+    const auto expectLabels = [&](Qt::Orientation orientation, const std::vector<double>& values) {
+        QAbstractSeries* series = chart()->series()[0];
+        const std::map<QString, QPointF> shown = shownLabels(view, orientation);
+        QStringList texts;
+        for (const auto& [text, at] : shown)
+            texts << text;
+        for (const double value : values) {
+            const QString text = QString::number(value, 'g', 15);
+            SCOPED_TRACE(text.toStdString() + " among " + texts.join(' ').toStdString());
+            const auto found = shown.find(text);
+            if (found == shown.end()) {
+                ADD_FAILURE() << "no label";
+                continue;
+            }
+            const QPointF place = chart()->mapToPosition(
+                orientation == Qt::Vertical ? QPointF(1.0, value) : QPointF(value, 1.0), series);
+            EXPECT_NEAR(orientation == Qt::Vertical ? found->second.y() : found->second.x(),
+                        orientation == Qt::Vertical ? place.y() : place.x(), 2.0);
+        }
+        return static_cast<int>(shown.size());
+    };
+    const auto decadesOf = [](double min, double max) {
+        std::vector<double> decades;
+        for (int e = -20; e <= 20; ++e)
+            if (std::pow(10.0, e) >= min * (1 - 1e-9) && std::pow(10.0, e) <= max * (1 + 1e-9))
+                decades.push_back(std::pow(10.0, e));
+        return decades;
+    };
+    // Qext and Qabs of x = 0.1 to 100 span 1e-5 to 10.
+    EXPECT_EQ(expectLabels(Qt::Horizontal, {0.1, 1, 10, 100}), 4);
+    EXPECT_EQ(expectLabels(Qt::Vertical, {1e-5, 0.0001, 0.001, 0.01, 0.1, 1, 10}), 7);
+
+    // Zoomed in about the middle, each axis in its own scale: every decade still in view keeps
+    // its label, and never fewer than two labels are shown.
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE("zoom or pan step " + std::to_string(step));
+        if (step % 4 == 3)
+            QTest::keyClick(&view, step % 8 == 3 ? Qt::Key_Left : Qt::Key_Down);
+        else
+            view.zoomAbout(view.mapFromScene(chart()->plotArea().center()), 0.5);
+        QCoreApplication::processEvents();
+        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            const auto* log =
+                qobject_cast<QLogValueAxis*>(chart()->axes(orientation, chart()->series()[0])[0]);
+            ASSERT_NE(log, nullptr);
+            const std::vector<double> decades = decadesOf(log->min(), log->max());
+            EXPECT_GE(expectLabels(orientation, decades), 2);
+        }
+    }
+
+    // A typed range within one decade.
+    type("axes.y.min", "2");
+    type("axes.y.max", "8");
+    waitDrawn();
+    EXPECT_EQ(expectLabels(Qt::Vertical, {2, 3, 4, 5, 6, 7, 8}), 7);
+    type("axes.y.min", "2.1");
+    type("axes.y.max", "2.9");
+    waitDrawn();
+    EXPECT_EQ(expectLabels(Qt::Vertical, {2.2, 2.4, 2.6, 2.8}), 4);
 }
 
 TEST_F(PlotWindowTest, TheReadoutNamesTheNearestPointOfTheNearestCurve)

@@ -8,13 +8,18 @@
 // Workspace and Result have grown to the largest sphere and angle list seen.
 //
 // Accuracy, checked against an arbitrary-precision reference computed at the very doubles
-// given (hand-picked spheres, sizes at and next to multiples of pi, and a seeded sweep of x from
-// 1e-8 to 4e5): Qext, Qsca, Qabs and g to 1e-12 relative, Qback and every angular value (S1
-// and S2 as complex numbers, S11, and S12, S33, S34 and the polarisation against S11) to 1e-10
+// given (hand-picked spheres, sizes at and next to multiples of pi, a seeded sweep of x from
+// 1e-8 to 4e5, and spheres within a few units in the last place of m = 1 with k from 1e-300):
+// Qext, Qsca, Qabs and g to 1e-12 relative, Qback and every angular value (S1 and S2 as
+// complex numbers, S11, and S12, S33, S34 and the polarisation against S11) to 1e-10
 // relative, or within ten times what a change of one unit in the last place of m, k, x or the
 // angle's cosine moves them, whichever is larger: no result can be told more closely from
 // inputs given as doubles. That bound is what matters for a weak backward amplitude of a large
-// sphere, or for a sphere within 1e-4 of the medium's index.
+// sphere, or for a sphere within 1e-4 of the medium's index. Within 1e-10 of m = 1 the contrast
+// m - 1 + ik is held to its own digits (m - 1 is exact): there the bound is that of k and x
+// alone, and Qpr, the albedo, the phase function and the moments hold as well, however far
+// below the smallest double Qsca and S11 fall (m = 1, k = 1e-300: Qsca 0, g and the phase
+// function those of the m -> 1 limit).
 //
 // Conventions: the relative refractive index is m - ik with m > 0 and k >= 0 (k is the
 // absorption); the size parameter is x = 2 pi r n_medium / lambda. The amplitude functions S1
@@ -184,6 +189,9 @@ struct Result
     // Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu over [-1, 1], with the
     // phase function p normalised to 4 pi over the sphere ((1/2) integral of p dmu = 1),
     // whatever the normalisation asked for: chi_0 = 1, chi_1 = g. momentCount entries.
+    // chi_1 is g itself; the others hold to about 1e-15 absolute, against chi_0 = 1 (3e-15 at
+    // x = 1000): a moment far below that, as the higher moments of a small sphere are, is
+    // round-off of that size and not its value.
     std::vector<double> moments;
 
     // Clears every value and empties every list, keeping their capacity.
