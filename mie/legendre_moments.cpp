@@ -16,8 +16,9 @@ using moments::SumLanes;
 constexpr auto Lanes = static_cast<std::size_t>(SumLanes);
 
 // Up to this many levels (twice as many moments) the moments come two per level; past it one
-// per level, whose directly summed (u, G_l) needs no solve (whose rows grow with the level).
-constexpr int PairLevelLimit = 256;
+// per level, whose directly summed (u, G_l) needs no solve: the solve's rounding grows with the
+// level, and past this it is more than the recurrence's own.
+constexpr int PairLevelLimit = 128;
 
 template <class T> void growTo(std::vector<T>& v, std::size_t size)
 {
