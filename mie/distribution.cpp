@@ -13,6 +13,7 @@
 #include <numbers>
 #include <thread>
 
+#include "mie/sphere_finish.h"
 #include "orvane/mie/layered.h"
 
 namespace orvane::mie {
@@ -64,6 +65,11 @@ struct Range
 // What one sphere gives: the values at a node, before the density weight.
 // Computes the sphere of radius exp(u) into values (count() entries); an empty string when it
 // succeeded, otherwise why not. The per-size evaluation the integrator calls on every thread.
+// Csca, g Csca, the Mueller elements and the moments' weights are taken in the scale in which
+// the library holds the coefficients of the particles' materials (see detail::HeldScattering),
+// the same at every radius: scale() squared takes them back. A contrast so small that Csca
+// and S11 underflow, or none at all (m = 1, k = 0), so keeps the shape of the mean phase
+// function, the polarisation, g and the moments, as a single sphere does.
 class SphereValues
 {
 public:
@@ -75,7 +81,19 @@ public:
         m_sphere.angles = input.angles;
         m_sphere.angleUnit = input.angleUnit;
         m_sphere.momentCount = input.momentCount;
+        // The scale, from a small sphere of the same materials without angles (it depends on
+        // the materials alone); 1 should that sphere be refused, as the integration then is.
+        Input probe = m_sphere;
+        probe.angles = {};
+        probe.momentCount = 0;
+        Workspace workspace;
+        Result result;
+        if (compute(probe, 1e-3, workspace, result).ok())
+            m_scale = detail::heldScatteringOf(workspace).scale;
     }
+
+    // The power of two the scattering values are divided by (0 for no contrast at all).
+    double scale() const { return m_scale; }
 
     std::size_t count() const
     {
@@ -90,32 +108,15 @@ public:
         std::fill(values, values + count(), 0.0);
         if (!(weight > 0.0))
             return {};
-        Input input = m_sphere;
-        input.x = m_waveNumber * std::exp(u);
-        Status status;
-        if (m_input.innerLayers.empty()) {
-            status = compute(input, workspace, sphere);
-        } else {
-            // The layers scale with the radius: each inner one at its fraction of x.
-            std::array<Layer, MaxLayerCount> layers{};
-            const std::size_t inner = m_input.innerLayers.size();
-            for (std::size_t l = 0; l < inner; ++l) {
-                const DistributionLayer& d = m_input.innerLayers[l];
-                layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex,
-                             d.fraction * input.x};
-            }
-            layers[inner] = {input.m, input.k, input.x};
-            LayeredInput layered;
-            layered.layers = std::span<const Layer>(layers.data(), inner + 1);
-            layered.angles = input.angles;
-            layered.angleUnit = input.angleUnit;
-            layered.normalization = input.normalization;
-            layered.momentCount = input.momentCount;
-            status = computeLayered(layered, workspace, sphere);
-        }
+        const double x = m_waveNumber * std::exp(u);
+        const Status status = compute(m_sphere, x, workspace, sphere);
         if (!status.ok())
             return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
-                   ", x = " + sixDigits(input.x) + ")";
+                   ", x = " + sixDigits(x) + ")";
+        const detail::HeldScattering held = detail::heldScatteringOf(workspace);
+        // Into the scale of the distribution, should a sphere's differ (by a power of two).
+        const double ratio = held.scale == m_scale || m_scale == 0.0 ? 1.0 : held.scale / m_scale;
+        const double intensity = ratio * ratio;
         const double r = std::exp(u);
         const double r2 = weight * r * r;
         const double d = r - m_r0;
@@ -123,17 +124,33 @@ public:
         values[Cube] = r2 * r;
         values[Spread] = r2 * d * d;
         values[Ext] = r2 * sphere.qExt;
-        values[Sca] = r2 * sphere.qSca;
+        values[Sca] = r2 * held.qSca * intensity;
         values[Abs] = r2 * sphere.qAbs;
         values[Back] = r2 * sphere.qBack;
-        values[ScaG] = r2 * sphere.qSca * sphere.g;
+        values[ScaG] = values[Sca] * sphere.g;
         const std::size_t angles = m_input.angles.size();
         double* angular = values + ScalarCount;
-        for (std::size_t a = 0; a < angles; ++a) {
-            angular[a] = weight * sphere.s11[a];
-            angular[angles + a] = weight * sphere.s12[a];
-            angular[2 * angles + a] = weight * sphere.s33[a];
-            angular[3 * angles + a] = weight * sphere.s34[a];
+        if (held.scale == 1.0) {
+            for (std::size_t a = 0; a < angles; ++a) {
+                angular[a] = weight * sphere.s11[a];
+                angular[angles + a] = weight * sphere.s12[a];
+                angular[2 * angles + a] = weight * sphere.s33[a];
+                angular[3 * angles + a] = weight * sphere.s34[a];
+            }
+        } else {
+            // The Mueller elements of the amplitudes as held (Bohren and Huffman's; S34 of the
+            // conjugates, as the library gives it).
+            const double w = weight * intensity;
+            for (std::size_t a = 0; a < angles; ++a) {
+                const double s1Re = held.s1Re[a], s1Im = held.s1Im[a];
+                const double s2Re = held.s2Re[a], s2Im = held.s2Im[a];
+                const double s1Sq = s1Re * s1Re + s1Im * s1Im;
+                const double s2Sq = s2Re * s2Re + s2Im * s2Im;
+                angular[a] = w * (0.5 * (s1Sq + s2Sq));
+                angular[angles + a] = w * (0.5 * (s2Sq - s1Sq));
+                angular[2 * angles + a] = w * (s1Re * s2Re + s1Im * s2Im);
+                angular[3 * angles + a] = w * (s2Re * s1Im - s2Im * s1Re);
+            }
         }
         double* moments = angular + 4 * angles;
         for (std::size_t l = 0; l < sphere.moments.size(); ++l)
@@ -142,10 +159,35 @@ public:
     }
 
 private:
+    // The sphere of size parameter x (homogeneous or layered) into sphere.
+    Status compute(const Input& base, double x, Workspace& workspace, Result& sphere) const
+    {
+        Input input = base;
+        input.x = x;
+        if (m_input.innerLayers.empty())
+            return mie::compute(input, workspace, sphere);
+        // The layers scale with the radius: each inner one at its fraction of x.
+        std::array<Layer, MaxLayerCount> layers{};
+        const std::size_t inner = m_input.innerLayers.size();
+        for (std::size_t l = 0; l < inner; ++l) {
+            const DistributionLayer& d = m_input.innerLayers[l];
+            layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex, d.fraction * x};
+        }
+        layers[inner] = {input.m, input.k, input.x};
+        LayeredInput layered;
+        layered.layers = std::span<const Layer>(layers.data(), inner + 1);
+        layered.angles = input.angles;
+        layered.angleUnit = input.angleUnit;
+        layered.normalization = input.normalization;
+        layered.momentCount = input.momentCount;
+        return computeLayered(layered, workspace, sphere);
+    }
+
     const DistributionInput& m_input;
     double m_waveNumber;
     double m_r0;
     Input m_sphere;
+    double m_scale = 1.0;
 };
 
 // Runs body(i, worker) for i in [0, count) on the threads of the pool (the calling thread is
@@ -818,13 +860,24 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     result.radiusMin = std::exp(uLow);
     result.radiusMax = std::exp(uHigh);
     result.geometricCrossSection = Pi * sum[Area];
+    // Csca and the Mueller elements back from the scale of the materials' coefficients (see
+    // SphereValues), in which g, the phase function, the polarisation and the moments keep
+    // their digits.
+    const double scale = m_sphere.scale();
+    const double intensity = scale * scale;
     result.cExt = Pi * sum[Ext];
-    result.cSca = Pi * sum[Sca];
+    result.cSca = Pi * sum[Sca] * intensity;
     result.cAbs = Pi * sum[Abs];
     result.cBack = Pi * sum[Back];
     result.g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
     result.cPr = result.cExt - result.g * result.cSca;
-    result.albedo = result.cExt > 0.0 ? result.cSca / result.cExt : 0.0;
+    // Where the scale is not 1, s <Csca> / (<Cext> / s): a scattering that underflows in Csca
+    // still has its albedo.
+    // Without contrast nothing absorbs: 1, as for a single sphere.
+    result.albedo = scale == 1.0     ? (result.cExt > 0.0 ? result.cSca / result.cExt : 0.0)
+                    : scale == 0.0   ? 1.0
+                    : sum[Ext] > 0.0 ? sum[Sca] * scale / (sum[Ext] / scale)
+                                     : 0.0;
     const double area = result.geometricCrossSection;
     result.qExt = result.cExt / area;
     result.qSca = result.cSca / area;
@@ -849,6 +902,10 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     result.s12.assign(angular + angles, angular + 2 * angles);
     result.s33.assign(angular + 2 * angles, angular + 3 * angles);
     result.s34.assign(angular + 3 * angles, angular + 4 * angles);
+    if (scale != 1.0)
+        for (std::vector<double>* list : {&result.s11, &result.s12, &result.s33, &result.s34})
+            for (double& v : *list)
+                v = v * intensity + 0.0; // + 0.0: no -0 from a scale of 0
     result.cosines = m_cosines;
     result.cosines.resize(angles);
     const double k2 = m_waveNumber * m_waveNumber;
@@ -882,12 +939,16 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     }
     if (angles > 0 || m_input.momentCount > 0)
         result.phaseIntegral = integral;
-    const double toPhase = phaseScaleFor(integral, k2 * result.cSca);
+    // The phase function and the polarisation from the Mueller elements as held, which
+    // integrate to k^2 pi <Csca> as held.
+    const double toPhase = phaseScaleFor(integral, k2 * (Pi * sum[Sca]));
     result.phase.resize(angles);
     result.polarization.resize(angles);
+    const double* heldS11 = angular;
+    const double* heldS12 = angular + angles;
     for (std::size_t a = 0; a < angles; ++a) {
-        result.phase[a] = result.s11[a] * toPhase;
-        result.polarization[a] = result.s11[a] > 0.0 ? -result.s12[a] / result.s11[a] + 0.0 : 0.0;
+        result.phase[a] = heldS11[a] * toPhase;
+        result.polarization[a] = heldS11[a] > 0.0 ? -heldS12[a] / heldS11[a] + 0.0 : 0.0;
     }
     const auto momentCount = static_cast<std::size_t>(m_input.momentCount);
     const double* moments = angular + 4 * angles;

@@ -355,6 +355,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
         if (!absorbing)
             sums.qAbs = 0.0;
 
+        b.heldScale = scale;
+        b.heldQSca = shape.qSca;
         result.termCount = nStop;
         result.qSca = sums.qSca;
         result.qAbs = sums.qAbs;
@@ -616,6 +618,12 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         result.clear();
         return {ErrorCode::OutOfMemory};
     }
+}
+
+detail::HeldScattering detail::heldScatteringOf(Workspace& workspace) noexcept
+{
+    const WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    return {b.heldScale, b.heldQSca, b.s1Re.data(), b.s1Im.data(), b.s2Re.data(), b.s2Im.data()};
 }
 
 Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,

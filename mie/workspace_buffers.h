@@ -56,8 +56,11 @@ struct Workspace::Buffers
     // plan), and where the sums of the angles stand among mirrorCosines.
     PlanLayout planLayout = PlanLayout::Each;
     std::vector<double> planSign;
-    // S1 and S2 at every input angle, in Bohren and Huffman's convention, split.
+    // S1 and S2 at every input angle, in Bohren and Huffman's convention, split: the
+    // amplitudes of the coefficients as held, divided by heldScale (see
+    // detail::HeldScattering), with heldQSca their Qsca.
     std::vector<double> s1Re, s1Im, s2Re, s2Im;
+    double heldScale = 1.0, heldQSca = 0.0;
 
     // The Legendre moments' coefficient vectors and recurrences.
     MomentBuffers moments;
