@@ -572,19 +572,17 @@ Status compute(const Input& input, Result& result) noexcept
     }
 }
 
-Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
+namespace {
+
+// The homogeneous sphere of index mRe + i k (Bohren and Huffman's) and size parameter x, within
+// a shell of the medium's own index out to input.x (none where x is input.x), whose every
+// efficiency is referred to input.x; input is checked.
+Status homogeneous(const Input& input, double mRe, double k, double x, bool keptAngles,
+                   Workspace& workspace, Result& result) noexcept
 {
-    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
-    const bool keptAngles = anglesKept(input, b);
-    const Status status = check(input, !keptAngles, workspace.simdPath());
-    if (!status.ok()) {
-        result.clear();
-        return status;
-    }
     try {
-        const double x = input.x;
-        // Bohren and Huffman's m + ik.
-        const std::complex<double> m(input.m, input.k);
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        const std::complex<double> m(mRe, k);
         const int nStop = termCountFor(x);
         b.series.reserveFor(nStop);
         // A sphere of the medium's own index scatters nothing: every efficiency and amplitude
@@ -594,11 +592,19 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         // formed as those of any tiny contrast are (their shape is the limit's to a part in
         // 1e180 x). Formed from the derivatives of a_n and b_n at m = 1 instead, it would lose
         // the shape's terms of order x^2 to cancellation (g = 0.16 x^2 of a small sphere).
-        const bool noContrast = input.m == 1.0 && input.k == 0.0;
+        const bool noContrast = mRe == 1.0 && k == 0.0;
         const std::complex<double> held = noContrast ? std::complex<double>(1.0, 0x1p-600) : m;
         // The sums of the coefficients as held: a_n / scale (see series::SeriesBuffers).
         series::SeriesSums shape =
             series::computeCoefficients(held, x, nStop, workspace.simdPath(), b.series);
+        if (x != input.x) {
+            // The efficiencies of the cross-sections over the outer size.
+            const double ratio = x / input.x;
+            const double area = ratio * ratio;
+            for (double* sum :
+                 {&shape.qSca, &shape.qAbs, &shape.gQSca, &shape.qScaOneMinusG, &shape.qBack})
+                *sum *= area;
+        }
         double scale = b.series.scale;
         // Those of a_n, by exact powers of two (where nothing underflows): first and second order
         // in the coefficients.
@@ -612,12 +618,33 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             sums = series::SeriesSums{};
             scale = 0.0;
         }
-        return finish(input, nStop, sums, shape, input.k != 0.0, scale, keptAngles, workspace,
-                      result);
+        return finish(input, nStop, sums, shape, k != 0.0, scale, keptAngles, workspace, result);
     } catch (const std::bad_alloc&) {
         result.clear();
         return {ErrorCode::OutOfMemory};
     }
+}
+
+} // namespace
+
+Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
+{
+    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    const bool keptAngles = anglesKept(input, b);
+    const Status status = check(input, !keptAngles, workspace.simdPath());
+    if (!status.ok()) {
+        result.clear();
+        return status;
+    }
+    return homogeneous(input, input.m, input.k, input.x, keptAngles, workspace, result);
+}
+
+Status detail::computeInMediumShell(const Input& input, double m, double k, double x,
+                                    Workspace& workspace, Result& result) noexcept
+{
+    return homogeneous(input, m, k, x,
+                       anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
+                       result);
 }
 
 detail::HeldScattering detail::heldScatteringOf(Workspace& workspace) noexcept
