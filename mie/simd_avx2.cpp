@@ -24,6 +24,12 @@ struct Avx2Ops
     static V neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
     static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     static V fms(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+    // A lane mask (all ones where a > b, NaN lanes clear) and a blend by it.
+    static V greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static V select(V mask, V ifSet, V otherwise)
+    {
+        return _mm256_blendv_pd(otherwise, ifSet, mask);
+    }
 };
 
 } // namespace

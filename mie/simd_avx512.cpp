@@ -28,6 +28,12 @@ struct Avx512Ops
     }
     static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
     static V fms(V a, V b, V c) { return _mm512_fmsub_pd(a, b, c); }
+    // A lane mask (set where a > b, not for NaN) and a blend by it.
+    static __mmask8 greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    static V select(__mmask8 mask, V ifSet, V otherwise)
+    {
+        return _mm512_mask_blend_pd(mask, otherwise, ifSet);
+    }
 };
 
 } // namespace

@@ -51,6 +51,8 @@ struct ScalarOps
     static V neg(V a) { return -a; }
     static V fma(V a, V b, V c) { return std::fma(a, b, c); }
     static V fms(V a, V b, V c) { return std::fma(a, b, -c); }
+    static bool greater(V a, V b) { return a > b; }
+    static V select(bool mask, V ifSet, V otherwise) { return mask ? ifSet : otherwise; }
 };
 
 } // namespace
