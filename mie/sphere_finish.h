@@ -19,6 +19,13 @@ Status checkInput(const Input& input) noexcept;
 Status finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
                     Workspace& workspace, Result& result) noexcept;
 
+// A homogeneous sphere of relative index m - ik and size parameter x inside a shell of the
+// medium's own index out to input.x, which input (checked already) describes with its angles,
+// normalisation and moments: the sphere's own coefficients (termCountFor(x) of them), its
+// efficiencies referred to the shell's outer cross-section.
+Status computeInMediumShell(const Input& input, double m, double k, double x, Workspace& workspace,
+                            Result& result) noexcept;
+
 // What the last call on a workspace that succeeded (homogeneous or layered) left of its
 // scattering in the scale in which it held the coefficients: Qsca and, when it had angles, S1
 // and S2 at each (Bohren and Huffman's convention, split into real and imaginary parts) divided
