@@ -82,11 +82,20 @@ Complex expTwoIzMinusOne(Complex z)
             std::exp(-2.0 * b) * std::sin(2.0 * a)};
 }
 
-// cot z = i (exp(2iz) + 1) / (exp(2iz) - 1) for Im z >= 0; real for a real z.
+// cot z for Im z >= 0; real for a real z. With z = a + ib and b < 1,
+//   cot z = (sin 2a - i sinh 2b) / (2 sin^2 a + 2 sinh^2 b),
+// whose imaginary part keeps its digits however small b is (the absorption of a weakly
+// absorbing layer lives in it); above, i (exp(2iz) + 1) / (exp(2iz) - 1), which cannot
+// overflow and has no such loss there.
 Complex cotangent(Complex z)
 {
     if (z.imag() == 0.0)
         return std::cos(z.real()) / std::sin(z.real());
+    if (z.imag() < 1.0) {
+        const double sinA = std::sin(z.real()), sinhB = std::sinh(z.imag());
+        const double denominator = 2.0 * (sinA * sinA + sinhB * sinhB);
+        return {std::sin(2.0 * z.real()) / denominator, -std::sinh(2.0 * z.imag()) / denominator};
+    }
     const Complex e = expTwoIzMinusOne(z);
     return I * divide(e + 2.0, e);
 }

@@ -209,15 +209,8 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
                 b.planLayout = PlanLayout::Halves;
             }
         }
-        // copysign(1, mu) is -1 exactly where mu's sign bit is set (-0 included).
-        if (mirror)
-            for (std::size_t i = 0; i < count; ++i)
-                b.planSign[i] = std::copysign(1.0, mu[i]);
-        else
-            std::fill(b.planSign.begin(), b.planSign.begin() + static_cast<std::ptrdiff_t>(count),
-                      1.0);
-        for (std::size_t j = 0; j < distinct; ++j)
-            b.mirrorCosines[j] = mirror ? std::abs(mu[j]) : mu[j];
+        angular::functionsOf(path).fold(mu, count, distinct, mirror, b.planSign.data(),
+                                        b.mirrorCosines.data());
         const std::size_t distinctPadded =
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
@@ -228,10 +221,15 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
+    if (b.ratioOrders < termCount) {
+        resizeAtLeast(b.orderRatios, static_cast<std::size_t>(termCount));
+        angular::orderRatios(b.orderRatios.data(), b.ratioOrders + 1, termCount);
+        b.ratioOrders = termCount;
+    }
     const series::SeriesBuffers& w = b.series;
     const angular::WeightedCoefficients coefficients{w.weightedARe.data(), w.weightedAIm.data(),
                                                      w.weightedBRe.data(), w.weightedBIm.data(),
-                                                     termCount};
+                                                     b.orderRatios.data(), termCount};
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
                                    b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
     const angular::PathFunctions& functions = angular::functionsOf(path);
@@ -462,8 +460,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             result.moments.resize(static_cast<std::size_t>(input.momentCount));
             const series::SeriesBuffers& w = b.series;
             legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
-                                            nStop, input.momentCount, b.moments,
-                                            result.moments.data());
+                                            nStop, input.momentCount, workspace.simdPath(),
+                                            b.moments, result.moments.data());
             // chi_1 = g: the moments' sums of S2 + S1 and S2 - S1 cancel in the odd orders to
             // the round-off of chi_0, which is all of g for a small sphere (g = 2e-17 at x =
             // 1e-8, where their chi_1 is 0); g's own sums have no such cancellation.

@@ -4,6 +4,11 @@
 // metal sphere), with every quantity the homogeneous call gives (see mie.h): the efficiencies,
 // g, the albedo, Qpr, Qback, S1 and S2 on any angles, the Mueller elements, the phase function
 // in every normalisation and the Legendre moments, in the same conventions.
+//
+// The absorption of a layer inside the outer one comes out of the outer coefficients as a
+// small difference of terms of the size of Qext: Qabs holds to about 1e-14 of Qext (absolute),
+// so that the Qabs of a very weakly absorbing inner layer (k = 1e-15: Qabs = 1e-13) is only as
+// good as that.
 
 #include <span>
 
