@@ -49,6 +49,11 @@ struct Workspace::Buffers
     int planCalls = 0; // the calls that used the order of the angular sums, counted up to 2
     std::vector<double> tablePi, tableTau;
 
+    // (n + 1) / n at index n - 1 for the orders n = 1 .. ratioOrders (see angular::orderRatios),
+    // grown with the largest sphere seen.
+    int ratioOrders = 0;
+    std::vector<double> orderRatios;
+
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;
