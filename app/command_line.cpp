@@ -80,14 +80,15 @@ Exit status: 0, or 2 for a wrong command line.
 constexpr std::string_view HelpPlot = R"(Usage: orvane-plot [--help | --version] [QT-OPTIONS] [FILE]
 Usage: orvane-plot --export OUT [--size WIDTHxHEIGHT] [--scale FACTOR] FILE
 
-Orvane Plot draws the scattering of light by homogeneous spheres and by size
-distributions of spheres (Mie theory, in double precision) in a resizable
-window: the efficiencies, the cross-sections, g and the albedo against the size
-parameter, the radius, the wavelength or the index, or the phase function, the
-Mueller elements and the polarisation against the angle, on linear or log axes,
-several curves and kept sets at once, with zoom, a readout, export, copying and
-printing. It opens the plot file FILE, or the plot of the last session. With
---export it draws FILE into OUT without a window or a display and exits.
+Orvane Plot draws the scattering of light by homogeneous and layered spheres
+and by size distributions of spheres (Mie theory, in double precision) in a
+resizable window: the efficiencies, the cross-sections, g and the albedo
+against the size parameter, the radius, the wavelength or the index, or the
+phase function, the Mueller elements and the polarisation against the angle, on
+linear or log axes, several curves and kept sets at once, with zoom, a readout,
+export, copying and printing. It opens the plot file FILE, or the plot of the
+last session. With --export it draws FILE into OUT without a window or a
+display and exits.
 
 Options:
   --help, -h              show this text and exit
@@ -107,12 +108,14 @@ Plot files (JSON, extension .orvplot), every key but version optional:
   sphere         m, k (the index m - ik), medium (the medium's index); the size
                  as x, or as radius and wavelength (in vacuum) in unit: nm, um,
                  mm, cm or m; layers: the layers inside from the core outwards,
-                 each with m, k and fraction (its outer radius over the
-                 sphere's); m and k are then the outer shell's; table: a
-                 refractive-index table (CSV of wavelength, n and k, the
-                 wavelength's unit in its header) whose n and k at each vacuum
-                 wavelength take the place of m and k, a relative path being
-                 beside the plot file
+                 each with m, k (0 when not given) and fraction (its outer
+                 radius over the sphere's); m and k are then the outer shell's;
+                 table: a refractive-index table (CSV of wavelength, n and k,
+                 the wavelength's unit in its header) whose n and k at each
+                 vacuum wavelength take the place of m and k, a relative path
+                 being beside the plot file; with layers the table is the
+                 outer shell's alone, and each inner layer keeps its own m and
+                 k (orvane-batch mie --index-table can give the layers tables)
   vary           input: x, radius, wavelength, m or k; from, to; points
                  (2 to 100000); spacing: linear or log; unit of from and to (a
                  radius or wavelength)

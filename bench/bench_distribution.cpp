@@ -7,9 +7,10 @@
 // Counters: the sizes computed, the error the call reports, and the true error against the
 // brute-force sums of tests/data/distribution_reference.csv (scripts/distribution_reference.py),
 // the largest over Cext, Csca, g and S11 at every angle; the adaptive rule on one thread and on
-// every core.
+// every core. matched/CASE times the two rules side by side at the same true error (see there).
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@ using namespace orvane::mie;
 
 constexpr double Wavelength = 0.55;
 constexpr double Pi = std::numbers::pi;
+constexpr double WaveNumber = 2.0 * Pi / Wavelength;
 
 struct Case
 {
@@ -137,62 +139,158 @@ void adaptive(benchmark::State& state)
 
 // Simpson's rule of 10,000 intervals in ln r over the range where the density times r^2
 // max(1, x^2) (the cross-sections and the forward peak) is above 1e-18 of its largest value,
-// one thread.
+// one thread; false when a sphere was refused.
+class SimpsonRule
+{
+public:
+    explicit SimpsonRule(const Case& c) : m_case(c)
+    {
+        const SizeDistribution& d = c.distribution;
+        const auto weight = [&](double u) {
+            const double x = WaveNumber * std::exp(u);
+            return d.densityPerLogRadius(u) * std::exp(2.0 * u) * std::max(1.0, x * x);
+        };
+        auto [u0, u1] = d.logRadiusRange();
+        double peak = 0.0;
+        for (int i = 0; i <= 100000; ++i)
+            peak = std::max(peak, weight(u0 + (u1 - u0) * i / 100000.0));
+        while (weight(u0) < 1e-18 * peak)
+            u0 += (u1 - u0) * 1e-4;
+        while (weight(u1) < 1e-18 * peak)
+            u1 -= (u1 - u0) * 1e-4;
+        m_u0 = u0;
+        m_h = (u1 - u0) / Intervals;
+        m_sphere.m = c.m;
+        m_sphere.k = c.k;
+        m_sphere.angles = c.angles;
+    }
+
+    static constexpr int Intervals = 10000;
+
+    bool operator()(Means& means)
+    {
+        const SizeDistribution& d = m_case.distribution;
+        double sca = 0.0, ext = 0.0, gSca = 0.0;
+        std::vector<double> s11(m_case.angles.size(), 0.0);
+        for (int i = 0; i <= Intervals; ++i) {
+            const double u = m_u0 + i * m_h;
+            const double w = (i == 0 || i == Intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0)) * m_h /
+                             3.0 * d.densityPerLogRadius(u);
+            m_sphere.x = WaveNumber * std::exp(u);
+            if (!compute(m_sphere, m_workspace, m_result).ok())
+                return false;
+            const double r2 = std::exp(2.0 * u);
+            ext += w * r2 * m_result.qExt;
+            sca += w * r2 * m_result.qSca;
+            gSca += w * r2 * m_result.qSca * m_result.g;
+            for (std::size_t a = 0; a < s11.size(); ++a)
+                s11[a] += w * m_result.s11[a];
+        }
+        means = {Pi * ext, Pi * sca, gSca / sca, s11};
+        return true;
+    }
+
+private:
+    const Case& m_case;
+    double m_u0 = 0.0, m_h = 0.0;
+    Workspace m_workspace;
+    Result m_result;
+    Input m_sphere;
+};
+
 void simpson(benchmark::State& state)
 {
     const Case& c = cases()[static_cast<std::size_t>(state.range(0))];
-    const SizeDistribution& d = c.distribution;
-    const double waveNumber = 2.0 * Pi / Wavelength;
-    const auto weight = [&](double u) {
-        const double x = waveNumber * std::exp(u);
-        return d.densityPerLogRadius(u) * std::exp(2.0 * u) * std::max(1.0, x * x);
-    };
-    auto [u0, u1] = d.logRadiusRange();
-    double peak = 0.0;
-    for (int i = 0; i <= 100000; ++i)
-        peak = std::max(peak, weight(u0 + (u1 - u0) * i / 100000.0));
-    while (weight(u0) < 1e-18 * peak)
-        u0 += (u1 - u0) * 1e-4;
-    while (weight(u1) < 1e-18 * peak)
-        u1 -= (u1 - u0) * 1e-4;
-    constexpr int Intervals = 10000;
-    const double h = (u1 - u0) / Intervals;
-    Workspace workspace;
-    Result sphere;
-    Input in;
-    in.m = c.m;
-    in.k = c.k;
-    in.angles = c.angles;
+    SimpsonRule rule(c);
     Means means;
     for (auto _ : state) {
-        double sca = 0.0, ext = 0.0, gSca = 0.0;
-        std::vector<double> s11(c.angles.size(), 0.0);
-        for (int i = 0; i <= Intervals; ++i) {
-            const double u = u0 + i * h;
-            const double w = (i == 0 || i == Intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0)) * h / 3.0 *
-                             d.densityPerLogRadius(u);
-            in.x = waveNumber * std::exp(u);
-            if (!compute(in, workspace, sphere).ok()) {
-                state.SkipWithError("a sphere was refused");
-                return;
-            }
-            const double r2 = std::exp(2.0 * u);
-            ext += w * r2 * sphere.qExt;
-            sca += w * r2 * sphere.qSca;
-            gSca += w * r2 * sphere.qSca * sphere.g;
-            for (std::size_t a = 0; a < s11.size(); ++a)
-                s11[a] += w * sphere.s11[a];
+        if (!rule(means)) {
+            state.SkipWithError("a sphere was refused");
+            return;
         }
-        means = {Pi * ext, Pi * sca, gSca / sca, s11};
         benchmark::DoNotOptimize(&means);
     }
     state.SetLabel(c.name);
-    state.counters["sizes"] = Intervals + 1;
+    state.counters["sizes"] = SimpsonRule::Intervals + 1;
     state.counters["true"] = trueError(c, means);
+}
+
+// The adaptive rule and Simpson's at the same true error, timed side by side on one thread.
+// The tolerance is the loosest of a ladder of quarter decades from 0.1 (the loosest a call
+// takes) to 1e-6 at which, and
+// at every tighter one, the true error is at most Simpson's (a true error that falls below it
+// once by luck does not count). Counters: that tolerance, both true errors, the medians of both
+// times over the iterations (ms) and their ratio, adaptive over Simpson.
+void matched(benchmark::State& state)
+{
+    const Case& c = cases()[static_cast<std::size_t>(state.range(0))];
+    SimpsonRule rule(c);
+    Means simpsonMeans;
+    if (!rule(simpsonMeans)) {
+        state.SkipWithError("a sphere was refused");
+        return;
+    }
+    const double simpsonTrue = trueError(c, simpsonMeans);
+    DistributionInput input;
+    input.wavelength = Wavelength;
+    input.m = c.m;
+    input.k = c.k;
+    input.angles = c.angles;
+    DistributionResult result;
+    double tolerance = 0.0, adaptiveTrue = 0.0;
+    for (int quarter = 20; quarter >= 0; --quarter) { // from the tightest: every tighter holds
+        input.tolerance = std::pow(10.0, -1.0 - quarter / 4.0);
+        setThreads(input, 0); // the same numbers as on one thread, found sooner
+        if (!computeDistribution(c.distribution, input, result).ok()) {
+            state.SkipWithError("the adaptive rule refused the case");
+            return;
+        }
+        const double e = trueError(c, {result.cExt, result.cSca, result.g, result.s11});
+        if (!(e <= simpsonTrue))
+            break;
+        tolerance = input.tolerance;
+        adaptiveTrue = e;
+    }
+    if (tolerance == 0.0) {
+        state.SkipWithError("no tolerance down to 1e-6 reaches Simpson's true error");
+        return;
+    }
+    input.tolerance = tolerance;
+    setThreads(input, 1);
+    std::vector<double> simpsonTimes, adaptiveTimes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool ok = rule(simpsonMeans);
+        const auto t1 = Clock::now();
+        const DistributionStatus status = computeDistribution(c.distribution, input, result);
+        const auto t2 = Clock::now();
+        if (!ok || !status.ok()) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        benchmark::DoNotOptimize(&result);
+        simpsonTimes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        adaptiveTimes.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    };
+    const double simpsonMs = median(simpsonTimes), adaptiveMs = median(adaptiveTimes);
+    state.SetLabel(c.name);
+    state.counters["tolerance"] = tolerance;
+    state.counters["true"] = adaptiveTrue;
+    state.counters["simpson_true"] = simpsonTrue;
+    state.counters["adaptive_ms"] = adaptiveMs;
+    state.counters["simpson_ms"] = simpsonMs;
+    state.counters["ratio"] = adaptiveMs / simpsonMs;
 }
 
 // clang-format off
 BENCHMARK(simpson)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(matched)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(adaptive)->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4, 5, 6}, {1, 0}, {0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(adaptive)->ArgsProduct({{3}, {9}, {1, 0}, {0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 // With and without moments: the water cloud and the large droplets.

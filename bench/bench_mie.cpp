@@ -155,6 +155,8 @@ BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles, 100.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_symmetric, 100.0, true);
 BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, true);
+BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_angles, 1000.0, false);
+BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_symmetric, 1000.0, true);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

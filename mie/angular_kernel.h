@@ -10,6 +10,7 @@
 // set; everything in it has internal linkage.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "mie/angular_types.h"
@@ -62,6 +63,32 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
         }
     }
 
+    // The sums of Blocks vectors of cosines.
+    struct Sums
+    {
+        V u1Re[BlockCount], u1Im[BlockCount], w1Re[BlockCount], w1Im[BlockCount];
+        V u2Re[BlockCount], u2Im[BlockCount], w2Re[BlockCount], w2Im[BlockCount];
+    };
+
+    // Adds the terms of order n (odd when Odd), with pi_n = p and tau_n = tau, to the sums of
+    // vector b.
+    template <bool Odd>
+    [[gnu::always_inline]] static inline void add(const Order& o, V p, V tau, Sums& s, int b)
+    {
+        if constexpr (!Mirror) {
+            s.u1Re[b] = Ops::fma(o.bRe, tau, Ops::fma(o.aRe, p, s.u1Re[b]));
+            s.u1Im[b] = Ops::fma(o.bIm, tau, Ops::fma(o.aIm, p, s.u1Im[b]));
+            s.u2Re[b] = Ops::fma(o.bRe, p, Ops::fma(o.aRe, tau, s.u2Re[b]));
+            s.u2Im[b] = Ops::fma(o.bIm, p, Ops::fma(o.aIm, tau, s.u2Im[b]));
+        } else if constexpr (Odd) {
+            split(o, p, tau, s.u1Re[b], s.u1Im[b], s.w1Re[b], s.w1Im[b], s.u2Re[b], s.u2Im[b],
+                  s.w2Re[b], s.w2Im[b]);
+        } else {
+            split(o, p, tau, s.w1Re[b], s.w1Im[b], s.u1Re[b], s.u1Im[b], s.w2Re[b], s.w2Im[b],
+                  s.u2Re[b], s.u2Im[b]);
+        }
+    }
+
     // S1 adds a_n pi_n to x1 and b_n tau_n to y1, S2 adds b_n pi_n to x2 and a_n tau_n to y2.
     [[gnu::always_inline]] static inline void split(const Order& o, V p, V tau, V& x1Re, V& x1Im,
                                                     V& y1Re, V& y1Im, V& x2Re, V& x2Im, V& y2Re,
@@ -77,56 +104,71 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
         y2Im = Ops::fma(o.aIm, tau, y2Im);
     }
 
-    [[gnu::always_inline]] static inline void run(const WeightedCoefficients& c, const double* mu,
-                                                  const MirrorSums& s, int offset)
+    [[gnu::always_inline]] static inline void clear(Sums& s)
     {
-        V m[BlockCount], piOld[BlockCount], pi[BlockCount];
-        V u1Re[BlockCount], u1Im[BlockCount], w1Re[BlockCount], w1Im[BlockCount];
-        V u2Re[BlockCount], u2Im[BlockCount], w2Re[BlockCount], w2Im[BlockCount];
         const V zero = Ops::set1(0.0);
-        for (int b = 0; b < Blocks; ++b) {
-            m[b] = Ops::load(mu + offset + b * Ops::Width);
-            piOld[b] = zero;
-            pi[b] = Ops::set1(1.0);
-            u1Re[b] = u1Im[b] = w1Re[b] = w1Im[b] = zero;
-            u2Re[b] = u2Im[b] = w2Re[b] = w2Im[b] = zero;
-        }
-        const int count = c.termCount;
-        for (int n = 1; n <= count; ++n) {
-            const double fn = n;
-            const V nV = Ops::set1(fn);
-            const V tV = Ops::set1((fn + 1.0) / fn);
-            const Order order = orderOf(c, n);
-            for (int b = 0; b < Blocks; ++b) {
-                const V p = pi[b];
-                const V u = Ops::mul(m[b], p);
-                const V d = Ops::sub(u, piOld[b]);
-                const V tau = Ops::fms(nV, d, piOld[b]);
-                const V next = Ops::fma(tV, d, u);
-                add(order, p, tau, u1Re[b], u1Im[b], w1Re[b], w1Im[b], u2Re[b], u2Im[b], w2Re[b],
-                    w2Im[b]);
-                piOld[b] = p;
-                pi[b] = next;
-            }
-        }
-        store(s, offset, u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im);
+        for (int b = 0; b < Blocks; ++b)
+            s.u1Re[b] = s.u1Im[b] = s.w1Re[b] = s.w1Im[b] = s.u2Re[b] = s.u2Im[b] = s.w2Re[b] =
+                s.w2Im[b] = zero;
     }
 
-    [[gnu::always_inline]] static inline void store(const MirrorSums& s, int offset, const V* u1Re,
-                                                    const V* u1Im, const V* w1Re, const V* w1Im,
-                                                    const V* u2Re, const V* u2Im, const V* w2Re,
-                                                    const V* w2Im)
+    // One order n (odd when Odd) of the recurrence and the sums: from pi[b] = pi_n and
+    // piOld[b] = pi_(n-1) to pi_(n+1) and pi_n, the ratio (n + 1) / n read from c.
+    template <bool Odd>
+    [[gnu::always_inline]] static inline void step(const WeightedCoefficients& c, int n, const V* m,
+                                                   V* piOld, V* pi, Sums& s)
+    {
+        const V nV = Ops::set1(static_cast<double>(n));
+        const V tV = Ops::set1(c.ratio[n - 1]);
+        const Order order = orderOf(c, n);
+        for (int b = 0; b < Blocks; ++b) {
+            const V p = pi[b];
+            const V u = Ops::mul(m[b], p);
+            const V d = Ops::sub(u, piOld[b]);
+            const V tau = Ops::fms(nV, d, piOld[b]);
+            const V next = Ops::fma(tV, d, u);
+            add<Odd>(order, p, tau, s, b);
+            piOld[b] = p;
+            pi[b] = next;
+        }
+    }
+
+    [[gnu::always_inline]] static inline void run(const WeightedCoefficients& c, const double* mu,
+                                                  const MirrorSums& out, int offset)
+    {
+        V m[BlockCount], piOld[BlockCount], pi[BlockCount];
+        Sums s;
+        clear(s);
+        for (int b = 0; b < Blocks; ++b) {
+            m[b] = Ops::load(mu + offset + b * Ops::Width);
+            piOld[b] = Ops::set1(0.0);
+            pi[b] = Ops::set1(1.0);
+        }
+        // Two orders at a time, so that the parity of each is known without a test.
+        const int count = c.termCount;
+        int n = 1;
+        for (; n < count; n += 2) {
+            step<true>(c, n, m, piOld, pi, s);
+            step<false>(c, n + 1, m, piOld, pi, s);
+        }
+        if (n == count)
+            step<true>(c, n, m, piOld, pi, s);
+        store(out, offset, s);
+    }
+
+    [[gnu::always_inline]] static inline void store(const MirrorSums& out, int offset,
+                                                    const Sums& s)
     {
         for (int b = 0; b < Blocks; ++b) {
             const int at = offset + b * Ops::Width;
-            Ops::store(s.u1Re + at, u1Re[b]);
-            Ops::store(s.u1Im + at, u1Im[b]);
-            Ops::store(s.w1Re + at, w1Re[b]);
-            Ops::store(s.w1Im + at, w1Im[b]);
-            Ops::store(s.u2Re + at, u2Re[b]);
-            Ops::store(s.u2Im + at, u2Im[b]);
-            Ops::store(s.w2Re + at, w2Re[b]);
-            Ops::store(s.w2Im + at, w2Im[b]);
+            Ops::store(out.u1Re + at, s.u1Re[b]);
+            Ops::store(out.u1Im + at, s.u1Im[b]);
+            Ops::store(out.w1Re + at, s.w1Re[b]);
+            Ops::store(out.w1Im + at, s.w1Im[b]);
+            Ops::store(out.u2Re + at, s.u2Re[b]);
+            Ops::store(out.u2Im + at, s.u2Im[b]);
+            Ops::store(out.w2Re + at, s.w2Re[b]);
+            Ops::store(out.w2Im + at, s.w2Im[b]);
         }
     }
 
@@ -137,24 +179,21 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
             run(c, mu, s, offset);
     }
     // The sums of run() from a table of pi_n and tau_n (see AngularTable).
-    [[gnu::always_inline]] static inline void fromTable(const WeightedCoefficients& c,
-                                                        const AngularTable& t, const MirrorSums& s)
+    [[gnu::always_inline]] static inline void
+    fromTable(const WeightedCoefficients& c, const AngularTable& t, const MirrorSums& out)
     {
         for (int offset = 0; offset < t.count; offset += Lanes) {
-            V u1Re[BlockCount], u1Im[BlockCount], w1Re[BlockCount], w1Im[BlockCount];
-            V u2Re[BlockCount], u2Im[BlockCount], w2Re[BlockCount], w2Im[BlockCount];
-            for (int b = 0; b < Blocks; ++b)
-                u1Re[b] = u1Im[b] = w1Re[b] = w1Im[b] = u2Re[b] = u2Im[b] = w2Re[b] = w2Im[b] =
-                    Ops::set1(0.0);
+            Sums s;
+            clear(s);
             for (int n = 1; n <= c.termCount; ++n) {
                 const Order order = orderOf(c, n);
                 const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(n) * t.stride + offset;
                 for (int b = 0; b < Blocks; ++b)
                     add(order, Ops::load(t.pi + row + b * Ops::Width),
-                        Ops::load(t.tau + row + b * Ops::Width), u1Re[b], u1Im[b], w1Re[b], w1Im[b],
-                        u2Re[b], u2Im[b], w2Re[b], w2Im[b]);
+                        Ops::load(t.tau + row + b * Ops::Width), s.u1Re[b], s.u1Im[b], s.w1Re[b],
+                        s.w1Im[b], s.u2Re[b], s.u2Im[b], s.w2Re[b], s.w2Im[b]);
             }
-            store(s, offset, u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im);
+            store(out, offset, s);
         }
     }
 };
@@ -210,66 +249,130 @@ template <class Ops, int Blocks, int TableBlocks> struct AngularKernel
     }
 };
 
-// cos of an angle in degrees in [0, 90]: below 45 degrees the cosine, above it the sine of the
-// complement, each by its Taylor polynomial in t = degrees * pi / 180 (|t| <= pi / 4, where the
-// first term left out is below 1e-18 of the sum), so that cos 0 = 1 and cos 90 = 0 exactly and
-// every value is within about one unit in the last place. Both are lead + factor * P(z) with
-// z = t^2 and a polynomial P of eight coefficients (the cosine 1 + z P, the sine t + t z P), so
-// one Horner pass serves either, with each lane's own coefficients. Plain operations in a fixed
-// order, no branch: a loop of them vectorises, with the same bits on every path.
-inline double cosineOfQuadrant(double degrees)
+// The cosines of angles in degrees in [0, 180], Width at a time: cos(180 - t) is exactly
+// -cos(t), and in [0, 90] below 45 degrees the cosine, above it the sine of the complement, each
+// by its Taylor polynomial in t = degrees * pi / 180 (|t| <= pi / 4, where the first term left
+// out is below 1e-18 of the sum), so that cos 0 = 1 and cos 90 = 0 exactly and every value is
+// within about one unit in the last place. Both are lead + factor * P(z) with z = t^2 and a
+// polynomial P of eight coefficients (the cosine 1 + z P, the sine t + t z P), so one Horner pass
+// serves either, with each lane's own coefficients picked by a blend. Plain multiplications and
+// additions in a fixed order (no fused ones), so every path gives the same bits.
+template <class Ops> struct CosineKernel
 {
-    const bool complement = degrees > 45.0;
-    const double t = (complement ? 90.0 - degrees : degrees) * (3.141592653589793 / 180.0);
-    const double z = t * t;
-    const auto pick = [complement](double ofCosine, double ofSine) {
-        return complement ? ofSine : ofCosine;
-    };
+    using V = typename Ops::V;
+
+    // The coefficients of P, the cosine's and the sine's, from the constant term up.
     // clang-format off
-    const double p = pick(-1.0 / 2, -1.0 / 6) + z * (pick(1.0 / 24, 1.0 / 120) +
-        z * (pick(-1.0 / 720, -1.0 / 5040) + z * (pick(1.0 / 40320, 1.0 / 362880) +
-        z * (pick(-1.0 / 3628800, -1.0 / 39916800) + z * (pick(1.0 / 479001600, 1.0 / 6227020800.0) +
-        z * (pick(-1.0 / 87178291200.0, -1.0 / 1307674368000.0) +
-        z * pick(1.0 / 20922789888000.0, 1.0 / 355687428096000.0)))))));
+    static constexpr double OfCosine[8] = {
+        -1.0 / 2, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600,
+        -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
+    static constexpr double OfSine[8] = {
+        -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800.0,
+        -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
     // clang-format on
-    return pick(1.0, t) + pick(z, t * z) * p;
-}
 
-// cos of an angle in degrees in [0, 180], with cos(180 - t) exactly -cos(t).
-inline double cosineOfDegrees(double degrees)
-{
-    const bool upper = degrees > 90.0;
-    const double c = cosineOfQuadrant(upper ? 180.0 - degrees : degrees);
-    return upper ? -c : c;
-}
+    // The cosines of Count vectors of degrees in place, each step for all of them in turn, so
+    // that the long chain of the polynomial of one never waits on itself.
+    template <int Count> [[gnu::always_inline]] static inline void ofDegrees(V* v)
+    {
+        using Mask = decltype(Ops::greater(v[0], v[0]));
+        constexpr auto Length = static_cast<std::size_t>(Count); // an array's length
+        Mask upper[Length], complement[Length];
+        V t[Length], z[Length], p[Length];
+        for (int j = 0; j < Count; ++j) {
+            upper[j] = Ops::greater(v[j], Ops::set1(90.0));
+            const V folded = Ops::select(upper[j], Ops::sub(Ops::set1(180.0), v[j]), v[j]);
+            complement[j] = Ops::greater(folded, Ops::set1(45.0));
+            t[j] = Ops::mul(Ops::select(complement[j], Ops::sub(Ops::set1(90.0), folded), folded),
+                            Ops::set1(3.141592653589793 / 180.0));
+            z[j] = Ops::mul(t[j], t[j]);
+            p[j] = Ops::select(complement[j], Ops::set1(OfSine[7]), Ops::set1(OfCosine[7]));
+        }
+        for (int i = 6; i >= 0; --i) {
+            const auto at = static_cast<std::size_t>(i);
+            for (int j = 0; j < Count; ++j)
+                p[j] = Ops::add(
+                    Ops::select(complement[j], Ops::set1(OfSine[at]), Ops::set1(OfCosine[at])),
+                    Ops::mul(z[j], p[j]));
+        }
+        for (int j = 0; j < Count; ++j) {
+            const V lead = Ops::select(complement[j], t[j], Ops::set1(1.0));
+            const V factor = Ops::select(complement[j], Ops::mul(t[j], z[j]), z[j]);
+            const V c = Ops::add(lead, Ops::mul(factor, p[j]));
+            v[j] = Ops::select(upper[j], Ops::neg(c), c);
+        }
+    }
 
-// Plain loops over the angles, each a function of its own whose restrict parameters let the
-// compiler vectorise it for the instruction set of the file that includes this header.
-template <int Unused> struct PlainLoops
-{
+    // The cosines of degrees[0 .. count - 1], Group vectors at a time, then one at a time; the
+    // last partial vector is the last whole one (which computes a few again, to the same bits),
+    // or for a list shorter than a vector a copy padded with zeros.
+    [[gnu::always_inline]] static inline void all(const double* degrees, double* cosines,
+                                                  std::size_t count)
+    {
+        constexpr int Group = 2;
+        constexpr auto Width = static_cast<std::size_t>(Ops::Width);
+        constexpr std::size_t Step = Width * Group;
+        std::size_t i = 0;
+        for (; i + Step <= count; i += Step) {
+            V v[Group];
+            for (int j = 0; j < Group; ++j)
+                v[j] = Ops::load(degrees + i + static_cast<std::size_t>(j) * Width);
+            ofDegrees<Group>(v);
+            for (int j = 0; j < Group; ++j)
+                Ops::store(cosines + i + static_cast<std::size_t>(j) * Width, v[j]);
+        }
+        const auto one = [degrees, cosines](std::size_t at) {
+            V v = Ops::load(degrees + at);
+            ofDegrees<1>(&v);
+            Ops::store(cosines + at, v);
+        };
+        for (; i + Width <= count; i += Width)
+            one(i);
+        if (i == count)
+            return;
+        if (count >= Width) {
+            one(count - Width);
+            return;
+        }
+        double rest[Width] = {};
+        std::copy(degrees, degrees + count, rest);
+        V v = Ops::load(rest);
+        ofDegrees<1>(&v);
+        Ops::store(rest, v);
+        std::copy(rest, rest + count, cosines);
+    }
+
     // The cosines of a list whose second half holds, bit for bit, the supplements of its first
     // in reverse order (the even grid, and any list symmetric about 90 degrees that way): an
     // angle above 90 degrees whose 180 - angle is the angle at the mirrored place has exactly
-    // the negative of that one's cosine (cosineOfDegrees reads 180 - angle), so the first half
-    // is computed and the second follows; any other list is computed whole.
-    static bool cosines(const double* __restrict degrees, double* __restrict cosines,
-                        std::size_t count) noexcept
+    // the negative of that one's cosine (ofDegrees reads 180 - angle), so the first half is
+    // computed and the second follows; any other list is computed whole.
+    static bool mirrored(const double* degrees, double* cosines, std::size_t count) noexcept
     {
         const std::size_t half = (count + 1) / 2;
-        long differs = 0;
-        for (std::size_t j = half; j < count; ++j) {
-            const double angle = degrees[j];
-            differs |= static_cast<long>(!(angle > 90.0)) |
-                       static_cast<long>(180.0 - angle != degrees[count - 1 - j]);
-        }
-        const std::size_t computed = differs == 0 ? half : count;
-        for (std::size_t i = 0; i < computed; ++i)
-            cosines[i] = cosineOfDegrees(degrees[i]);
+        const std::size_t computed = supplements(degrees, count) ? half : count;
+        all(degrees, cosines, computed);
         for (std::size_t j = computed; j < count; ++j)
             cosines[j] = -cosines[count - 1 - j];
         return computed < count;
     }
 
+    static bool supplements(const double* __restrict degrees, std::size_t count) noexcept
+    {
+        long differs = 0;
+        for (std::size_t j = (count + 1) / 2; j < count; ++j) {
+            const double angle = degrees[j];
+            differs |= static_cast<long>(!(angle > 90.0)) |
+                       static_cast<long>(180.0 - angle != degrees[count - 1 - j]);
+        }
+        return differs == 0;
+    }
+};
+
+// Plain loops over the angles, each a function of its own whose restrict parameters let the
+// compiler vectorise it for the instruction set of the file that includes this header.
+template <int Unused> struct PlainLoops
+{
     static bool allWithin(const double* __restrict values, std::size_t count, double lowest,
                           double highest) noexcept
     {
@@ -279,6 +382,20 @@ template <int Unused> struct PlainLoops
             outside |= static_cast<long>(!(v >= lowest)) | static_cast<long>(!(v <= highest));
         }
         return outside == 0;
+    }
+
+    static void fold(const double* __restrict mu, std::size_t count, std::size_t distinct,
+                     bool mirror, double* __restrict sign, double* __restrict folded) noexcept
+    {
+        if (mirror) {
+            for (std::size_t i = 0; i < count; ++i)
+                sign[i] = std::copysign(1.0, mu[i]);
+            for (std::size_t j = 0; j < distinct; ++j)
+                folded[j] = std::abs(mu[j]);
+            return;
+        }
+        std::fill(sign, sign + count, 1.0);
+        std::copy(mu, mu + distinct, folded);
     }
 
     static void conjugates(const double* __restrict re, const double* __restrict im, double zero,
@@ -449,7 +566,8 @@ template <class Ops, int Blocks, int TableBlocks> struct PathEntries
                                              rows,
                                              tableSums,
                                              PlainLoops<0>::allWithin,
-                                             PlainLoops<0>::cosines,
+                                             CosineKernel<Ops>::mirrored,
+                                             PlainLoops<0>::fold,
                                              PlainLoops<0>::expand,
                                              PlainLoops<0>::outputs};
 };

@@ -24,15 +24,27 @@ struct MirrorSums
     double* w2Im;
 };
 
-// The coefficients c_n a_n and c_n b_n of the orders n = 1 .. termCount, at index n - 1.
+// The coefficients c_n a_n and c_n b_n of the orders n = 1 .. termCount, at index n - 1, and
+// the ratios (n + 1) / n of the recurrence of pi_n (see orderRatios), at index n - 1 too.
 struct WeightedCoefficients
 {
     const double* aRe;
     const double* aIm;
     const double* bRe;
     const double* bIm;
+    const double* ratio;
     int termCount;
 };
+
+// Writes (n + 1) / n, rounded once, at ratios[n - 1] for n = first .. last: the recurrences of
+// pi_n read it from there rather than divide again for every vector of cosines.
+inline void orderRatios(double* ratios, int first, int last) noexcept
+{
+    for (int n = first; n <= last; ++n) {
+        const double fn = n;
+        ratios[n - 1] = (fn + 1.0) / fn;
+    }
+}
 
 // The cosines are padded to a multiple of this count.
 inline constexpr int BlockSize = 16;
@@ -97,9 +109,14 @@ struct PathFunctions
     // without a branch per value.
     bool (*allWithin)(const double* values, std::size_t count, double lowest,
                       double highest) noexcept;
-    // The cosines of count angles in degrees, each in [0, 180] (see cosineOfDegrees); true
+    // The cosines of count angles in degrees, each in [0, 180] (see CosineKernel); true
     // when the second half came out as the negatives of the first in reverse order.
     bool (*cosines)(const double* degrees, double* cosines, std::size_t count) noexcept;
+    // The signs of the W sums of count cosines mu, and the first distinct cosines at which the
+    // sums run: with mirror, copysign(1, mu) (-1 exactly where the sign bit is set, -0
+    // included) and |mu|; without it 1 and mu.
+    void (*fold)(const double* mu, std::size_t count, std::size_t distinct, bool mirror,
+                 double* sign, double* folded) noexcept;
     // S1 and S2 of the angles at .. at + count - 1 from the sums at from .. from + count - 1
     // (or the other way round when reversed): U + sign W, with the sign of each angle.
     void (*expand)(const MirrorSums& s, std::size_t from, const double* sign,

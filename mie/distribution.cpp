@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <numbers>
 #include <thread>
 
+#include "mie/sphere_finish.h"
 #include "orvane/mie/layered.h"
 
 namespace orvane::mie {
@@ -53,11 +55,21 @@ struct Range
 {
     double low = 0.0, high = 0.0;
     double crossSectionCut = 0.0, forwardCut = 0.0;
+    // For a distribution with infinite tails, at the points gridStart + i gridStep, the largest
+    // of these weights relative to its own peak anywhere from 0.05 below the point to 0.55
+    // above it in ln r (as far as a segment starting there reaches); empty for the others.
+    double gridStart = 0.0, gridStep = 0.0;
+    std::vector<double> nearbyWeight;
 };
 
 // What one sphere gives: the values at a node, before the density weight.
 // Computes the sphere of radius exp(u) into values (count() entries); an empty string when it
 // succeeded, otherwise why not. The per-size evaluation the integrator calls on every thread.
+// Csca, g Csca, the Mueller elements and the moments' weights are taken in the scale in which
+// the library holds the coefficients of the particles' materials (see detail::HeldScattering),
+// the same at every radius: scale() squared takes them back. A contrast so small that Csca
+// and S11 underflow, or none at all (m = 1, k = 0), so keeps the shape of the mean phase
+// function, the polarisation, g and the moments, as a single sphere does.
 class SphereValues
 {
 public:
@@ -69,7 +81,19 @@ public:
         m_sphere.angles = input.angles;
         m_sphere.angleUnit = input.angleUnit;
         m_sphere.momentCount = input.momentCount;
+        // The scale, from a small sphere of the same materials without angles (it depends on
+        // the materials alone); 1 should that sphere be refused, as the integration then is.
+        Input probe = m_sphere;
+        probe.angles = {};
+        probe.momentCount = 0;
+        Workspace workspace;
+        Result result;
+        if (compute(probe, 1e-3, workspace, result).ok())
+            m_scale = detail::heldScatteringOf(workspace).scale;
     }
+
+    // The power of two the scattering values are divided by (0 for no contrast at all).
+    double scale() const { return m_scale; }
 
     std::size_t count() const
     {
@@ -84,32 +108,15 @@ public:
         std::fill(values, values + count(), 0.0);
         if (!(weight > 0.0))
             return {};
-        Input input = m_sphere;
-        input.x = m_waveNumber * std::exp(u);
-        Status status;
-        if (m_input.innerLayers.empty()) {
-            status = compute(input, workspace, sphere);
-        } else {
-            // The layers scale with the radius: each inner one at its fraction of x.
-            std::array<Layer, MaxLayerCount> layers{};
-            const std::size_t inner = m_input.innerLayers.size();
-            for (std::size_t l = 0; l < inner; ++l) {
-                const DistributionLayer& d = m_input.innerLayers[l];
-                layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex,
-                             d.fraction * input.x};
-            }
-            layers[inner] = {input.m, input.k, input.x};
-            LayeredInput layered;
-            layered.layers = std::span<const Layer>(layers.data(), inner + 1);
-            layered.angles = input.angles;
-            layered.angleUnit = input.angleUnit;
-            layered.normalization = input.normalization;
-            layered.momentCount = input.momentCount;
-            status = computeLayered(layered, workspace, sphere);
-        }
+        const double x = m_waveNumber * std::exp(u);
+        const Status status = compute(m_sphere, x, workspace, sphere);
         if (!status.ok())
             return std::string(status.message()) + " (at radius " + sixDigits(std::exp(u)) +
-                   ", x = " + sixDigits(input.x) + ")";
+                   ", x = " + sixDigits(x) + ")";
+        const detail::HeldScattering held = detail::heldScatteringOf(workspace);
+        // Into the scale of the distribution, should a sphere's differ (by a power of two).
+        const double ratio = held.scale == m_scale || m_scale == 0.0 ? 1.0 : held.scale / m_scale;
+        const double intensity = ratio * ratio;
         const double r = std::exp(u);
         const double r2 = weight * r * r;
         const double d = r - m_r0;
@@ -117,17 +124,33 @@ public:
         values[Cube] = r2 * r;
         values[Spread] = r2 * d * d;
         values[Ext] = r2 * sphere.qExt;
-        values[Sca] = r2 * sphere.qSca;
+        values[Sca] = r2 * held.qSca * intensity;
         values[Abs] = r2 * sphere.qAbs;
         values[Back] = r2 * sphere.qBack;
-        values[ScaG] = r2 * sphere.qSca * sphere.g;
+        values[ScaG] = values[Sca] * sphere.g;
         const std::size_t angles = m_input.angles.size();
         double* angular = values + ScalarCount;
-        for (std::size_t a = 0; a < angles; ++a) {
-            angular[a] = weight * sphere.s11[a];
-            angular[angles + a] = weight * sphere.s12[a];
-            angular[2 * angles + a] = weight * sphere.s33[a];
-            angular[3 * angles + a] = weight * sphere.s34[a];
+        if (held.scale == 1.0) {
+            for (std::size_t a = 0; a < angles; ++a) {
+                angular[a] = weight * sphere.s11[a];
+                angular[angles + a] = weight * sphere.s12[a];
+                angular[2 * angles + a] = weight * sphere.s33[a];
+                angular[3 * angles + a] = weight * sphere.s34[a];
+            }
+        } else {
+            // The Mueller elements of the amplitudes as held (Bohren and Huffman's; S34 of the
+            // conjugates, as the library gives it).
+            const double w = weight * intensity;
+            for (std::size_t a = 0; a < angles; ++a) {
+                const double s1Re = held.s1Re[a], s1Im = held.s1Im[a];
+                const double s2Re = held.s2Re[a], s2Im = held.s2Im[a];
+                const double s1Sq = s1Re * s1Re + s1Im * s1Im;
+                const double s2Sq = s2Re * s2Re + s2Im * s2Im;
+                angular[a] = w * (0.5 * (s1Sq + s2Sq));
+                angular[angles + a] = w * (0.5 * (s2Sq - s1Sq));
+                angular[2 * angles + a] = w * (s1Re * s2Re + s1Im * s2Im);
+                angular[3 * angles + a] = w * (s2Re * s1Im - s2Im * s1Re);
+            }
         }
         double* moments = angular + 4 * angles;
         for (std::size_t l = 0; l < sphere.moments.size(); ++l)
@@ -136,10 +159,35 @@ public:
     }
 
 private:
+    // The sphere of size parameter x (homogeneous or layered) into sphere.
+    Status compute(const Input& base, double x, Workspace& workspace, Result& sphere) const
+    {
+        Input input = base;
+        input.x = x;
+        if (m_input.innerLayers.empty())
+            return mie::compute(input, workspace, sphere);
+        // The layers scale with the radius: each inner one at its fraction of x.
+        std::array<Layer, MaxLayerCount> layers{};
+        const std::size_t inner = m_input.innerLayers.size();
+        for (std::size_t l = 0; l < inner; ++l) {
+            const DistributionLayer& d = m_input.innerLayers[l];
+            layers[l] = {d.m / m_input.mediumIndex, d.k / m_input.mediumIndex, d.fraction * x};
+        }
+        layers[inner] = {input.m, input.k, input.x};
+        LayeredInput layered;
+        layered.layers = std::span<const Layer>(layers.data(), inner + 1);
+        layered.angles = input.angles;
+        layered.angleUnit = input.angleUnit;
+        layered.normalization = input.normalization;
+        layered.momentCount = input.momentCount;
+        return computeLayered(layered, workspace, sphere);
+    }
+
     const DistributionInput& m_input;
     double m_waveNumber;
     double m_r0;
     Input m_sphere;
+    double m_scale = 1.0;
 };
 
 // Runs body(i, worker) for i in [0, count) on the threads of the pool (the calling thread is
@@ -319,8 +367,8 @@ std::string Integrator::integrationRange(Range& range) const
     constexpr int GridPoints = 8193;
     constexpr std::size_t WeightCount = 4;
     const double step = (u1 - u0) / (GridPoints - 1);
-    std::vector<std::array<double, WeightCount>> cumulative(GridPoints);
-    std::array<double, WeightCount> previous{}, running{};
+    std::vector<std::array<double, WeightCount>> cumulative(GridPoints), weight(GridPoints);
+    std::array<double, WeightCount> previous{}, running{}, peak{};
     double mass = 0.0, previousDensity = 0.0;
     for (int i = 0; i < GridPoints; ++i) {
         const double u = i + 1 == GridPoints ? u1 : u0 + i * step;
@@ -337,6 +385,9 @@ std::string Integrator::integrationRange(Range& range) const
                 running[q] += 0.5 * step * (w[q] + previous[q]);
         }
         cumulative[static_cast<std::size_t>(i)] = running;
+        weight[static_cast<std::size_t>(i)] = w;
+        for (std::size_t q = 0; q < WeightCount; ++q)
+            peak[q] = std::max(peak[q], w[q]);
         previous = w;
         previousDensity = n;
     }
@@ -347,11 +398,40 @@ std::string Integrator::integrationRange(Range& range) const
         return "the distribution has no mass that can be integrated: its parameters put its "
                "radii into a range narrower than double precision resolves, or beyond it";
     if (!m_distribution.hasInfiniteTails()) {
-        range = {u0, u1, 0.0, 0.0};
+        range = Range{};
+        range.low = u0;
+        range.high = u1;
         return {};
     }
     const double cut = m_input.tolerance / 100.0;
     const int weights = m_input.angles.empty() ? 3 : 4;
+    std::vector<double> relative(GridPoints, 0.0);
+    for (std::size_t i = 0; i < GridPoints; ++i)
+        for (std::size_t q = 0; q < static_cast<std::size_t>(weights); ++q)
+            if (peak[q] > 0.0 && std::isfinite(peak[q]))
+                relative[i] = std::max(relative[i], weight[i][q] / peak[q]);
+    range.gridStart = u0;
+    range.gridStep = step;
+    range.nearbyWeight.assign(GridPoints, 0.0);
+    // The largest over each window in one pass: a queue of the points that may still be the
+    // largest of a window, their weights falling from front to back.
+    const auto back = static_cast<std::ptrdiff_t>(std::ceil(0.05 / step));
+    const auto ahead = static_cast<std::ptrdiff_t>(std::ceil(0.55 / step));
+    std::deque<std::ptrdiff_t> candidates;
+    std::ptrdiff_t next = 0;
+    for (std::ptrdiff_t i = 0; i < GridPoints; ++i) {
+        for (const std::ptrdiff_t last = std::min<std::ptrdiff_t>(GridPoints - 1, i + ahead);
+             next <= last; ++next) {
+            while (!candidates.empty() && relative[static_cast<std::size_t>(candidates.back())] <=
+                                              relative[static_cast<std::size_t>(next)])
+                candidates.pop_back();
+            candidates.push_back(next);
+        }
+        while (candidates.front() < i - back)
+            candidates.pop_front();
+        range.nearbyWeight[static_cast<std::size_t>(i)] =
+            relative[static_cast<std::size_t>(candidates.front())];
+    }
     int low = GridPoints - 1, high = 0;
     for (int q = 0; q < weights; ++q) {
         const double total = running[static_cast<std::size_t>(q)];
@@ -438,9 +518,10 @@ std::string Integrator::evaluate(const std::vector<double>& nodes,
 
 // The rule of a segment and its error estimate for every quantity: Simpson's rule of its step
 // extrapolated with that of twice its step (Romberg's next column), and the difference of the
-// two Simpson rules, which bounds the error of the finer one (a sixteenth of it where the
-// integrand is smooth) and so of the extrapolation.
-void Integrator::segmentRule(const Segment& s, double* rule, double* error, std::size_t count) const
+// two Simpson rules (signed), which bounds the error of the finer one (a sixteenth of it where
+// the integrand is smooth) and so of the extrapolation.
+void Integrator::segmentRule(const Segment& s, double* rule, double* difference,
+                             std::size_t count) const
 {
     const double h = (s.b - s.a) / std::ldexp(1.0, s.level);
     const double* sigma = m_state.data() + s.state;
@@ -451,36 +532,51 @@ void Integrator::segmentRule(const Segment& s, double* rule, double* error, std:
         const double fine = (4.0 * t - t2[q]) / 3.0;
         const double coarse = (4.0 * t2[q] - t4[q]) / 3.0;
         rule[q] = fine + (fine - coarse) / 15.0; // Boole's rule, exact to h^6 where smooth
-        error[q] = std::abs(fine - coarse);
+        difference[q] = fine - coarse;
     }
 }
 
+// The error of a segment's rule for g Csca - g <Csca>, whose sum over the segments is the error
+// of g times <Csca>: the difference of the nested rules for that integrand, (g_sphere - g) Csca.
+// Where the spheres' g varies little, as with large droplets, most of the error of Csca and of
+// g Csca is one and the same and leaves g unchanged.
+double asymmetryError(const double* difference, double g)
+{
+    return std::abs(difference[ScaG] - g * difference[Sca]);
+}
+
 // The sums and errors of the quantities below count (those the tolerance controls come first:
-// the scalars and S11 at every angle).
+// the scalars and S11 at every angle). The error at ScaG is that of g <Csca> (asymmetryError).
 void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error,
                            std::size_t count) const
 {
     sum.assign(m_q, 0.0);
     error.assign(m_q, 0.0);
-    std::vector<double> rule(m_q), e(m_q);
+    std::vector<double> rule(m_q), d(m_q);
     for (const Segment& s : m_segments) {
-        segmentRule(s, rule.data(), e.data(), count);
-        for (std::size_t q = 0; q < count; ++q) {
+        segmentRule(s, rule.data(), d.data(), count);
+        for (std::size_t q = 0; q < count; ++q)
             sum[q] += rule[q];
-            error[q] += e[q];
-        }
+    }
+    const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
+    for (const Segment& s : m_segments) {
+        segmentRule(s, rule.data(), d.data(), count);
+        for (std::size_t q = 0; q < count; ++q)
+            error[q] += std::abs(d[q]);
+        error[ScaG] += asymmetryError(d.data(), g) - std::abs(d[ScaG]);
     }
     // The tails cut off: at most their share of the weight, with efficiencies up to four times
     // the mean ones.
     const double cut = 4.0 * m_range.crossSectionCut;
-    for (const std::size_t q : {Area, Cube, Spread, Ext, Sca, Abs, Back, ScaG})
+    for (const std::size_t q : {Area, Cube, Spread, Ext, Sca, Abs, Back})
         error[q] += cut * std::abs(sum[q]);
+    error[ScaG] += cut * (std::abs(sum[ScaG]) + std::abs(g) * std::abs(sum[Sca]));
     const std::size_t angles = m_input.angles.size();
     for (std::size_t q = ScalarCount; q < std::min(count, ScalarCount + 4 * angles); ++q)
         error[q] += 4.0 * std::max(m_range.forwardCut, m_range.crossSectionCut) * std::abs(sum[q]);
 }
 
-// The error allowed for each controlled quantity (0 for the others); returns |g|.
+// The error allowed for each controlled quantity (0 for the others); returns g.
 double Integrator::tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const
 {
     const double tol = m_input.tolerance;
@@ -492,7 +588,7 @@ double Integrator::tolerated(const std::vector<double>& sum, std::vector<double>
     allowed[ScaG] = tol * gScale * std::abs(sum[Sca]);
     for (std::size_t a = 0; a < m_input.angles.size(); ++a)
         allowed[ScalarCount + a] = tol * std::abs(sum[ScalarCount + a]);
-    return std::abs(g);
+    return g;
 }
 
 // A segment's share of the error allowed: the largest over the controlled quantities.
@@ -504,11 +600,11 @@ double Integrator::shareOf(const Segment& s, const std::vector<double>& allowed,
     double* error = rule + m_q;
     segmentRule(s, rule, error, controlled());
     auto share = [](double e, double limit) {
+        e = std::abs(e);
         return limit > 0.0 ? e / limit : (e > 0.0 ? 1e300 : 0.0);
     };
-    // g = ScaG / Sca: its error takes the error of Sca too, with the weight |g|.
     double worst = std::max({share(error[Ext], allowed[Ext]), share(error[Sca], allowed[Sca]),
-                             share(error[ScaG] + g * error[Sca], allowed[ScaG])});
+                             share(asymmetryError(error, g), allowed[ScaG])});
     for (std::size_t a = 0; a < m_input.angles.size(); ++a)
         worst = std::max(worst, share(error[ScalarCount + a], allowed[ScalarCount + a]));
     return worst;
@@ -525,9 +621,7 @@ double Integrator::relativeError(const std::vector<double>& sum, const std::vect
     const double g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
     const double gScale = std::max(std::abs(g), 0.01);
     const double sca = relative(error[Sca], sum[Sca]);
-    const double gError =
-        sum[Sca] != 0.0 ? (error[ScaG] + std::abs(g) * error[Sca]) / std::abs(sum[Sca]) / gScale
-                        : 0.0;
+    const double gError = sum[Sca] != 0.0 ? error[ScaG] / std::abs(sum[Sca]) / gScale : 0.0;
     double worst = std::max({relative(error[Ext], sum[Ext]), sca, gError});
     const std::size_t angles = m_input.angles.size();
     if (phaseError != nullptr)
@@ -555,12 +649,35 @@ std::string Integrator::refineRound(bool& refined)
         s.badness = shareOf(s, allowed, g, scratch);
         total += s.badness;
     }
+    // The segments in the order of their share of the error per size that doubling them costs,
+    // a share taken as at least the mean of its neighbours' (four on either side), each scaled
+    // by two for every level it lies deeper than the segment. A segment whose sizes fall near
+    // sharp resonances keeps a large difference at every step while each doubling costs twice
+    // the last, so that ordered by share alone it takes the budget from the many segments that
+    // a step gains far more on; and a segment whose few sizes happen to miss the resonances its
+    // neighbours show would be left as it is, the mean biased by every resonance so missed.
+    // How the segments are chosen bears on the cost, never on the bound: that is the sum over
+    // every segment as it stands.
+    constexpr std::ptrdiff_t Neighbours = 4;
+    const auto segmentCount = static_cast<std::ptrdiff_t>(m_segments.size());
+    std::vector<double> priority(m_segments.size());
+    for (std::ptrdiff_t i = 0; i < segmentCount; ++i) {
+        const Segment& s = m_segments[static_cast<std::size_t>(i)];
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, i - Neighbours);
+        const std::ptrdiff_t last = std::min(segmentCount - 1, i + Neighbours);
+        double around = 0.0;
+        for (std::ptrdiff_t j = first; j <= last; ++j) {
+            const Segment& n = m_segments[static_cast<std::size_t>(j)];
+            around += std::ldexp(n.badness, n.level - s.level);
+        }
+        around /= static_cast<double>(last - first + 1);
+        priority[static_cast<std::size_t>(i)] = std::ldexp(std::max(s.badness, around), -s.level);
+    }
     std::vector<std::size_t> order(m_segments.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [this](std::size_t l, std::size_t r) {
-        return m_segments[l].badness > m_segments[r].badness;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t l, std::size_t r) { return priority[l] > priority[r]; });
     long long left = m_input.maxSizes - m_evaluations;
     // At least this many sizes a round while there are segments with any error, enough to keep
     // sixteen threads busy; the same for every thread count, so that the result is too.
@@ -644,10 +761,34 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     for (const DistributionLayer& layer : m_input.innerLayers)
         mRelative = std::max(mRelative, std::hypot(layer.m, layer.k) / m_input.mediumIndex);
     const double width = MaxInitialPanelWidth / std::max(1.0, mRelative);
+    // In the tails of a distribution, where every weight of the cross-sections and of the
+    // forward peak lies below a hundredth of its own peak (beyond about three deviations of a
+    // log-normal), a sphere adds that much less to every mean, and the segments are up to eight
+    // times as wide: no wider than to put their nodes an eighth of the period pi / |m - 1| apart
+    // in x, the interference of the light through a sphere and around it that the difference
+    // of the nested rules has to see.
+    double contrast =
+        std::hypot(m_input.m / m_input.mediumIndex - 1.0, m_input.k / m_input.mediumIndex);
+    for (const DistributionLayer& layer : m_input.innerLayers)
+        contrast = std::max(contrast, std::hypot(layer.m / m_input.mediumIndex - 1.0,
+                                                 layer.k / m_input.mediumIndex));
+    constexpr double TailWeight = 0.01, MostTailSpread = 8.0;
+    const double spreadLimit = contrast > 0.0
+                                   ? std::clamp(Pi / (2.0 * contrast * width), 1.0, MostTailSpread)
+                                   : MostTailSpread;
+    const auto tailSpread = [&](double u) {
+        const std::vector<double>& nearby = m_range.nearbyWeight;
+        if (nearby.empty())
+            return 1.0;
+        const double last = static_cast<double>(nearby.size() - 1);
+        const double at = std::clamp((u - m_range.gridStart) / m_range.gridStep, 0.0, last);
+        const double w = nearby[static_cast<std::size_t>(std::lround(at))];
+        return w > 0.0 ? std::clamp(TailWeight / w, 1.0, spreadLimit) : spreadLimit;
+    };
     std::vector<double> edges{uLow};
     for (double u = uLow; u < uHigh;) {
         const double x = m_waveNumber * std::exp(u);
-        u = std::min(uHigh, u + std::min(0.5, std::log1p(width / x)));
+        u = std::min(uHigh, u + std::min(0.5, std::log1p(width * tailSpread(u) / x)));
         edges.push_back(u);
     }
     const auto budgetSegments =
@@ -719,13 +860,24 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     result.radiusMin = std::exp(uLow);
     result.radiusMax = std::exp(uHigh);
     result.geometricCrossSection = Pi * sum[Area];
+    // Csca and the Mueller elements back from the scale of the materials' coefficients (see
+    // SphereValues), in which g, the phase function, the polarisation and the moments keep
+    // their digits.
+    const double scale = m_sphere.scale();
+    const double intensity = scale * scale;
     result.cExt = Pi * sum[Ext];
-    result.cSca = Pi * sum[Sca];
+    result.cSca = Pi * sum[Sca] * intensity;
     result.cAbs = Pi * sum[Abs];
     result.cBack = Pi * sum[Back];
     result.g = sum[Sca] > 0.0 ? sum[ScaG] / sum[Sca] : 0.0;
     result.cPr = result.cExt - result.g * result.cSca;
-    result.albedo = result.cExt > 0.0 ? result.cSca / result.cExt : 0.0;
+    // Where the scale is not 1, s <Csca> / (<Cext> / s): a scattering that underflows in Csca
+    // still has its albedo.
+    // Without contrast nothing absorbs: 1, as for a single sphere.
+    result.albedo = scale == 1.0     ? (result.cExt > 0.0 ? result.cSca / result.cExt : 0.0)
+                    : scale == 0.0   ? 1.0
+                    : sum[Ext] > 0.0 ? sum[Sca] * scale / (sum[Ext] / scale)
+                                     : 0.0;
     const double area = result.geometricCrossSection;
     result.qExt = result.cExt / area;
     result.qSca = result.cSca / area;
@@ -750,6 +902,10 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     result.s12.assign(angular + angles, angular + 2 * angles);
     result.s33.assign(angular + 2 * angles, angular + 3 * angles);
     result.s34.assign(angular + 3 * angles, angular + 4 * angles);
+    if (scale != 1.0)
+        for (std::vector<double>* list : {&result.s11, &result.s12, &result.s33, &result.s34})
+            for (double& v : *list)
+                v = v * intensity + 0.0; // + 0.0: no -0 from a scale of 0
     result.cosines = m_cosines;
     result.cosines.resize(angles);
     const double k2 = m_waveNumber * m_waveNumber;
@@ -783,12 +939,16 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
     }
     if (angles > 0 || m_input.momentCount > 0)
         result.phaseIntegral = integral;
-    const double toPhase = phaseScaleFor(integral, k2 * result.cSca);
+    // The phase function and the polarisation from the Mueller elements as held, which
+    // integrate to k^2 pi <Csca> as held.
+    const double toPhase = phaseScaleFor(integral, k2 * (Pi * sum[Sca]));
     result.phase.resize(angles);
     result.polarization.resize(angles);
+    const double* heldS11 = angular;
+    const double* heldS12 = angular + angles;
     for (std::size_t a = 0; a < angles; ++a) {
-        result.phase[a] = result.s11[a] * toPhase;
-        result.polarization[a] = result.s11[a] > 0.0 ? -result.s12[a] / result.s11[a] + 0.0 : 0.0;
+        result.phase[a] = heldS11[a] * toPhase;
+        result.polarization[a] = heldS11[a] > 0.0 ? -heldS12[a] / heldS11[a] + 0.0 : 0.0;
     }
     const auto momentCount = static_cast<std::size_t>(m_input.momentCount);
     const double* moments = angular + 4 * angles;

@@ -82,11 +82,20 @@ Complex expTwoIzMinusOne(Complex z)
             std::exp(-2.0 * b) * std::sin(2.0 * a)};
 }
 
-// cot z = i (exp(2iz) + 1) / (exp(2iz) - 1) for Im z >= 0; real for a real z.
+// cot z for Im z >= 0; real for a real z. With z = a + ib and b < 1,
+//   cot z = (sin 2a - i sinh 2b) / (2 sin^2 a + 2 sinh^2 b),
+// whose imaginary part keeps its digits however small b is (the absorption of a weakly
+// absorbing layer lives in it); above, i (exp(2iz) + 1) / (exp(2iz) - 1), which cannot
+// overflow and has no such loss there.
 Complex cotangent(Complex z)
 {
     if (z.imag() == 0.0)
         return std::cos(z.real()) / std::sin(z.real());
+    if (z.imag() < 1.0) {
+        const double sinA = std::sin(z.real()), sinhB = std::sinh(z.imag());
+        const double denominator = 2.0 * (sinA * sinA + sinhB * sinhB);
+        return {std::sin(2.0 * z.real()) / denominator, -std::sinh(2.0 * z.imag()) / denominator};
+    }
     const Complex e = expTwoIzMinusOne(z);
     return I * divide(e + 2.0, e);
 }
@@ -382,8 +391,29 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
     status = detail::checkInput(sphere);
     if (!status.ok())
         return status;
+    // Nor does a boundary between layers of one material scatter: such neighbours are one
+    // layer. The outer layers of the medium's own index (m = 1, k = 0) are the medium itself,
+    // whose boundary with the layer inside would otherwise leave the coefficients, formed as
+    // differences of terms of order 1, an absolute floor of about 1e-16 (a relative error of
+    // 1e-7 for a core of x = 1e-3 in a shell of the medium's index). What remains is computed
+    // in itself, its efficiencies referred to the outer size; a single layer is a homogeneous
+    // sphere.
+    std::array<Layer, MaxLayerCount> kept{};
+    std::size_t count = 0;
+    for (const Layer& layer : input.layers) {
+        if (count > 0 && kept[count - 1].m == layer.m && kept[count - 1].k == layer.k)
+            kept[count - 1].x = layer.x;
+        else
+            kept[count++] = layer;
+    }
+    while (count > 1 && kept[count - 1].m == 1.0 && kept[count - 1].k == 0.0)
+        --count;
+    if (count == 1)
+        return detail::computeInMediumShell(sphere, kept[0].m, kept[0].k, kept[0].x, workspace,
+                                            result);
+    const std::span<const Layer> layers(kept.data(), count);
     try {
-        const double x = outer.x;
+        const double x = layers.back().x;
         const int nStop = termCountFor(x);
         WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
         b.series.reserveFor(nStop);
@@ -401,13 +431,13 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         // Bohren and Huffman's m + ik.
         const auto indexOf = [](const Layer& layer) { return Complex(layer.m, layer.k); };
         bool absorbing = false;
-        for (const Layer& layer : input.layers)
+        for (const Layer& layer : layers)
             absorbing = absorbing || layer.k != 0.0;
-        const Layer& core = input.layers.front();
+        const Layer& core = layers.front();
         const Complex zCore = indexOf(core) * core.x;
         // The core's D1 and those of the layer around it side by side.
-        const Complex mShell = indexOf(input.layers[1]);
-        const std::array<Complex, 3> zs = {zCore, mShell * core.x, mShell * input.layers[1].x};
+        const Complex mShell = indexOf(layers[1]);
+        const std::array<Complex, 3> zs = {zCore, mShell * core.x, mShell * layers[1].x};
         const Split ha = splitOf(b.layerHa), sbCore = splitOf(b.layerSb);
         const std::array<Split, 3> ds = {ha, splitOf(b.layerInnerD1), splitOf(b.layerOuterD1)};
         const std::array<Split, 2> d3s = {splitOf(b.layerInnerD3), splitOf(b.layerOuterD3)};
@@ -416,12 +446,12 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (int n = 1; n <= nStop; ++n)
             sbCore.set(n, mul(indexOf(core), reciprocal(ha[n + 1] + (n + 1.0) * invZCore)));
         const SimdPath path = workspace.simdPath();
-        for (std::size_t l = 1; l < input.layers.size(); ++l)
-            addLayer(indexOf(input.layers[l - 1]), indexOf(input.layers[l]), input.layers[l - 1].x,
-                     input.layers[l].x, nStop, l == 1, path, b);
+        for (std::size_t l = 1; l < layers.size(); ++l)
+            addLayer(indexOf(layers[l - 1]), indexOf(layers[l]), layers[l - 1].x, layers[l].x,
+                     nStop, l == 1, path, b);
         outerRiccatiBessel(x, nStop + 1, b);
 
-        const Complex m = indexOf(outer);
+        const Complex m = indexOf(layers.back());
         const Complex invM = reciprocal(m);
         series::SeriesBuffers& s = b.series;
         s.aRe[0] = s.aIm[0] = s.bRe[0] = s.bIm[0] = 0.0;
@@ -492,7 +522,8 @@ Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& r
         for (const double lane : partial.pr)
             pr += lane;
 
-        const double invXSq = 1.0 / (x * x);
+        // Referred to the outer size, that of the particle with its layers of the medium.
+        const double invXSq = 1.0 / (outer.x * outer.x);
         series::SeriesSums sums;
         sums.qSca = 2.0 * sca * invXSq;
         sums.qAbs = 2.0 * abs * invXSq;

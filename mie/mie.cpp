@@ -209,15 +209,8 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
                 b.planLayout = PlanLayout::Halves;
             }
         }
-        // copysign(1, mu) is -1 exactly where mu's sign bit is set (-0 included).
-        if (mirror)
-            for (std::size_t i = 0; i < count; ++i)
-                b.planSign[i] = std::copysign(1.0, mu[i]);
-        else
-            std::fill(b.planSign.begin(), b.planSign.begin() + static_cast<std::ptrdiff_t>(count),
-                      1.0);
-        for (std::size_t j = 0; j < distinct; ++j)
-            b.mirrorCosines[j] = mirror ? std::abs(mu[j]) : mu[j];
+        angular::functionsOf(path).fold(mu, count, distinct, mirror, b.planSign.data(),
+                                        b.mirrorCosines.data());
         const std::size_t distinctPadded =
             (distinct + angular::BlockSize - 1) / angular::BlockSize * angular::BlockSize;
         std::fill(b.mirrorCosines.begin() + static_cast<std::ptrdiff_t>(distinct),
@@ -228,10 +221,15 @@ void angularSums(const double* mu, std::size_t count, int termCount, bool mirror
     }
     const std::size_t distinctPadded = b.planDistinctPadded;
 
+    if (b.ratioOrders < termCount) {
+        resizeAtLeast(b.orderRatios, static_cast<std::size_t>(termCount));
+        angular::orderRatios(b.orderRatios.data(), b.ratioOrders + 1, termCount);
+        b.ratioOrders = termCount;
+    }
     const series::SeriesBuffers& w = b.series;
     const angular::WeightedCoefficients coefficients{w.weightedARe.data(), w.weightedAIm.data(),
                                                      w.weightedBRe.data(), w.weightedBIm.data(),
-                                                     termCount};
+                                                     b.orderRatios.data(), termCount};
     const angular::MirrorSums sums{b.u1Re.data(), b.u1Im.data(), b.w1Re.data(), b.w1Im.data(),
                                    b.u2Re.data(), b.u2Im.data(), b.w2Re.data(), b.w2Im.data()};
     const angular::PathFunctions& functions = angular::functionsOf(path);
@@ -355,6 +353,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
         if (!absorbing)
             sums.qAbs = 0.0;
 
+        b.heldScale = scale;
+        b.heldQSca = shape.qSca;
         result.termCount = nStop;
         result.qSca = sums.qSca;
         result.qAbs = sums.qAbs;
@@ -458,8 +458,8 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             result.moments.resize(static_cast<std::size_t>(input.momentCount));
             const series::SeriesBuffers& w = b.series;
             legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
-                                            nStop, input.momentCount, b.moments,
-                                            result.moments.data());
+                                            nStop, input.momentCount, workspace.simdPath(),
+                                            b.moments, result.moments.data());
             // chi_1 = g: the moments' sums of S2 + S1 and S2 - S1 cancel in the odd orders to
             // the round-off of chi_0, which is all of g for a small sphere (g = 2e-17 at x =
             // 1e-8, where their chi_1 is 0); g's own sums have no such cancellation.
@@ -570,19 +570,17 @@ Status compute(const Input& input, Result& result) noexcept
     }
 }
 
-Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
+namespace {
+
+// The homogeneous sphere of index mRe + i k (Bohren and Huffman's) and size parameter x, within
+// a shell of the medium's own index out to input.x (none where x is input.x), whose every
+// efficiency is referred to input.x; input is checked.
+Status homogeneous(const Input& input, double mRe, double k, double x, bool keptAngles,
+                   Workspace& workspace, Result& result) noexcept
 {
-    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
-    const bool keptAngles = anglesKept(input, b);
-    const Status status = check(input, !keptAngles, workspace.simdPath());
-    if (!status.ok()) {
-        result.clear();
-        return status;
-    }
     try {
-        const double x = input.x;
-        // Bohren and Huffman's m + ik.
-        const std::complex<double> m(input.m, input.k);
+        WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+        const std::complex<double> m(mRe, k);
         const int nStop = termCountFor(x);
         b.series.reserveFor(nStop);
         // A sphere of the medium's own index scatters nothing: every efficiency and amplitude
@@ -592,11 +590,19 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
         // formed as those of any tiny contrast are (their shape is the limit's to a part in
         // 1e180 x). Formed from the derivatives of a_n and b_n at m = 1 instead, it would lose
         // the shape's terms of order x^2 to cancellation (g = 0.16 x^2 of a small sphere).
-        const bool noContrast = input.m == 1.0 && input.k == 0.0;
+        const bool noContrast = mRe == 1.0 && k == 0.0;
         const std::complex<double> held = noContrast ? std::complex<double>(1.0, 0x1p-600) : m;
         // The sums of the coefficients as held: a_n / scale (see series::SeriesBuffers).
         series::SeriesSums shape =
             series::computeCoefficients(held, x, nStop, workspace.simdPath(), b.series);
+        if (x != input.x) {
+            // The efficiencies of the cross-sections over the outer size.
+            const double ratio = x / input.x;
+            const double area = ratio * ratio;
+            for (double* sum :
+                 {&shape.qSca, &shape.qAbs, &shape.gQSca, &shape.qScaOneMinusG, &shape.qBack})
+                *sum *= area;
+        }
         double scale = b.series.scale;
         // Those of a_n, by exact powers of two (where nothing underflows): first and second order
         // in the coefficients.
@@ -610,12 +616,39 @@ Status compute(const Input& input, Workspace& workspace, Result& result) noexcep
             sums = series::SeriesSums{};
             scale = 0.0;
         }
-        return finish(input, nStop, sums, shape, input.k != 0.0, scale, keptAngles, workspace,
-                      result);
+        return finish(input, nStop, sums, shape, k != 0.0, scale, keptAngles, workspace, result);
     } catch (const std::bad_alloc&) {
         result.clear();
         return {ErrorCode::OutOfMemory};
     }
+}
+
+} // namespace
+
+Status compute(const Input& input, Workspace& workspace, Result& result) noexcept
+{
+    WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    const bool keptAngles = anglesKept(input, b);
+    const Status status = check(input, !keptAngles, workspace.simdPath());
+    if (!status.ok()) {
+        result.clear();
+        return status;
+    }
+    return homogeneous(input, input.m, input.k, input.x, keptAngles, workspace, result);
+}
+
+Status detail::computeInMediumShell(const Input& input, double m, double k, double x,
+                                    Workspace& workspace, Result& result) noexcept
+{
+    return homogeneous(input, m, k, x,
+                       anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
+                       result);
+}
+
+detail::HeldScattering detail::heldScatteringOf(Workspace& workspace) noexcept
+{
+    const WorkspaceBuffers& b = detail::WorkspaceAccess::buffers(workspace);
+    return {b.heldScale, b.heldQSca, b.s1Re.data(), b.s1Im.data(), b.s2Re.data(), b.s2Im.data()};
 }
 
 Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,

@@ -75,12 +75,22 @@ template <class T> T continuedFraction(int n, T z)
     return ratio - static_cast<double>(n) * invZ;
 }
 
-// cot z for Im z >= 0, as i (w + 1) / (w - 1) with w = exp(2iz), which cannot overflow; real
-// (imaginary part exactly 0) for a real z.
+// cot z for Im z >= 0; real (imaginary part exactly 0) for a real z. With z = a + ib,
+//   cot z = (sin 2a - i sinh 2b) / (2 sin^2 a + 2 sinh^2 b)
+// (cosh 2b - cos 2a without its cancellation), whose imaginary part keeps its digits however
+// small b is: a weak absorption's D_0 and every D_n upwards from it carry it, and with it the
+// absorption of every order (from i (w + 1) / (w - 1), w = exp(2iz), it was the round-off of
+// the real part, 1e-16 of it, which gave Qabs = -1.8e-16 for m = 10 - 1e-30i at x = 100).
+// For a larger b that form, which cannot overflow, has no such loss.
 std::complex<double> cotangent(std::complex<double> z)
 {
     if (z.imag() == 0.0)
         return std::cos(z.real()) / std::sin(z.real());
+    if (z.imag() < 1.0) {
+        const double sinA = std::sin(z.real()), sinhB = std::sinh(z.imag());
+        const double denominator = 2.0 * (sinA * sinA + sinhB * sinhB);
+        return {std::sin(2.0 * z.real()) / denominator, -std::sinh(2.0 * z.imag()) / denominator};
+    }
     const double decay = std::exp(-2.0 * z.imag());
     const std::complex<double> w(decay * std::cos(2.0 * z.real()),
                                  decay * std::sin(2.0 * z.real()));

@@ -1,8 +1,9 @@
-// The angular sums and the per-order coefficients on AVX2 with FMA; this file is compiled with
-// -mavx2 -mfma on x86-64 only.
+// The angular sums, the per-order coefficients and the Legendre moments' sweeps on AVX2 with FMA;
+// this file is compiled with -mavx2 -mfma on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
 #include "mie/layered_kernel.h"
+#include "mie/moments_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -24,6 +25,12 @@ struct Avx2Ops
     static V neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
     static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     static V fms(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+    // A lane mask (all ones where a > b, NaN lanes clear) and a blend by it.
+    static V greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static V select(V mask, V ifSet, V otherwise)
+    {
+        return _mm256_blendv_pd(otherwise, ifSet, mask);
+    }
 };
 
 } // namespace
@@ -61,4 +68,12 @@ void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
 }
 
 } // namespace orvane::mie::series
+
+namespace orvane::mie::moments {
+
+void startAvx2(const Start& s) noexcept { MomentKernel<angular::Avx2Ops>::start(s); }
+
+void bandAvx2(const Band& b) noexcept { MomentKernel<angular::Avx2Ops>::run(b); }
+
+} // namespace orvane::mie::moments
 #endif

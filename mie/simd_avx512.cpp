@@ -1,8 +1,9 @@
-// The angular sums and the per-order coefficients on AVX-512F; this file is compiled with -mavx512f
-// on x86-64 only.
+// The angular sums, the per-order coefficients and the Legendre moments' sweeps on AVX-512F; this
+// file is compiled with -mavx512f on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
 #include "mie/layered_kernel.h"
+#include "mie/moments_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -28,6 +29,12 @@ struct Avx512Ops
     }
     static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
     static V fms(V a, V b, V c) { return _mm512_fmsub_pd(a, b, c); }
+    // A lane mask (set where a > b, not for NaN) and a blend by it.
+    static __mmask8 greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    static V select(__mmask8 mask, V ifSet, V otherwise)
+    {
+        return _mm512_mask_blend_pd(mask, otherwise, ifSet);
+    }
 };
 
 } // namespace
@@ -65,4 +72,12 @@ void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
 }
 
 } // namespace orvane::mie::series
+
+namespace orvane::mie::moments {
+
+void startAvx512(const Start& s) noexcept { MomentKernel<angular::Avx512Ops>::start(s); }
+
+void bandAvx512(const Band& b) noexcept { MomentKernel<angular::Avx512Ops>::run(b); }
+
+} // namespace orvane::mie::moments
 #endif

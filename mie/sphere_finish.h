@@ -19,4 +19,28 @@ Status checkInput(const Input& input) noexcept;
 Status finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
                     Workspace& workspace, Result& result) noexcept;
 
+// A homogeneous sphere of relative index m - ik and size parameter x inside a shell of the
+// medium's own index out to input.x, which input (checked already) describes with its angles,
+// normalisation and moments: the sphere's own coefficients (termCountFor(x) of them), its
+// efficiencies referred to the shell's outer cross-section.
+Status computeInMediumShell(const Input& input, double m, double k, double x, Workspace& workspace,
+                            Result& result) noexcept;
+
+// What the last call on a workspace that succeeded (homogeneous or layered) left of its
+// scattering in the scale in which it held the coefficients: Qsca and, when it had angles, S1
+// and S2 at each (Bohren and Huffman's convention, split into real and imaginary parts) divided
+// by scale (Qsca by its square), scale being 1 for most spheres, a power of two near |m - 1|
+// within 1e-10 of m = 1 (see series::SeriesBuffers::scale), and 0 for m = 1, k = 0, whose
+// values are those of the m -> 1 limit's shape. Valid until the next call on the workspace.
+struct HeldScattering
+{
+    double scale;
+    double qSca;
+    const double* s1Re;
+    const double* s1Im;
+    const double* s2Re;
+    const double* s2Im;
+};
+HeldScattering heldScatteringOf(Workspace& workspace) noexcept;
+
 } // namespace orvane::mie::detail

@@ -49,6 +49,11 @@ struct Workspace::Buffers
     int planCalls = 0; // the calls that used the order of the angular sums, counted up to 2
     std::vector<double> tablePi, tableTau;
 
+    // (n + 1) / n at index n - 1 for the orders n = 1 .. ratioOrders (see angular::orderRatios),
+    // grown with the largest sphere seen.
+    int ratioOrders = 0;
+    std::vector<double> orderRatios;
+
     // The distinct |cosine| values of the angle list, padded, and the sums at each.
     std::vector<double> mirrorCosines;
     std::vector<double> u1Re, u1Im, w1Re, w1Im, u2Re, u2Im, w2Re, w2Im;
@@ -56,8 +61,11 @@ struct Workspace::Buffers
     // plan), and where the sums of the angles stand among mirrorCosines.
     PlanLayout planLayout = PlanLayout::Each;
     std::vector<double> planSign;
-    // S1 and S2 at every input angle, in Bohren and Huffman's convention, split.
+    // S1 and S2 at every input angle, in Bohren and Huffman's convention, split: the
+    // amplitudes of the coefficients as held, divided by heldScale (see
+    // detail::HeldScattering), with heldQSca their Qsca.
     std::vector<double> s1Re, s1Im, s2Re, s2Im;
+    double heldScale = 1.0, heldQSca = 0.0;
 
     // The Legendre moments' coefficient vectors and recurrences.
     MomentBuffers moments;

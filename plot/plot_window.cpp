@@ -103,7 +103,8 @@ bool parseParameters(const QString& text, std::vector<std::pair<std::string, dou
 }
 
 // "m=1.75 k=0.44 fraction=0.5; m=1.4 fraction=0.8" -> two layers (k 0 when not given); an
-// empty text is a homogeneous sphere. False with why for anything else.
+// empty text is a homogeneous sphere. False with why for anything else, a layer without its m
+// too.
 bool parseLayers(const QString& text, std::vector<LayerInputs>& out, QString& why)
 {
     out.clear();
@@ -116,10 +117,12 @@ bool parseLayers(const QString& text, std::vector<LayerInputs>& out, QString& wh
             return false;
         }
         LayerInputs layer;
+        bool hasM = false;
         bool hasFraction = false;
         for (const auto& [name, value] : values) {
             if (name == "m") {
                 layer.m = value;
+                hasM = true;
             } else if (name == "k") {
                 layer.k = value;
             } else if (name == "fraction") {
@@ -129,6 +132,11 @@ bool parseLayers(const QString& text, std::vector<LayerInputs>& out, QString& wh
                 why = "a layer has m, k and fraction, not " + QString::fromStdString(name);
                 return false;
             }
+        }
+        // No index is taken for granted: not the index table's, which is the shell's alone.
+        if (!hasM) {
+            why = "each layer needs its index m, such as m=1.75 (k is 0 when not given)";
+            return false;
         }
         if (!hasFraction) {
             why = "each layer needs its fraction of the radius, such as fraction=0.5";
@@ -393,7 +401,8 @@ QWidget* PlotWindow::buildPanel()
     addField(sphere, "sphere.table", "Index table", m_table = new QLineEdit);
     m_table->setPlaceholderText("none: m and k above");
     m_table->setToolTip("a CSV table of wavelength, n and k (the wavelength's unit in its "
-                        "header): its n and k at each wavelength take the place of m and k");
+                        "header): its n and k at each wavelength take the place of m and k; "
+                        "with inner layers, of the outer shell's alone");
     auto* browse = new QAction("Choose...", m_table);
     browse->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     m_table->addAction(browse, QLineEdit::TrailingPosition);
@@ -412,7 +421,17 @@ QWidget* PlotWindow::buildPanel()
     m_layers->setPlaceholderText("none: a homogeneous sphere");
     m_layers->setToolTip("the layers inside, from the core outwards: m=1.75 k=0.44 "
                          "fraction=0.5; ... with each outer radius as a fraction of the "
-                         "sphere's; m and k above are then the outer shell's");
+                         "sphere's; m and k above, or the index table, are then the outer "
+                         "shell's, and each layer keeps the m and k written here");
+    // Said where it matters, not only in a tooltip: the table does not reach the layers.
+    m_layersNote = new QLabel(QStringLiteral(
+        "The index table gives the outer shell's n and k; the inner layers keep theirs."));
+    m_layersNote->setObjectName("note:sphere.layers");
+    m_layersNote->setWordWrap(true);
+    m_layersNote->setStyleSheet("color: #555555;");
+    m_layersNote->hide();
+    // A row of its own, the group's width: within a field's cell its wrapped lines were cut.
+    static_cast<QFormLayout*>(sphere->layout())->addRow(m_layersNote);
 
     QGroupBox* range = group("Along the x axis");
     addField(range, "vary.input", "Varies",
@@ -596,6 +615,7 @@ void PlotWindow::updateEnabled()
     const bool table = !m_table->text().trimmed().isEmpty();
     m_m->setEnabled(!table);
     m_k->setEnabled(!table);
+    m_layersNote->setVisible(table && !m_layers->text().trimmed().isEmpty());
     m_x->setEnabled(!byLengths && vary != 0);
     m_radius->setEnabled(byLengths && vary != 1 && !distribution);
     m_wavelength->setEnabled(byLengths && vary != 2);

@@ -121,6 +121,7 @@ private:
     std::map<QString, Field> m_fields;
 
     QLineEdit *m_m, *m_k, *m_medium, *m_x, *m_radius, *m_wavelength, *m_layers, *m_table;
+    QLabel* m_layersNote = nullptr; // under the layers: the index table is the shell's alone
     QComboBox *m_sizeGiven, *m_unit;
     QComboBox *m_varyInput, *m_spacing, *m_varyUnit;
     QLineEdit *m_from, *m_to, *m_points;

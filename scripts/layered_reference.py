@@ -86,6 +86,13 @@ CASES = [
     ([(0.2, 3.0, 800.0), (1.33, 0.0, 1000.0)], [0, 90, 180]),
     ([(1.5, 0.001, 9000.0), (1.33, 0.0, 10000.0)], [0, 90, 180]),
     ([(0.2, 3.0, 5000.0), (1.33, 0.0, 10000.0)], [0, 180]),
+    # Shells of the medium's own index around a small and a larger core, a layer of the index
+    # of the one around it, and a gap of the medium's index between two layers.
+    ([(1.5, 0.0, 1e-3), (1.0, 0.0, 1.0)], COARSE),
+    ([(1.33, 0.01, 0.05), (1.0, 0.0, 0.5), (1.0, 0.0, 2.0)], COARSE),
+    ([(1.5, 0.1, 2.0), (1.0, 0.0, 5.0), (1.0, 0.0, 10.0)], COARSE),
+    ([(1.5, 0.0, 3.0), (1.5, 0.0, 5.0), (1.33, 0.0, 10.0)], COARSE),
+    ([(1.2, 0.0, 2.0), (1.0, 0.0, 4.0), (1.2, 0.0, 6.0)], COARSE),
 ]
 
 
@@ -223,8 +230,9 @@ def compute(layers, angles):
     tolerance = mpf(10) ** -25
     if sphere[0] != low_sphere[0] and abs(sphere[0] - low_sphere[0]) > 1:
         raise RuntimeError(f"{layers}: the series ends differ between the two precisions")
-    for hi, lo in zip(sphere[1:], low_sphere[1:]):
-        if not agree(hi, lo, abs(sphere[1]), tolerance):
+    # The efficiencies against Qext, g (which Qext does not bound: a tiny core) against 1.
+    for i, (hi, lo) in enumerate(zip(sphere[1:], low_sphere[1:])):
+        if not agree(hi, lo, 1 if i == 4 else abs(sphere[1]), tolerance):
             raise RuntimeError(f"{layers}: the two precisions disagree: {hi} against {lo}")
     for row, low in zip(rows, low_rows):
         for hi, lo in zip(row[1:], low[1:]):

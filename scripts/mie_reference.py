@@ -93,6 +93,12 @@ CASES = [
     # weak contrast whose backward amplitude is 1e-6 of the forward one.
     (1.0001, 0.0, 999.9, COARSE),
     (1.0001, 0.0, 1000.1, COARSE),
+    # Weak absorption where D_n(mx) runs upwards from cot(mx): Qabs lives in the imaginary
+    # parts alone, far below the real ones (a water droplet's index among them).
+    (10.0, 1e-15, 100.0, COARSE),
+    (10.0, 1e-20, 100.0, [0, 180]),
+    (1.5, 1e-12, 300.0, COARSE),
+    (1.333, 1.96e-9, 500.0, COARSE),
 ]
 
 # Sizes at and next to multiples of pi, where sin x vanishes: the doubles that j * pi rounds to

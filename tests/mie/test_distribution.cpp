@@ -503,6 +503,58 @@ TEST(Distribution, SpheresOfTheMediumsIndexGiveZerosNotNaN)
             EXPECT_TRUE(std::isfinite(v));
 }
 
+// Spheres of the medium's own index, or so close to it that Csca and S11 fall below the smallest
+// double: the mean phase function, the polarisation, g and the moments have the shape of a
+// contrast small enough to underflow nowhere (k = 1e-20), as a single sphere's do, and a narrow
+// distribution that of its mean sphere; the albedo is 1 without absorption, as a single
+// sphere's.
+TEST(Distribution, SpheresOfNearlyTheMediumsIndexKeepTheShapeOfTheLimit)
+{
+    const std::vector<double> angles = {0.0, 45.0, 90.0, 135.0, 180.0};
+    DistributionInput input;
+    input.angles = angles;
+    input.momentCount = 4;
+    for (const double width : {1.000001, 1.5}) {
+        SCOPED_TRACE(width);
+        const SizeDistribution d = SizeDistribution::logNormal(1.0, width);
+        const DistributionResult shape = average(d, 1.0, 1e-20, input);
+        for (const double k : {0.0, 1e-300}) {
+            SCOPED_TRACE(k);
+            const DistributionResult r = average(d, 1.0, k, input);
+            EXPECT_EQ(r.cSca, 0.0);
+            // Qsca / Qext goes as k: the albedo keeps its digits where Csca underflows.
+            if (k == 0.0) {
+                EXPECT_EQ(r.albedo, 1.0);
+            } else {
+                expectRelative(r.albedo, shape.albedo * (k / 1e-20), 1e-6, "albedo");
+            }
+            expectRelative(r.g, shape.g, 1e-6, "g");
+            for (std::size_t i = 0; i < angles.size(); ++i) {
+                expectRelative(r.phase[i], shape.phase[i], 1e-6, "phase");
+                EXPECT_NEAR(r.polarization[i], shape.polarization[i], 1e-6) << angles[i];
+                EXPECT_EQ(r.s11[i], 0.0);
+            }
+            for (std::size_t l = 0; l < 4; ++l)
+                EXPECT_NEAR(r.moments[l], shape.moments[l], 1e-6) << l;
+            if (width < 1.1) {
+                Input in;
+                in.m = 1.0;
+                in.k = k;
+                in.x = 1.0;
+                in.angles = angles;
+                Result sphere;
+                ASSERT_TRUE(compute(in, sphere).ok());
+                expectRelative(r.g, sphere.g, 1e-6, "g of the mean sphere");
+                EXPECT_NEAR(r.g, 0.16693247786851503, 1e-6);
+                for (std::size_t i = 0; i < angles.size(); ++i) {
+                    expectRelative(r.phase[i], sphere.phase[i], 1e-6, "phase of the mean sphere");
+                    EXPECT_NEAR(r.polarization[i], sphere.polarization[i], 1e-6);
+                }
+            }
+        }
+    }
+}
+
 // The brute-force averages of tests/data/distribution_reference.csv (by case and quantity: the
 // value and its own uncertainty), made by scripts/distribution_reference.py with the library's
 // single spheres on 2^22 to 2^24 intervals of ln r.
@@ -562,6 +614,11 @@ TEST(Distribution, ReportedErrorsBoundTheTrueErrorOfABruteForceSum)
         {"wide absorbing, budget spent", "wide-absorbing", wide, 1.333, 0.01, true, 1e-6, 3000},
         {"large droplets at 1e-3", "large-droplets", large, 1.333, WaterK, false, 1e-3, 100000},
         {"large droplets at 1e-4", "large-droplets", large, 1.333, WaterK, false, 1e-4, 100000},
+        // Where sharp resonances narrower than any step decide the error, and tails that hold
+        // too little weight to be refined.
+        {"large droplets at 3e-5", "large-droplets", large, 1.333, WaterK, false, 3e-5, 100000},
+        {"large droplets, budget spent", "large-droplets", large, 1.333, WaterK, false, 1e-7,
+         30000},
     };
     const std::map<std::string, Reference> reference = bruteForce();
     const std::vector<double> angles = {0.0, 90.0, 180.0};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvane/mie/layered.h"
@@ -182,6 +183,64 @@ TEST(Layered, OneMaterialGivesTheHomogeneousBits)
         EXPECT_EQ(a.qBack, b.qBack);
         EXPECT_EQ(a.g, b.g);
         EXPECT_EQ(a.qPr, b.qPr);
+        EXPECT_EQ(a.s1, b.s1);
+        EXPECT_EQ(a.s2, b.s2);
+        EXPECT_EQ(a.phase, b.phase);
+        EXPECT_EQ(a.polarization, b.polarization);
+        EXPECT_EQ(a.moments, b.moments);
+    }
+}
+
+// A boundary between layers of one material is none, and the outer layers of the medium's own
+// index are the medium: the sphere is the one inside them, its efficiencies referred to the
+// outer size (times (x_inside / x_outer)^2), its amplitudes and shape its own. For a tiny
+// contrast inside a shell of the medium, the layer recursion would leave an absolute floor of
+// round-off in the coefficients; a layer of the index of its neighbour gives the bits of the
+// merged layer.
+TEST(Layered, LayersOfTheMediumOrOfTheirNeighboursIndexAreNoBoundary)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<Layer> layers;
+        std::vector<Layer> inside; // the sphere it is
+    };
+    const std::vector<Row> rows = {
+        {"a tiny contrast in a shell of the medium",
+         {{1.0, 1e-60, 1.0}, {1.0, 0.0, 2.0}},
+         {{1.0, 1e-60, 1.0}}},
+        {"a small core in two shells of the medium",
+         {{1.5, 0.0, 1e-3}, {1.0, 0.0, 0.5}, {1.0, 0.0, 1.0}},
+         {{1.5, 0.0, 1e-3}}},
+        {"a core and a shell in a shell of the medium",
+         {{1.5, 0.1, 2.0}, {1.33, 0.0, 5.0}, {1.0, 0.0, 10.0}},
+         {{1.5, 0.1, 2.0}, {1.33, 0.0, 5.0}}},
+        {"a layer of its neighbour's index",
+         {{1.5, 0.0, 3.0}, {1.5, 0.0, 5.0}, {1.33, 0.0, 10.0}},
+         {{1.5, 0.0, 5.0}, {1.33, 0.0, 10.0}}},
+    };
+    const std::vector<double> angles = {0.0, 30.0, 90.0, 150.0, 180.0};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto at = [&angles](const std::vector<Layer>& layers) {
+            LayeredInput layered;
+            layered.layers = layers;
+            layered.angles = angles;
+            layered.momentCount = 4;
+            Result result;
+            EXPECT_TRUE(computeLayered(layered, result).ok());
+            return result;
+        };
+        const Result a = at(row.layers), b = at(row.inside);
+        const double ratio = row.inside.back().x / row.layers.back().x;
+        const double area = ratio * ratio;
+        for (const auto& [actual, expected] :
+             {std::pair{a.qExt, b.qExt * area}, std::pair{a.qSca, b.qSca * area},
+              std::pair{a.qAbs, b.qAbs * area}, std::pair{a.qBack, b.qBack * area},
+              std::pair{a.qPr, b.qPr * area}})
+            EXPECT_NEAR(actual, expected, 1e-15 * std::abs(expected));
+        EXPECT_EQ(a.g, b.g);
+        EXPECT_EQ(a.albedo, b.albedo);
         EXPECT_EQ(a.s1, b.s1);
         EXPECT_EQ(a.s2, b.s2);
         EXPECT_EQ(a.phase, b.phase);

@@ -254,11 +254,18 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
     }
 }
 
-// Every instruction-set path gives the same bits; the mirrored half of an even grid equals the
+// Every instruction-set path gives the same bits, for the even grid and for a list that mirrors
+// nothing and fills no whole number of vectors; the mirrored half of an even grid equals the
 // same angles computed alone; separate threads with their own workspaces agree bit for bit.
 TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
 {
     const std::vector<double> grid = evenAngleGrid(181);
+    const std::vector<double> unpaired = [] {
+        std::vector<double> angles;
+        for (int i = 0; i < 21; ++i)
+            angles.push_back(179.75 - 8.5 * i);
+        return angles;
+    }();
     // Series of 451, 78, 3093, 10, 16 and 6 terms: groups of eight orders with a rest, without
     // one, or a rest alone.
     const Input spheres[] = {sphere(1.33, 0.0, 400.0),    sphere(1.5, 0.01, 50.0),
@@ -272,21 +279,29 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
         baseline.setSimdPath(SimdPath::Baseline);
         Result expected;
         ASSERT_TRUE(compute(input, baseline, expected).ok());
-        for (const SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
-            if (!simdPathAvailable(path))
-                continue;
-            Workspace workspace;
-            workspace.setSimdPath(path);
-            Result result;
-            ASSERT_TRUE(compute(input, workspace, result).ok());
-            EXPECT_EQ(result.qSca, expected.qSca);
-            EXPECT_EQ(result.qAbs, expected.qAbs);
-            EXPECT_EQ(result.qBack, expected.qBack);
-            EXPECT_EQ(result.g, expected.g);
-            EXPECT_EQ(
-                std::memcmp(result.s1.data(), expected.s1.data(), 181 * sizeof(expected.s1[0])), 0);
-            EXPECT_EQ(
-                std::memcmp(result.s2.data(), expected.s2.data(), 181 * sizeof(expected.s2[0])), 0);
+        for (const std::vector<double>* angles : {&grid, &unpaired}) {
+            SCOPED_TRACE(angles->size());
+            input.angles = *angles;
+            Workspace fresh;
+            fresh.setSimdPath(SimdPath::Baseline);
+            Result reference;
+            ASSERT_TRUE(compute(input, fresh, reference).ok());
+            const std::size_t bytes = angles->size() * sizeof(reference.s1[0]);
+            for (const SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+                if (!simdPathAvailable(path))
+                    continue;
+                Workspace workspace;
+                workspace.setSimdPath(path);
+                Result result;
+                ASSERT_TRUE(compute(input, workspace, result).ok());
+                EXPECT_EQ(result.qSca, reference.qSca);
+                EXPECT_EQ(result.qAbs, reference.qAbs);
+                EXPECT_EQ(result.qBack, reference.qBack);
+                EXPECT_EQ(result.g, reference.g);
+                EXPECT_EQ(result.cosines, reference.cosines);
+                EXPECT_EQ(std::memcmp(result.s1.data(), reference.s1.data(), bytes), 0);
+                EXPECT_EQ(std::memcmp(result.s2.data(), reference.s2.data(), bytes), 0);
+            }
         }
         const std::vector<double> upper(grid.begin() + 120, grid.end());
         input.angles = upper;

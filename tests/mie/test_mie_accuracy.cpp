@@ -169,7 +169,10 @@ TEST_P(Accuracy, EveryReferenceSphere)
         expectClose(result.qSca, sphere.qSca, 1e-12, sphere.qScaSpread, "qsca");
         expectClose(result.g, sphere.g, 1e-12, sphere.gSpread, "g");
         expectClose(result.qBack, sphere.qBack, 1e-10, sphere.qBackSpread, "qback");
-        expectWithin(std::abs(result.qAbs - sphere.qAbs), 1e-12, sphere.qExt, sphere.qAbsSpread,
+        // Qabs to twelve digits of itself, however weak the absorption, down to where the
+        // reference's Qext - Qsca (at 45 digits) runs out of digits: 1e-30 of Qext.
+        expectWithin(std::abs(result.qAbs - sphere.qAbs), 1e-12,
+                     std::max(std::abs(sphere.qAbs), 1e-30 * sphere.qExt), sphere.qAbsSpread,
                      "qabs");
         if (sphere.k == 0.0) {
             EXPECT_EQ(result.qAbs, 0.0);

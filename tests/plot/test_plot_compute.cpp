@@ -222,6 +222,24 @@ TEST(PlotCompute, AnIndexTableGivesTheIndexAtEachWavelength)
         ASSERT_TRUE(mie::compute(one, r).ok());
         EXPECT_EQ(outcome.data.curves[0].y[i], r.qExt);
     }
+    // With a layer inside, the table is the outer shell's alone: the core keeps its m and k.
+    s.inputs.sphere.layers = {{1.75, 0.44, 0.5}};
+    const ComputeOutcome coated = computePlot(s);
+    ASSERT_TRUE(coated.ok()) << coated.error;
+    for (std::size_t i = 0; i < wavelengths.size(); ++i) {
+        SCOPED_TRACE(wavelengths[i]);
+        double n = 0.0;
+        double k = 0.0;
+        ASSERT_TRUE(table->at(std::clamp(wavelengths[i] * 1000.0, 400.0, 700.0), n, k));
+        const double x = 2.0 * std::numbers::pi * 0.4 * 1.33 / wavelengths[i];
+        const mie::Layer layers[] = {{1.75 / 1.33, 0.44 / 1.33, 0.5 * x}, {n / 1.33, k / 1.33, x}};
+        mie::LayeredInput layered;
+        layered.layers = layers;
+        mie::Result r;
+        ASSERT_TRUE(mie::computeLayered(layered, r).ok());
+        EXPECT_EQ(coated.data.curves[0].y[i], r.qExt);
+    }
+    s.inputs.sphere.layers.clear();
     // Beyond the table the plot is refused, not extrapolated.
     s.inputs.vary.to = 0.8;
     const std::string beyond = computePlot(s).error;

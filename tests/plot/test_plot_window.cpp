@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLogValueAxis>
@@ -136,6 +137,8 @@ TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
         {"backwards range", "vary.to", "0.5", "the range must end above its start"},
         {"a layer without its fraction", "sphere.layers", "m=1.75 k=0.44",
          "each layer needs its fraction of the radius, such as fraction=0.5"},
+        {"a layer without its m", "sphere.layers", "k=0.1 fraction=0.5",
+         "each layer needs its index m, such as m=1.75 (k is 0 when not given)"},
         {"layers out of order", "sphere.layers", "m=2 fraction=0.7; m=1.5 fraction=0.6",
          "each layer's fraction must lie above the one inside it and below 1"},
         {"a missing index table", "sphere.table", "/nonexistent/n.csv",
@@ -179,6 +182,38 @@ TEST_F(PlotWindowTest, TypingARefusedValueShowsWhyBesideTheFieldAndKeepsThePlot)
     EXPECT_EQ(m_window->settings().inputs.sphere.m, 1.33);
     EXPECT_EQ(edit("sphere.m")->text(), "1.33");
     EXPECT_EQ(m_window->data().curves[0].y, before);
+}
+
+// The index table is the outer shell's alone: a note under the layers says so while both are
+// given, and goes with either.
+TEST_F(PlotWindowTest, TheLayersSayThatTheIndexTableIsTheOuterShellsAlone)
+{
+    const QString path = QString::fromStdString((m_folder.path() / "glass.csv").string());
+    QFile table(path);
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("wavelength (um),n,k\n0.4,1.6,0.01\n0.7,1.5,0\n");
+    table.close();
+    auto* note = m_window->findChild<QLabel*>("note:sphere.layers");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(edit("sphere.table")->toolTip().contains("of the outer shell's alone"));
+    type("sphere.layers", "m=1.75 k=0.44 fraction=0.5");
+    EXPECT_FALSE(note->isVisible()) << "no table yet";
+    type("sphere.table", path);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+              "The index table gives the outer shell's n and k; the inner layers keep theirs.");
+    // Every line of it shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return note->height() >= note->heightForWidth(note->width());
+    })) << note->height()
+        << " < " << note->heightForWidth(note->width());
+    type("sphere.layers", "");
+    EXPECT_FALSE(note->isVisible());
+    type("sphere.layers", "m=1.75 k=0.44 fraction=0.5");
+    EXPECT_TRUE(note->isVisible());
+    type("sphere.table", "");
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(PlotWindowTest, KeptCurvesStayBesideTheNextInputsUntilRemoved)

@@ -5,10 +5,12 @@
 //
 // The averages are integrals over ln r. The range of ln r is cut into segments no wider than
 // half a unit of ln r and than a few units of size parameter (narrow enough to see the
-// interference and ripple structure of large spheres), and each segment carries a nested
+// interference and ripple structure of large spheres; up to eight times wider in the tails,
+// where every weight lies below a hundredth of its peak), and each segment carries a nested
 // Simpson rule: its nodes are kept when its step is halved, and the difference between its
-// rule and the rule of twice its step is its error estimate. The segments with the largest
-// share of the error are refined, many at a time and their spheres on every core, until the
+// rule and the rule of twice its step is its error estimate (for g, that of the integrand
+// (g_sphere - g) Csca). The segments with the largest share of the error per size a halving
+// costs are refined, many at a time and their spheres on every core, until the
 // estimated relative error of Cext, Csca, g and of the phase function at every requested angle
 // is below the tolerance, or the budget of sizes is spent (then converged is false and the
 // error is what was reached, an estimate of the same kind). The infinite tails of a log-normal

@@ -4,6 +4,11 @@
 // metal sphere), with every quantity the homogeneous call gives (see mie.h): the efficiencies,
 // g, the albedo, Qpr, Qback, S1 and S2 on any angles, the Mueller elements, the phase function
 // in every normalisation and the Legendre moments, in the same conventions.
+//
+// The absorption of a layer inside the outer one comes out of the outer coefficients as a
+// small difference of terms of the size of Qext: Qabs holds to about 1e-14 of Qext (absolute),
+// so that the Qabs of a very weakly absorbing inner layer (k = 1e-15: Qabs = 1e-13) is only as
+// good as that.
 
 #include <span>
 
@@ -50,7 +55,10 @@ Status checkLayered(const LayeredInput& input, int* faultyLayer = nullptr) noexc
 // throws, allocates nothing once workspace and result have grown, and on a refused input
 // returns the reason (a layer's m, k or x out of range with the homogeneous codes; NoLayers,
 // TooManyLayers, LayersOutOfOrder) and leaves result cleared, never a NaN. The series runs to
-// termCountFor(outer x) orders, as for a homogeneous sphere of the outer size.
+// termCountFor(outer x) orders, as for a homogeneous sphere of the outer size. Neighbouring
+// layers of one material are one layer, and outer layers of the medium's own index (m = 1,
+// k = 0) are the medium: the series then runs to termCountFor(x) of the outermost layer left,
+// and the efficiencies are still referred to the outer size.
 Status computeLayered(const LayeredInput& input, Workspace& workspace, Result& result) noexcept;
 
 // The same with a workspace of its own, for a single call.
