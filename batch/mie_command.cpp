@@ -402,7 +402,7 @@ bool parseWavelengths(std::string_view text, std::vector<double>& wavelengths)
 // Parses the arguments; on a mistake writes one message to err and returns false.
 bool parseOptions(std::span<const std::string_view> args, Options& options, std::ostream& err)
 {
-    bool quantitiesGiven = false, anglesGiven = false;
+    bool quantitiesGiven = false, anglesGiven = false, toleranceGiven = false;
     std::vector<Angular> angular;
     std::vector<std::string_view> quantities;
     const auto fail = [&err](std::string_view message) {
@@ -494,6 +494,7 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue() || !parseNumber(value, options.tolerance) ||
                 !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
                 return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
+            toleranceGiven = true;
         } else if (arg == "--core-layer") {
             const std::vector<std::string_view> parts =
                 needValue() ? splitList(value, ',') : std::vector<std::string_view>{};
@@ -566,6 +567,11 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     if (!quantitiesGiven && distribution)
         for (std::size_t s = 0; s < distributionNames.size(); ++s)
             options.distributionScalars.push_back(s);
+    // A single sphere has no tolerance to choose: taken silently, the option would seem to
+    // have set one.
+    if (!distribution && toleranceGiven)
+        return fail("--tolerance is for --distribution; a single sphere is computed to the "
+                    "accuracy the help states");
     if (!distribution && !options.coreLayers.empty())
         return fail("--core-layer is for --distribution; a single layered sphere is given by "
                     "the columns m1,k1,x1,m2,k2,x2,...");
