@@ -34,6 +34,24 @@ void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
     }
 }
 
+// A sphere of nearly the medium's index, 181 angles: the recurrences of the differences of the
+// ratios (within 1/8 of m = 1), and within 1e-10 of it the coefficients held scaled.
+void sphereNearOne(benchmark::State& state, double m, double k, double x)
+{
+    const std::vector<double> angles = orvane::mie::evenAngleGrid(181);
+    Workspace workspace;
+    Result result;
+    Input input;
+    input.m = m;
+    input.k = k;
+    input.x = x;
+    input.angles = angles;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        benchmark::DoNotOptimize(result.qExt);
+    }
+}
+
 // One sphere whose angle list changes from call to call (two lists of 181 angles in turn), so
 // that nothing the workspace keeps for a list serves the next call: the cost of a lone sphere.
 // The second list is the even grid shifted by a quarter degree: symmetric about 90 degrees as
@@ -151,6 +169,10 @@ BENCHMARK_CAPTURE(sphere, x10000_none,       10000.0, 0,   orvane::mie::bestSimd
 BENCHMARK_CAPTURE(sphere, x1_none,           1.0,     0,   orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x10_none,          10.0,    0,   orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x100000_none,      100000.0, 0,  orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphereNearOne, x100_181_m1_0001, 1.0001, 0.0, 100.0);
+BENCHMARK_CAPTURE(sphereNearOne, x1000_181_m1_0001, 1.0001, 0.0, 1000.0);
+BENCHMARK_CAPTURE(sphereNearOne, x100_181_k1e_60, 1.0, 1e-60, 100.0);
+BENCHMARK_CAPTURE(sphereNearOne, x1000_181_k1e_60, 1.0, 1e-60, 1000.0);
 BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_angles, 1.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_symmetric, 1.0, true);
 BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles, 10.0, false);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -412,13 +413,24 @@ std::string Integrator::integrationRange(Range& range) const
     range.gridStart = u0;
     range.gridStep = step;
     range.nearbyWeight.assign(GridPoints, 0.0);
+    // The largest over each window in one pass: a queue of the points that may still be the
+    // largest of a window, their weights falling from front to back.
     const auto back = static_cast<std::ptrdiff_t>(std::ceil(0.05 / step));
     const auto ahead = static_cast<std::ptrdiff_t>(std::ceil(0.55 / step));
+    std::deque<std::ptrdiff_t> candidates;
+    std::ptrdiff_t next = 0;
     for (std::ptrdiff_t i = 0; i < GridPoints; ++i) {
-        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, i - back);
-        const std::ptrdiff_t last = std::min<std::ptrdiff_t>(GridPoints - 1, i + ahead);
+        for (const std::ptrdiff_t last = std::min<std::ptrdiff_t>(GridPoints - 1, i + ahead);
+             next <= last; ++next) {
+            while (!candidates.empty() && relative[static_cast<std::size_t>(candidates.back())] <=
+                                              relative[static_cast<std::size_t>(next)])
+                candidates.pop_back();
+            candidates.push_back(next);
+        }
+        while (candidates.front() < i - back)
+            candidates.pop_front();
         range.nearbyWeight[static_cast<std::size_t>(i)] =
-            *std::max_element(relative.begin() + first, relative.begin() + last + 1);
+            relative[static_cast<std::size_t>(candidates.front())];
     }
     int low = GridPoints - 1, high = 0;
     for (int q = 0; q < weights; ++q) {

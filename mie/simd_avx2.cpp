@@ -1,8 +1,9 @@
-// The angular sums and the per-order coefficients on AVX2 with FMA; this file is compiled with
-// -mavx2 -mfma on x86-64 only.
+// The angular sums, the per-order coefficients and the Legendre moments' sweeps on AVX2 with FMA;
+// this file is compiled with -mavx2 -mfma on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
 #include "mie/layered_kernel.h"
+#include "mie/moments_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -67,4 +68,12 @@ void layerCoefficientsAvx2(const LayerCoefficients& c, int termCount) noexcept
 }
 
 } // namespace orvane::mie::series
+
+namespace orvane::mie::moments {
+
+void startAvx2(const Start& s) noexcept { MomentKernel<angular::Avx2Ops>::start(s); }
+
+void bandAvx2(const Band& b) noexcept { MomentKernel<angular::Avx2Ops>::run(b); }
+
+} // namespace orvane::mie::moments
 #endif

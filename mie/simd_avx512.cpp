@@ -1,8 +1,9 @@
-// The angular sums and the per-order coefficients on AVX-512F; this file is compiled with -mavx512f
-// on x86-64 only.
+// The angular sums, the per-order coefficients and the Legendre moments' sweeps on AVX-512F; this
+// file is compiled with -mavx512f on x86-64 only.
 #if ORVANE_MIE_X86_PATHS
 #include "mie/angular_kernel.h"
 #include "mie/layered_kernel.h"
+#include "mie/moments_kernel.h"
 #include "mie/series_kernel.h"
 
 #include <immintrin.h>
@@ -74,4 +75,12 @@ void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
 }
 
 } // namespace orvane::mie::series
+
+namespace orvane::mie::moments {
+
+void startAvx512(const Start& s) noexcept { MomentKernel<angular::Avx512Ops>::start(s); }
+
+void bandAvx512(const Band& b) noexcept { MomentKernel<angular::Avx512Ops>::run(b); }
+
+} // namespace orvane::mie::moments
 #endif

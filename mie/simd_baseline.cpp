@@ -3,6 +3,7 @@
 #include "mie/angular.h"
 #include "mie/angular_kernel.h"
 #include "mie/layered_kernel.h"
+#include "mie/moments_kernel.h"
 #include "mie/series_kernel.h"
 
 namespace orvane::mie {
@@ -159,3 +160,18 @@ void layerCoefficientsAvx512(const LayerCoefficients& c, int termCount) noexcept
 
 } // namespace series
 } // namespace orvane::mie
+
+namespace orvane::mie::moments {
+
+void startBaseline(const Start& s) noexcept { MomentKernel<angular::ScalarOps>::start(s); }
+
+void bandBaseline(const Band& b) noexcept { MomentKernel<angular::ScalarOps>::run(b); }
+
+#if !ORVANE_MIE_X86_PATHS
+void startAvx2(const Start& s) noexcept { startBaseline(s); }
+void startAvx512(const Start& s) noexcept { startBaseline(s); }
+void bandAvx2(const Band& b) noexcept { bandBaseline(b); }
+void bandAvx512(const Band& b) noexcept { bandBaseline(b); }
+#endif
+
+} // namespace orvane::mie::moments
