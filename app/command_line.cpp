@@ -137,11 +137,13 @@ Plot files (JSON, extension .orvplot), every key but version optional:
   axes           x, y and y2, each with scale (linear or log) and min and max
                  (both, or neither for a range that holds the data)
   grid, polar    true or false
-  keep           a list of sets of inputs (sphere, vary, distribution, angles,
-                 x, normalization), each overriding the current ones for one
-                 more set of curves
-A file with an unknown key or a refused value is refused with the key and the
-reason.
+  keep           a list of at most 1000 sets of inputs (sphere, vary,
+                 distribution, angles, x, normalization), each overriding the
+                 current ones for one more set of curves
+A plot keeps at most 1e7 values: points times quantities over every set, or in
+an angular plot its range's points times angles times quantities, and each
+kept set's angles times quantities. A file with an unknown key or a refused
+value is refused with the key and the reason.
 
 Example:
   {"version": 1,

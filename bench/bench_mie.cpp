@@ -34,6 +34,24 @@ void sphere(benchmark::State& state, double x, int angleCount, SimdPath path)
     }
 }
 
+// A sphere of nearly the medium's index, 181 angles: the recurrences of the differences of the
+// ratios (within 1/8 of m = 1), and within 1e-10 of it the coefficients held scaled.
+void sphereNearOne(benchmark::State& state, double m, double k, double x)
+{
+    const std::vector<double> angles = orvane::mie::evenAngleGrid(181);
+    Workspace workspace;
+    Result result;
+    Input input;
+    input.m = m;
+    input.k = k;
+    input.x = x;
+    input.angles = angles;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::mie::compute(input, workspace, result));
+        benchmark::DoNotOptimize(result.qExt);
+    }
+}
+
 // One sphere whose angle list changes from call to call (two lists of 181 angles in turn), so
 // that nothing the workspace keeps for a list serves the next call: the cost of a lone sphere.
 // The second list is the even grid shifted by a quarter degree: symmetric about 90 degrees as
@@ -53,11 +71,17 @@ std::vector<double> otherAngles(const std::vector<double>& grid, bool symmetric)
     return other;
 }
 
-void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
+void sphereNewAngles(benchmark::State& state, double x, bool symmetric,
+                     SimdPath path = orvane::mie::bestSimdPath())
 {
+    if (!orvane::mie::simdPathAvailable(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     const std::vector<double> other = otherAngles(grid, symmetric);
     Workspace workspace;
+    workspace.setSimdPath(path);
     Result result;
     Input input;
     input.m = 1.33;
@@ -74,11 +98,18 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
 // The same two lists in turn, each with a workspace of its own that keeps it: the fixed-list
 // time of the same mix of lists, beside which sphereNewAngles shows the cost of a new list
 // alone (a list without mirror images sums twice the cosines of one with them).
-void sphereKeptAngles(benchmark::State& state, double x, bool symmetric)
+void sphereKeptAngles(benchmark::State& state, double x, bool symmetric,
+                      SimdPath path = orvane::mie::bestSimdPath())
 {
+    if (!orvane::mie::simdPathAvailable(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     const std::vector<double> other = otherAngles(grid, symmetric);
     Workspace workspaces[2];
+    for (Workspace& workspace : workspaces)
+        workspace.setSimdPath(path);
     Result result;
     Input input;
     input.m = 1.33;
@@ -138,6 +169,10 @@ BENCHMARK_CAPTURE(sphere, x10000_none,       10000.0, 0,   orvane::mie::bestSimd
 BENCHMARK_CAPTURE(sphere, x1_none,           1.0,     0,   orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x10_none,          10.0,    0,   orvane::mie::bestSimdPath());
 BENCHMARK_CAPTURE(sphere, x100000_none,      100000.0, 0,  orvane::mie::bestSimdPath());
+BENCHMARK_CAPTURE(sphereNearOne, x100_181_m1_0001, 1.0001, 0.0, 100.0);
+BENCHMARK_CAPTURE(sphereNearOne, x1000_181_m1_0001, 1.0001, 0.0, 1000.0);
+BENCHMARK_CAPTURE(sphereNearOne, x100_181_k1e_60, 1.0, 1e-60, 100.0);
+BENCHMARK_CAPTURE(sphereNearOne, x1000_181_k1e_60, 1.0, 1e-60, 1000.0);
 BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_angles, 1.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_symmetric, 1.0, true);
 BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles, 10.0, false);
@@ -148,6 +183,8 @@ BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, true);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles_avx2, 10.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles_avx2, 100.0, false, SimdPath::Avx2);
 // clang-format on
 BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles, 10.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_symmetric, 10.0, true);
@@ -157,6 +194,8 @@ BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, true);
 BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_angles, 1000.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_symmetric, 1000.0, true);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles_avx2, 10.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles_avx2, 100.0, false, SimdPath::Avx2);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,9 +1,10 @@
-// Reading plot files: a file whose object holds many keys, 1,000 and 16,000 of them (the time
-// should grow with the size, so compare the two as a ratio in one run: about 16, not 256), and
-// the example file.
+// Reading and checking plot files: a file whose object holds many keys, 1,000 and 16,000 of
+// them (the time should grow with the size, so compare the two as a ratio in one run: about 16,
+// not 256), the example file, and the checks of a plot of many kept sets.
 #include <string>
 
 #include "plot/json_value.h"
+#include "plot/plot_checks.h"
 #include "plot/plot_file.h"
 
 #include <benchmark/benchmark.h>
@@ -45,5 +46,23 @@ void BM_ReadTheExample(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadTheExample)->Unit(benchmark::kMicrosecond);
+
+// The checks of an angular plot whose kept sets share its 90,001 angles, with 10 and with
+// 1,000 kept sets (each text of angles is read once: the two take about as long).
+void BM_CheckKeptSetsSharingTheirAngles(benchmark::State& state)
+{
+    PlotSettings settings;
+    settings.kind = PlotKind::Angular;
+    settings.quantities = {Quantity::Phase};
+    settings.inputs.vary = {VaryInput::SizeParameter, 1.0, 2.0, 2};
+    settings.inputs.shown = 1.5;
+    settings.inputs.angles = "0:180:0.002";
+    settings.kept.assign(static_cast<std::size_t>(state.range(0)), settings.inputs);
+    for (auto _ : state) {
+        const Problem problem = checkSettings(settings);
+        benchmark::DoNotOptimize(problem.reason.data());
+    }
+}
+BENCHMARK(BM_CheckKeptSetsSharingTheirAngles)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

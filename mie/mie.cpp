@@ -343,9 +343,11 @@ AngularPlan angularPlanOf(const series::SeriesBuffers& w, int nStop, double x,
 // tiny contrast, whose coefficients are held divided by a power of two (see
 // series::SeriesBuffers::scale), and 0 for a sphere without contrast (its amplitudes are exact
 // zeros, the coefficients in the workspace those of the limit m -> 1).
+// exactBackward: S1(180) and S2(180) from the series buffers' backward sum, whose differences
+// are formed without cancellation (see series::SeriesBuffers::backwardExact).
 Status finish(const Input& input, int nStop, series::SeriesSums sums,
-              const series::SeriesSums& shape, bool absorbing, double scale, bool keptAngles,
-              Workspace& workspace, Result& result) noexcept
+              const series::SeriesSums& shape, bool absorbing, double scale, bool exactBackward,
+              bool keptAngles, Workspace& workspace, Result& result) noexcept
 {
     try {
         const double x = input.x;
@@ -424,7 +426,7 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             // Near m = 1 the backward amplitude of a large sphere is a sum of terms up to 1e8
             // times larger that cancel: S1(180) = -S2(180) = -(1/2) sum (2n + 1) (-1)^n (a_n -
             // b_n) from the differences formed without cancellation.
-            if (scale != 1.0)
+            if (exactBackward)
                 for (std::size_t i = 0; i < count; ++i)
                     if (b.anglesCosines[i] == -1.0) {
                         b.s1Re[i] = -0.5 * b.series.backwardRe;
@@ -620,7 +622,8 @@ Status homogeneous(const Input& input, double mRe, double k, double x, bool kept
             sums = series::SeriesSums{};
             scale = 0.0;
         }
-        return finish(input, nStop, sums, shape, k != 0.0, scale, keptAngles, workspace, result);
+        return finish(input, nStop, sums, shape, k != 0.0, scale, b.series.backwardExact,
+                      keptAngles, workspace, result);
     } catch (const std::bad_alloc&) {
         result.clear();
         return {ErrorCode::OutOfMemory};
@@ -658,7 +661,7 @@ detail::HeldScattering detail::heldScatteringOf(Workspace& workspace) noexcept
 Status detail::finishSphere(const Input& input, int nStop, series::SeriesSums sums, bool absorbing,
                             Workspace& workspace, Result& result) noexcept
 {
-    return finish(input, nStop, sums, sums, absorbing, 1.0,
+    return finish(input, nStop, sums, sums, absorbing, 1.0, false,
                   anglesKept(input, detail::WorkspaceAccess::buffers(workspace)), workspace,
                   result);
 }

@@ -370,6 +370,7 @@ SeriesSums computeCoefficients(std::complex<double> m, double x, int termCount, 
     const double backRe = total(partial.backRe), backIm = total(partial.backIm);
     buffers.backwardRe = backRe;
     buffers.backwardIm = backIm;
+    buffers.backwardExact = nearOne;
     SeriesSums sums;
     sums.qSca = 2.0 * total(partial.sca) * invXSq;
     sums.qAbs = 2.0 * total(partial.abs) * invXSq;

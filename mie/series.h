@@ -30,8 +30,10 @@ struct SeriesBuffers
     // squares of coefficients of the order of m - 1 keep their digits (see computeCoefficients).
     double scale = 1.0;
     // sum (2n + 1) (-1)^n (a_n - b_n) of the coefficients held, -2 S1(180) = 2 S2(180); where
-    // scale is not 1 with each difference formed without cancellation (see computeCoefficients).
+    // backwardExact (within 1/8 of m = 1) with each difference formed without cancellation,
+    // from its own form (see the series kernel).
     double backwardRe = 0.0, backwardIm = 0.0;
+    bool backwardExact = false;
     std::vector<double> absA, absB; // Re(a_n) - |a_n|^2 and the same for b_n, formed without
                                     // cancellation: exactly 0 for a real index (index n - 1)
     // c_n a_n and c_n b_n with c_n = (2n + 1) / (n (n + 1)), the weights of the angular sums.

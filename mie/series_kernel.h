@@ -144,7 +144,7 @@ template <class Ops> struct SeriesKernel
         abs = Ops::add(abs, Ops::mul(twoNPlusOne, Ops::add(absA, absB)));
         const V signed2NPlusOne = Ops::mul(sign, twoNPlusOne);
         V differenceRe = Ops::sub(aRe, bRe), differenceIm = Ops::sub(aIm, bIm);
-        if constexpr (Scaled) {
+        if (in.deltaRe != nullptr) {
             // Near m = 1 a_n and b_n agree to about 1/x, and the backward sum of their
             // differences cancels by the ratio of the backward amplitude to the forward one
             // (1e-8 at x = 1e4): there the difference comes from its own form, with no

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <system_error>
@@ -257,7 +258,25 @@ std::vector<double> rangeValues(const VaryRange& vary)
     return values;
 }
 
-Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
+namespace {
+
+// The angles of each text checked so far: why they are refused, or how many they are. Kept
+// sets take the current inputs' angles, so that a plot's texts are each read once, however
+// many sets share them.
+using AngleTexts = std::map<std::string, std::pair<std::string, std::size_t>, std::less<>>;
+
+const std::pair<std::string, std::size_t>& anglesOf(const std::string& text, AngleTexts& known)
+{
+    auto at = known.find(text);
+    if (at == known.end()) {
+        std::vector<double> angles;
+        std::string why = parseAngles(text, angles);
+        at = known.emplace(text, std::make_pair(std::move(why), angles.size())).first;
+    }
+    return at->second;
+}
+
+Problem checkInputs(const CurveInputs& inputs, PlotKind kind, AngleTexts& angleTexts)
 {
     const SphereInputs& s = inputs.sphere;
     const VaryRange& v = inputs.vary;
@@ -376,8 +395,7 @@ Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
                            "the index relative to the medium must lie from 1e-3 to 1e6");
     }
     if (kind == PlotKind::Angular) {
-        std::vector<double> angles;
-        if (auto why = parseAngles(inputs.angles, angles); !why.empty())
+        if (const std::string& why = anglesOf(inputs.angles, angleTexts).first; !why.empty())
             return problem("angles", why);
         if (!(inputs.shown >= v.from && inputs.shown <= v.to))
             return problem("x", "the size shown must lie in the range, from " +
@@ -386,14 +404,23 @@ Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
     return {};
 }
 
+} // namespace
+
+Problem checkInputs(const CurveInputs& inputs, PlotKind kind)
+{
+    AngleTexts angleTexts;
+    return checkInputs(inputs, kind, angleTexts);
+}
+
 Problem checkSettings(const PlotSettings& settings)
 {
-    if (Problem p = checkInputs(settings.inputs, settings.kind); !p.ok())
+    AngleTexts angleTexts;
+    if (Problem p = checkInputs(settings.inputs, settings.kind, angleTexts); !p.ok())
         return p;
     if (settings.kept.size() > MaxKeptSets)
         return problem("keep", "a plot keeps at most " + std::to_string(MaxKeptSets) + " sets");
     for (std::size_t i = 0; i < settings.kept.size(); ++i)
-        if (Problem p = checkInputs(settings.kept[i], settings.kind); !p.ok())
+        if (Problem p = checkInputs(settings.kept[i], settings.kind, angleTexts); !p.ok())
             return problem("keep[" + std::to_string(i) + "]." + p.key, p.reason);
     if (settings.quantities.empty())
         return problem("quantities", "name at least one quantity");
@@ -453,10 +480,9 @@ Problem checkSettings(const PlotSettings& settings)
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const CurveInputs& set = *sets[i];
         if (settings.kind == PlotKind::Angular) {
-            std::vector<double> angles;
-            (void)parseAngles(set.angles, angles);
+            const double angles = static_cast<double>(anglesOf(set.angles, angleTexts).second);
             const double sizes = i == 0 ? static_cast<double>(set.vary.points + 1) : 1.0;
-            values += sizes * static_cast<double>(angles.size()) * quantities;
+            values += sizes * angles * quantities;
         } else {
             values += static_cast<double>(set.vary.points) * quantities;
         }

@@ -31,7 +31,7 @@
 //   axes           x, y, y2: scale (linear, log), min and max (both, or neither for a range
 //                  that holds the data)
 //   grid, polar    true or false
-//   keep           a list of sets, each overriding the current inputs (sphere, vary,
+//   keep           a list of at most 1000 sets, each overriding the current inputs (sphere, vary,
 //                  distribution, angles, x, normalization) for one more set of curves
 // A malformed file, an unknown key or a refused value is refused with the key and the reason.
 

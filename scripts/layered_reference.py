@@ -244,7 +244,8 @@ def compute(layers, angles):
         # That script's upward recurrences at 45 digits keep about 22 of them.
         homogeneous_tolerance = mpf(10) ** -18
         mine = [sphere[1:]] + [r[1:] for r in rows]
-        theirs = [list(homogeneous[0][5:])] + [list(r[5:]) for r in homogeneous[1:]]
+        # Its sphere row and angle rows, not the spread rows after each.
+        theirs = [list(homogeneous[0][5:])] + [list(r[5:]) for r in homogeneous[1:] if r[0] == "angle"]
         for ours, reference in zip(mine, theirs):
             scale = max(abs(v) for v in reference)
             for value, expected in zip(ours, reference):

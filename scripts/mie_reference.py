@@ -23,7 +23,7 @@ The table holds hand-picked spheres, sizes at and next to multiples of pi, a see
 spheres within a few units in the last place of the medium's index with absorptions from 1e-300
 up. For those the working precision is raised by the digits of the contrast |m + ik - 1|, the
 series runs until its terms fall below 1e-40 of the contrast squared, and below a contrast of
-1e-10 the spread leaves out the neighbour of m: m - 1 is exact in double and the library holds
+1e-9 the spread leaves out the neighbour of m: m - 1 is exact in double and the library holds
 the contrast to its own digits, not to those of m. Their sphere-more row adds Qpr = Qext - g Qsca, the albedo and the
 Legendre moments chi_l = (1/2) integral of p(mu) P_l(mu) dmu of the phase function normalised to
 chi_0 = 1, by a Gauss-Legendre rule exact for the polynomial S11 P_l (up to x = 100); their
@@ -112,7 +112,7 @@ PI_CASES = [(m, k, x, COARSE) for m, k in ((1.0001, 0.0), (1.33, 0.0), (1.5, 0.0
 
 # Spheres of nearly the medium's index: m = 1 and a few units in its last place above and below,
 # absorptions from 1e-300 to 1e-12 (m = 1, k = 0 is tested on its own: it has no reference
-# here), and m = 0.9999999, over sizes from 1e-8 to 1e4.
+# here), m = 0.9999999, and contrasts on both sides of 2^-33, over sizes from 1e-8 to 1e4.
 NEAR_ONE_M = [1.0, 1.0 + 2.0**-52, 1.0 + 4 * 2.0**-52, 1.0 - 2.0**-53, 1.0 - 4 * 2.0**-53]
 NEAR_ONE_K = [0.0, 1e-300, 1e-200, 1e-100, 1e-60, 1e-40, 1e-30, 1e-20, 1e-16, 1e-12]
 NEAR_ONE_FEW_K = [0.0, 1e-300, 1e-100, 1e-40, 1e-20, 1e-12]
@@ -130,13 +130,20 @@ def near_one():
     for x in (1.0, 100.0, 1e4):
         for k in (0.0, 1e-60, 1e-12):
             cases.append((0.9999999, k, x, COARSE if x < 1e4 else [0, 90, 180]))
+    # Both sides of the contrast 2^-33 below which the library starts its recurrences from their
+    # first order in m - 1 and holds the coefficients scaled.
+    edge = 2.0**-33
+    for x in (1.0, 100.0, 1e4):
+        for m, k in ((1.0, edge * (1 - 2.0**-20)), (1.0, edge * (1 + 2.0**-20)),
+                     (1.0 + edge - 2.0**-52, 0.0), (1.0 + edge, 0.0)):
+            cases.append((m, k, x, COARSE if x < 1e4 else [0, 90, 180]))
     return cases
 
 
 def tiny_contrast(m, k):
-    """Whether the contrast |m + ik - 1| is below 1e-10, where one unit in the last place of m
-    moves it by more than a part in a million (the spread leaves that neighbour out)."""
-    return math.hypot(m - 1.0, k) < 1e-10
+    """Whether the contrast |m + ik - 1| is below 1e-9, where one unit in the last place of m
+    moves it by more than a part in 5 million (the spread leaves that neighbour out)."""
+    return math.hypot(m - 1.0, k) < 1e-9
 
 
 def contrast_digits(m, k):

@@ -39,6 +39,11 @@ def mie_layered(m, x=None, k=0.0, angles=None, normalization="one", cosines=Fals
     values bit for bit. A refused sphere raises ValueError naming the element, the layer and
     the reason.
 
+    Accuracy: about 1e-10 relative for cores down to a tenth of the outer size. What a
+    smaller core adds holds to about 1e-15 of the whole, so that a core filling a share f of
+    the volume (a soot core's Qabs in a water droplet) is good to about 1e-14 / f of
+    itself at worst (measured: 1e-6 for a core of a thousandth of the radius).
+
     >>> import orvane
     >>> r = orvane.mie_layered([1.75 - 0.44j, 1.33], [5.0, 10.0])    # soot in a water shell
     >>> round(float(r.qext), 6), round(float(r.g), 6)

@@ -2,6 +2,7 @@
 // conditions by scripts/layered_reference.py (tests/data/layered_reference.csv), on every
 // instruction-set path; their refusals; one layer against the homogeneous call.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -114,6 +115,11 @@ TEST_P(LayeredAccuracy, EveryReferenceSphere)
         expectRelative(result.g, sphere.g, 1e-12, "g");
         expectRelative(result.qBack, sphere.qBack, 1e-10, "qback");
         EXPECT_LE(std::abs(result.qAbs - sphere.qAbs), 1e-12 * sphere.qExt) << "qabs";
+        // And to 1e-10 of itself, as layered.h states for these cores, down to where the
+        // reference's Qext - Qsca runs out of digits.
+        EXPECT_LE(std::abs(result.qAbs - sphere.qAbs),
+                  std::max(1e-10 * std::abs(sphere.qAbs), 1e-30 * sphere.qExt))
+            << "qabs";
         bool absorbing = false;
         for (const Layer& layer : sphere.layers)
             absorbing = absorbing || layer.k != 0.0;
@@ -310,6 +316,37 @@ TEST(Layered, DerivedQuantitiesAndOneIndex)
     EXPECT_NEAR(result.g, expected.g, 1e-13);
     for (std::size_t i = 0; i < angles.size(); ++i)
         EXPECT_NEAR(result.s11[i], expected.s11[i], 1e-10 * expected.s11[i]) << angles[i];
+}
+
+// The absorption of a core far smaller than its clear shell is a small part of the outer
+// coefficients, held to a share of them: a soot core in a water droplet of x = 10, from a tenth
+// down to a ten-thousandth of its radius, against scripts/layered_reference.py's arithmetic
+// (40 digits). The loss grows as 1 / f with the core's share f of the volume; these hold to
+// 1e-18 / f (or 1e-12), a thousandth of the bound the header states for any core.
+TEST(Layered, AbsorbingCoreFarSmallerThanItsShell)
+{
+    struct Row
+    {
+        double coreX, qAbs;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {1.0,   0.017106750275020838999},
+        {0.1,   0.000017376680405855691629},
+        {0.01,  1.7269138764922130637e-8},
+        {0.001, 1.7267996370731235366e-11},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.coreX);
+        const Layer layers[] = {{1.75, 0.44, row.coreX}, {1.33, 0.0, 10.0}};
+        LayeredInput input;
+        input.layers = layers;
+        Result result;
+        ASSERT_TRUE(computeLayered(input, result).ok());
+        const double share = std::pow(row.coreX / 10.0, 3);
+        EXPECT_NEAR(result.qAbs, row.qAbs, std::max(1e-12, 1e-18 / share) * row.qAbs);
+    }
 }
 
 TEST(Layered, RefusesOutOfRangeInputWithItsReason)

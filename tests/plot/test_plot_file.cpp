@@ -228,6 +228,8 @@ TEST(PlotFile, RefusesWithTheKeyAndTheReason)
         {"too many kept", tooManyKept.c_str(), "keep: a plot keeps at most 1000 sets"},
         {"kept points", tooManyPoints.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
         {"kept angles", tooManyAngles.c_str(), "keep: the plot would keep 10200000 values with its kept sets, at most 1e7: keep fewer sets, or take fewer points, angles or quantities"},
+        {"kept angles refused", R"({"version": 1, "plot": "angular", "keep": [{}, {"angles": "0:200:1"}]})",
+         "keep[1].angles: every angle must lie from 0 to 180 degrees"},
         {"keep unknown", R"({"version": 1, "keep": [{"plot": "angular"}]})",
          "keep[0].plot: unknown key"},
         {"grid", R"({"version": 1, "grid": 1})", "grid: must be true or false, not a number"},

@@ -5,10 +5,16 @@
 // g, the albedo, Qpr, Qback, S1 and S2 on any angles, the Mueller elements, the phase function
 // in every normalisation and the Legendre moments, in the same conventions.
 //
-// The absorption of a layer inside the outer one comes out of the outer coefficients as a
-// small difference of terms of the size of Qext: Qabs holds to about 1e-14 of Qext (absolute),
-// so that the Qabs of a very weakly absorbing inner layer (k = 1e-15: Qabs = 1e-13) is only as
-// good as that.
+// Accuracy, against an arbitrary-precision reference: the efficiencies, g and the angular
+// values to about 1e-10 relative for cores down to a tenth of the outer size. What an inner
+// layer adds comes out of the outer coefficients as a small difference of terms of their own
+// size, so that it holds to about 1e-15 of them: a core that fills a share f of the volume
+// (its size ratio cubed) gives a Qabs in a clear shell good to about 1e-14 / f of itself at
+// worst (cores of 1.5 - i and 10 - i in shells of 1.33 to 1.0001: a core of 1e-2 of the
+// radius 1e-8, of 1e-3 1e-6, of 1e-4 5e-4; a soot core in a water droplet of x = 10 does
+// better, 1e-12 at 1e-2 of the radius), and in a shell of nearly the medium's index the other
+// efficiencies lose as much; the Qabs of a very weakly absorbing inner layer holds to about
+// 1e-14 of Qext.
 
 #include <span>
 
