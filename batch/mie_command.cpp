@@ -133,14 +133,18 @@ Accuracy (of a homogeneous sphere, checked by orvane-batch verify): qext, qsca,
 qabs and g to 1e-12 relative, qback and every per-angle value to 1e-10 relative
 (s12, s33 and s34 against s11), or within ten times what a change of one unit
 in the last place of m, k, x or the angle's cosine moves them, whichever is
-larger; moment_1 is g itself, the other moments hold to about 1e-15 absolute
-(a moment far below that, as the higher ones of a small sphere are, is
-round-off). A sphere with m = 1, k = 0 scatters nothing: its efficiencies and
-amplitudes are exactly 0, its phase function, polarisation, g and moments the
-limits for m -> 1. A layered sphere holds about 1e-10 for cores down to a tenth
-of the outer size; what a smaller core adds holds to about 1e-15 of the whole,
-so that a core filling a share f of the volume (a soot core's qabs in a water
-droplet) is good to about 1e-14 / f of itself at worst.
+larger; moment_1 is g itself, the other moments hold to about 1e-15 absolute (a
+moment far below that, as the higher ones of a small sphere are, is round-off).
+Within 1e-10 of m = 1 the contrast m - 1 + ik keeps its own digits: the bound
+is then that of k and x alone (but near, not at, 180 degrees a large sphere's
+backward amplitude holds to about 2e-17 of the forward one), and the phase
+function, polarisation, g and moments hold however far below the smallest
+double qsca falls. A sphere with m = 1, k = 0 scatters nothing: its
+efficiencies and amplitudes are exactly 0, its phase function, polarisation, g
+and moments the limits for m -> 1. A layered sphere holds about 1e-10 for cores
+down to a tenth of the outer size; what a smaller core adds holds to about
+1e-15 of the whole, so that a core filling a share f of the volume (a soot
+core's qabs in a water droplet) is good to about 1e-14 / f of itself at worst.
 
 A line longer than 1 MiB (1048576 bytes) is not read: its row is refused with
 the error too-long, and the rows after it are read on; a line that runs on past
@@ -398,7 +402,7 @@ bool parseWavelengths(std::string_view text, std::vector<double>& wavelengths)
 // Parses the arguments; on a mistake writes one message to err and returns false.
 bool parseOptions(std::span<const std::string_view> args, Options& options, std::ostream& err)
 {
-    bool quantitiesGiven = false, anglesGiven = false;
+    bool quantitiesGiven = false, anglesGiven = false, toleranceGiven = false;
     std::vector<Angular> angular;
     std::vector<std::string_view> quantities;
     const auto fail = [&err](std::string_view message) {
@@ -490,6 +494,7 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
             if (!needValue() || !parseNumber(value, options.tolerance) ||
                 !(options.tolerance >= 1e-12 && options.tolerance <= 0.1))
                 return fail("--tolerance needs a relative tolerance from 1e-12 to 0.1");
+            toleranceGiven = true;
         } else if (arg == "--core-layer") {
             const std::vector<std::string_view> parts =
                 needValue() ? splitList(value, ',') : std::vector<std::string_view>{};
@@ -562,6 +567,11 @@ bool parseOptions(std::span<const std::string_view> args, Options& options, std:
     if (!quantitiesGiven && distribution)
         for (std::size_t s = 0; s < distributionNames.size(); ++s)
             options.distributionScalars.push_back(s);
+    // A single sphere has no tolerance to choose: taken silently, the option would seem to
+    // have set one.
+    if (!distribution && toleranceGiven)
+        return fail("--tolerance is for --distribution; a single sphere is computed to the "
+                    "accuracy the help states");
     if (!distribution && !options.coreLayers.empty())
         return fail("--core-layer is for --distribution; a single layered sphere is given by "
                     "the columns m1,k1,x1,m2,k2,x2,...");

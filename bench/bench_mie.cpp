@@ -71,11 +71,17 @@ std::vector<double> otherAngles(const std::vector<double>& grid, bool symmetric)
     return other;
 }
 
-void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
+void sphereNewAngles(benchmark::State& state, double x, bool symmetric,
+                     SimdPath path = orvane::mie::bestSimdPath())
 {
+    if (!orvane::mie::simdPathAvailable(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     const std::vector<double> other = otherAngles(grid, symmetric);
     Workspace workspace;
+    workspace.setSimdPath(path);
     Result result;
     Input input;
     input.m = 1.33;
@@ -92,11 +98,18 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric)
 // The same two lists in turn, each with a workspace of its own that keeps it: the fixed-list
 // time of the same mix of lists, beside which sphereNewAngles shows the cost of a new list
 // alone (a list without mirror images sums twice the cosines of one with them).
-void sphereKeptAngles(benchmark::State& state, double x, bool symmetric)
+void sphereKeptAngles(benchmark::State& state, double x, bool symmetric,
+                      SimdPath path = orvane::mie::bestSimdPath())
 {
+    if (!orvane::mie::simdPathAvailable(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
     const std::vector<double> other = otherAngles(grid, symmetric);
     Workspace workspaces[2];
+    for (Workspace& workspace : workspaces)
+        workspace.setSimdPath(path);
     Result result;
     Input input;
     input.m = 1.33;
@@ -170,6 +183,8 @@ BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, true);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, false);
 BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, true);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles_avx2, 10.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles_avx2, 100.0, false, SimdPath::Avx2);
 // clang-format on
 BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles, 10.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_symmetric, 10.0, true);
@@ -179,6 +194,8 @@ BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, true);
 BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_angles, 1000.0, false);
 BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_symmetric, 1000.0, true);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles_avx2, 10.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles_avx2, 100.0, false, SimdPath::Avx2);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

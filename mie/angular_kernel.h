@@ -175,8 +175,12 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
     [[gnu::always_inline]] static inline void all(const WeightedCoefficients& c, const double* mu,
                                                   int count, const MirrorSums& s)
     {
-        for (int offset = 0; offset < count; offset += Lanes)
+        int offset = 0;
+        for (; offset + Lanes <= count; offset += Lanes)
             run(c, mu, s, offset);
+        // The vectors left over, one at a time (the same operations in each lane).
+        for (; offset < count; offset += Ops::Width)
+            MirrorKernel<Ops, 1, Mirror>::run(c, mu, s, offset);
     }
     // The sums of run() from a table of pi_n and tau_n (see AngularTable).
     [[gnu::always_inline]] static inline void
@@ -226,17 +230,36 @@ template <class Ops> struct TableRows
     }
 };
 
-// Blocks vectors side by side in the sums of run(), TableBlocks in those from a table (which
-// have no recurrence to wait on and fewer registers to spare).
-template <class Ops, int Blocks, int TableBlocks> struct AngularKernel
+// Blocks vectors side by side in the sums of run(), and LongBlocks for a series of at least
+// LongSeries orders (more than the registers hold: what spills costs less than the wait on the
+// recurrence once there are orders enough to pay for the start); TableBlocks in those from a
+// table (which have no recurrence to wait on and fewer registers to spare). Each lane has the
+// same operations whichever count runs it.
+inline constexpr int LongSeries = 20;
+
+template <class Ops, int Blocks, int LongBlocks, int TableBlocks> struct AngularKernel
 {
+    template <int Count>
+    [[gnu::always_inline]] static inline void allOf(bool mirror, const WeightedCoefficients& c,
+                                                    const double* mu, int count,
+                                                    const MirrorSums& s)
+    {
+        if (mirror)
+            MirrorKernel<Ops, Count, true>::all(c, mu, count, s);
+        else
+            MirrorKernel<Ops, Count, false>::all(c, mu, count, s);
+    }
+
     [[gnu::always_inline]] static inline void all(bool mirror, const WeightedCoefficients& c,
                                                   const double* mu, int count, const MirrorSums& s)
     {
-        if (mirror)
-            MirrorKernel<Ops, Blocks, true>::all(c, mu, count, s);
-        else
-            MirrorKernel<Ops, Blocks, false>::all(c, mu, count, s);
+        if constexpr (LongBlocks != Blocks) {
+            if (c.termCount >= LongSeries) {
+                allOf<LongBlocks>(mirror, c, mu, count, s);
+                return;
+            }
+        }
+        allOf<Blocks>(mirror, c, mu, count, s);
     }
 
     [[gnu::always_inline]] static inline void fromTable(bool mirror, const WeightedCoefficients& c,
@@ -545,9 +568,9 @@ template <int Unused> struct PlainLoops
 };
 
 // The entry points of one instruction set (see PathFunctions).
-template <class Ops, int Blocks, int TableBlocks> struct PathEntries
+template <class Ops, int Blocks, int LongBlocks, int TableBlocks> struct PathEntries
 {
-    using Kernel = AngularKernel<Ops, Blocks, TableBlocks>;
+    using Kernel = AngularKernel<Ops, Blocks, LongBlocks, TableBlocks>;
     static void sums(bool mirror, const WeightedCoefficients& c, const double* mu, int count,
                      const MirrorSums& s) noexcept
     {

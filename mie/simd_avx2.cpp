@@ -35,7 +35,7 @@ struct Avx2Ops
 
 } // namespace
 
-const PathFunctions& avx2Functions() noexcept { return PathEntries<Avx2Ops, 2, 1>::functions; }
+const PathFunctions& avx2Functions() noexcept { return PathEntries<Avx2Ops, 2, 4, 1>::functions; }
 
 } // namespace orvane::mie::angular
 

@@ -39,7 +39,10 @@ struct Avx512Ops
 
 } // namespace
 
-const PathFunctions& avx512Functions() noexcept { return PathEntries<Avx512Ops, 2, 2>::functions; }
+const PathFunctions& avx512Functions() noexcept
+{
+    return PathEntries<Avx512Ops, 2, 3, 2>::functions;
+}
 
 } // namespace orvane::mie::angular
 

@@ -60,7 +60,7 @@ struct ScalarOps
 
 const PathFunctions& baselineFunctions() noexcept
 {
-    return PathEntries<ScalarOps, 4, 1>::functions;
+    return PathEntries<ScalarOps, 4, 4, 1>::functions;
 }
 
 #if !ORVANE_MIE_X86_PATHS

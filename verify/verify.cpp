@@ -447,12 +447,15 @@ void checkReference(const std::vector<ReferenceSphere>& spheres, SimdPath path,
                   allowance(1e-12, r.qExtSpread, std::abs(r.qExt)), here);
         tally.add("qsca", relativeError(result.qSca, r.qSca),
                   allowance(1e-12, r.qScaSpread, std::abs(r.qSca)), here);
-        // Exactly 0 without absorption; else within 1e-12 of the extinction.
+        // Exactly 0 without absorption; else within 1e-12 of itself, however weak the
+        // absorption, down to where the reference's Qext - Qsca runs out of digits (1e-30 of
+        // the extinction).
+        const double qAbsScale = std::max(std::abs(sphere.qAbs), 1e-30 * sphere.qExt);
         if (sphere.k == 0.0)
             tally.add("qabs", std::abs(result.qAbs) / atLeastNormal(sphere.qExt), 0.0, here);
         else
-            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / atLeastNormal(sphere.qExt),
-                      allowance(1e-12, r.qAbsSpread, sphere.qExt), here);
+            tally.add("qabs", std::abs(result.qAbs - sphere.qAbs) / atLeastNormal(qAbsScale),
+                      allowance(1e-12, r.qAbsSpread, qAbsScale), here);
         tally.add("qback", relativeError(result.qBack, r.qBack),
                   allowance(1e-10, r.qBackSpread, std::abs(r.qBack)), here);
         tally.add("g", relativeError(result.g, r.g), allowance(1e-12, r.gSpread, std::abs(r.g)),
@@ -615,8 +618,9 @@ std::string reportText(const Report& report)
            std::to_string(report.referenceAngles) +
            " angles computed in arbitrary precision\n"
            "    (scripts/mie_reference.py); errors relative, s1 and s2 to sqrt(s11), s12 s33\n"
-           "    s34 to s11, qabs to qext, pol absolute; each allowed 1e-12 (qext qsca qabs g)\n"
-           "    or 1e-10, or ten times what one unit in the last place of its inputs moves it\n\n";
+           "    s34 to s11, qabs to itself (to 1e-30 of qext), pol absolute; each allowed\n"
+           "    1e-12 (qext qsca qabs g) or 1e-10, or ten times what one unit in the last\n"
+           "    place of its inputs moves it\n\n";
     appendPadded(out, "table", 10, false);
     appendPadded(out, "quantity", 9, false);
     appendPadded(out, "checks", 7, true);

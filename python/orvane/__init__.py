@@ -265,8 +265,11 @@ def mie(m, x=None, k=0.0, angles=None, normalization="one", cosines=False, momen
     relative, or within ten times what one unit in the last place of m, k, x or the angle's
     cosine moves them, whichever is larger; moments[1] is g itself, the other moments hold
     to about 1e-15 absolute (a moment far below that, as the higher ones of a small sphere
-    are, is round-off). m = 1, k = 0 scatters nothing: exact zeros, with
-    the phase function, pol, g and the moments the limits for m -> 1.
+    are, is round-off). Within 1e-10 of m = 1 the contrast m - 1 + ik keeps its own digits:
+    the bound is that of k and x alone (but near, not at, 180 degrees a large sphere's
+    backward amplitude holds to about 2e-17 of the forward one), and the phase function, pol,
+    g and the moments hold however far below the smallest double qsca falls. m = 1, k = 0 scatters nothing: exact
+    zeros, with the phase function, pol, g and the moments the limits for m -> 1.
 
     The interpreter lock is released while computing. Bad input raises ValueError naming the
     first bad element by its index in the broadcast shape, and nothing is returned; a result

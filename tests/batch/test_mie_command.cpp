@@ -414,6 +414,7 @@ TEST(MieCommand, WrongCommandLinesAndHeaders)
          {"--distribution", "gamma", "--quantities", "terms"},
          "m,wavelength\n1.3,1\n"},
         {"distribution scalar of a sphere", {"--quantities", "cext"}, "m,k,x\n1,0,1\n"},
+        {"tolerance of a sphere", {"--tolerance", "1e-6"}, "m,k,x\n1,0,1\n"},
         {"bad tolerance", {"--distribution", "gamma", "--tolerance", "0"}, "m,wavelength\n1.3,1\n"},
         {"m twice", {}, "m,m,k,x\n1,2,0,10\n"},
         {"x twice, once quoted", {}, "m,k,x,\"x\"\n1,0,1,2\n"},

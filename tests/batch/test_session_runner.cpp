@@ -786,8 +786,9 @@ TEST(OrvaneBatchProgram, ASignalStopsASessionAndRemovesItsPrivateFolder)
 TEST(OrvaneBatchProgram, ASignalStopsADistributionAndKeepsTheRowsBefore)
 {
     Sandbox sandbox;
-    // A quick row, then droplets at 1e-9 with 181 angles: seconds of work on every core.
-    test::writeFileBytes("rows.csv", "rg\n0.5\n20\n");
+    // A quick row (small spheres), then droplets at 1e-9 with 181 angles: seconds of work on
+    // every core.
+    test::writeFileBytes("rows.csv", "rg\n0.02\n20\n");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -800,10 +801,11 @@ TEST(OrvaneBatchProgram, ASignalStopsADistributionAndKeepsTheRowsBefore)
                 "1e-9", "--quantities", "qext", "rows.csv", nullptr);
         ::_exit(127);
     }
-    // Signalled once the first row is out.
+    // Signalled once the first row is out, however slow the machine (a sanitizer build on two
+    // busy cores takes seconds).
     bool first = false;
-    for (int wait = 0; wait < 2000 && !first; ++wait) {
-        first = test::readFileBytes("out.csv").find("\n0.5,") != std::string::npos;
+    for (int wait = 0; wait < 12000 && !first; ++wait) {
+        first = test::readFileBytes("out.csv").find("\n0.02,") != std::string::npos;
         if (!first)
             ::usleep(5 * 1000);
     }

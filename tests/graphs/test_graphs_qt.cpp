@@ -2,6 +2,7 @@
 // main window's menus, the graph window grabbed as it is shown and its pixels checked where the
 // frame and the curve must lie.
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "graphs/graph_printing.h"
 #include "mainwindow/program.h"
 #include "pdf_page.h"
+#include "platform/file_replace.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
@@ -500,10 +502,11 @@ TEST_F(GraphsOnQt, SavePictureWritesBothPngsOrNeither)
         ::setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, previous);
         EXPECT_TRUE(script.finished());
-        EXPECT_EQ(shown, ("Picture not saved. cannot write " + file("graph@4x.png") +
-                          ": File too large.\n" + file("graph.png") + " and " +
-                          file("graph@4x.png") + " are left as they were.")
-                             .toStdString());
+        EXPECT_EQ(shown,
+                  ("Picture not saved. cannot write " + file("graph@4x.png") + ": " +
+                   QString::fromStdString(systemErrorText(EFBIG)) + ".\n" + file("graph.png") +
+                   " and " + file("graph@4x.png") + " are left as they were.")
+                      .toStdString());
         EXPECT_EQ(names(), before);
         for (const char* name : {"graph.png", "graph@4x.png"})
             EXPECT_EQ(bytes(file(name)), row.older ? std::string("older ") + name : "(missing)");

@@ -262,8 +262,8 @@ TEST(MieAngles, PathsMirrorAndThreadsGiveIdenticalBits)
     const std::vector<double> grid = evenAngleGrid(181);
     const std::vector<double> unpaired = [] {
         std::vector<double> angles;
-        for (int i = 0; i < 21; ++i)
-            angles.push_back(179.75 - 8.5 * i);
+        for (int i = 0; i < 29; ++i)
+            angles.push_back(179.75 - 6.0 * i);
         return angles;
     }();
     // Series of 451, 78, 3093, 10, 16 and 6 terms: groups of eight orders with a rest, without

@@ -19,7 +19,10 @@
 // m - 1 + ik is held to its own digits (m - 1 is exact): there the bound is that of k and x
 // alone, and Qpr, the albedo, the phase function and the moments hold as well, however far
 // below the smallest double Qsca and S11 fall (m = 1, k = 1e-300: Qsca 0, g and the phase
-// function those of the m -> 1 limit).
+// function those of the m -> 1 limit); but at angles near 180 degrees (not at 180 itself) a
+// backward amplitude of a large sphere far weaker than the forward one holds to about 2e-17
+// of the forward amplitude, and so needs the allowance for m (m = 1, x = 1e4: 2e-9 of itself
+// at 179.9 degrees).
 //
 // Conventions: the relative refractive index is m - ik with m > 0 and k >= 0 (k is the
 // absorption); the size parameter is x = 2 pi r n_medium / lambda. The amplitude functions S1
