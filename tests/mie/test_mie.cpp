@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,6 +254,63 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
                 EXPECT_EQ(result.moments[index], 0.0) << "l = " << l;
             else
                 EXPECT_NEAR(result.moments[index], expected, row.tolerance) << "l = " << l;
+        }
+    }
+}
+
+// The moments against the arbitrary-precision ones of scripts/moments_reference.py
+// (tests/data/moments_reference.csv: a Gauss-Legendre rule exact for S11 P_l, at the doubles the
+// library reads), up to 600 of them, on every instruction-set path, which give the same bits:
+// a small sphere's every moment and the zeros past twice its terms, 32 moments of series run
+// whole and in chunks, 200 from pairs of levels in bands and a few hundred, past 256, one per
+// level. The rounding grows with the moment's order, as the recurrence's own does.
+TEST(MiePhase, LegendreMomentsMatchTheArbitraryPrecisionReference)
+{
+    struct Sphere
+    {
+        double m, k, x;
+        std::vector<double> chi;
+    };
+    std::vector<Sphere> spheres;
+    std::ifstream file(ORVANE_TEST_DATA_DIR "/moments_reference.csv");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::stringstream stream(line);
+        std::string field;
+        std::vector<double> v;
+        std::getline(stream, field, ','); // the kind
+        while (std::getline(stream, field, ','))
+            v.push_back(std::strtod(field.c_str(), nullptr));
+        ASSERT_EQ(v.size(), 5u) << line;
+        if (v[3] == 0.0)
+            spheres.push_back({v[0], v[1], v[2], {}});
+        ASSERT_FALSE(spheres.empty());
+        spheres.back().chi.push_back(v[4]);
+    }
+    ASSERT_EQ(spheres.size(), 6u);
+    for (const Sphere& s : spheres) {
+        SCOPED_TRACE(testing::Message()
+                     << "m=" << s.m << " k=" << s.k << " x=" << s.x << " moments=" << s.chi.size());
+        Input input = sphere(s.m, s.k, s.x);
+        input.momentCount = static_cast<int>(s.chi.size());
+        Workspace baseline;
+        baseline.setSimdPath(SimdPath::Baseline);
+        Result expected;
+        ASSERT_TRUE(compute(input, baseline, expected).ok());
+        for (std::size_t l = 0; l < s.chi.size(); ++l) {
+            // 4e-16 of chi_0 per order of the moment and 1e-14 more for the coefficients'
+            // own rounding.
+            const double tolerance = 1e-14 + 4e-16 * static_cast<double>(l);
+            EXPECT_NEAR(expected.moments[l], s.chi[l], tolerance) << "l = " << l;
+        }
+        for (const SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+            if (!simdPathAvailable(path))
+                continue;
+            Workspace workspace;
+            workspace.setSimdPath(path);
+            Result result;
+            ASSERT_TRUE(compute(input, workspace, result).ok());
+            EXPECT_EQ(result.moments, expected.moments);
         }
     }
 }
