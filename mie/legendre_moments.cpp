@@ -343,8 +343,6 @@ void legendreMomentsFromCoefficients(const double* aRe, const double* aIm, const
         return moments::Vectors{base, base + wholeStride, base + 2 * wholeStride,
                                 base + 3 * wholeStride};
     };
-    if (whole) // the three levels from order 0 to past the top level's end
-        std::fill_n(buffers.whole.data(), 12 * wholeStride, 0.0);
     for (int first = 1, band = 0; first <= levelCount; first += bandLevels, ++band) {
         const int levels = std::min(bandLevels, levelCount - first + 1);
         const bool outputs = !whole && first + levels <= levelCount;

@@ -80,7 +80,8 @@ struct Band
     bool pairs;
     double* sums;
     double* chunks; // count * 4 * (width + 2) scratch
-    // Or every level over its whole length in turn (first is 1): three full levels.
+    // Or every level over its whole length in turn (first is 1): three full levels, from
+    // order 0, which must be 0, up to termCount + count + 2 SumLanes.
     bool wholeLevels;
     std::array<Vectors, 3> whole;
 };

@@ -733,6 +733,42 @@ TEST(MieScalars, TinyContrastHasTheLimitShapeAndTheSecondOrderScattering)
 // Qpr = Qext - g Qsca where g is near 1 (a weak contrast), and Qabs of a small sphere of a huge
 // absorbing index, whose absorption is a small difference between two numbers near -1: both
 // against the arbitrary-precision reference.
+// Qabs is of first order in a weak absorption, however weak: Qabs / k is the same from k =
+// 1e-20 down to 1e-300, positive, and the albedo at most 1, on both recurrences of the log
+// derivative (upward from cot(mx) for a large |mx|, downward otherwise) and at mx near a
+// multiple of pi. (Where the imaginary part of cot(mx) was the round-off of its real part, Qabs
+// was -1.8e-16 for m = 10 - 1e-300i at x = 100, whatever k.)
+TEST(MieScalars, QabsIsProportionalToAWeakAbsorption)
+{
+    struct Row
+    {
+        const char* name;
+        double m, x;
+    };
+    const Row rows[] = {
+        {"upward, x 100", 10.0, 100.0},
+        {"upward, x 1e4", 1.5, 1e4},
+        {"upward, large index", 1000.0, 1.0},
+        {"upward, mx a multiple of pi", 1e5, 3.141592653589793},
+        {"downward", 1.05, 30.0},
+        {"downward, small", 1.5, 0.01},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Result result;
+        ASSERT_TRUE(compute(sphere(row.m, 1e-20, row.x), result).ok());
+        const double perK = result.qAbs / 1e-20;
+        ASSERT_GT(perK, 0.0);
+        for (const double k : {1e-300, 1e-200, 1e-100, 1e-30}) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(compute(sphere(row.m, k, row.x), result).ok());
+            EXPECT_GT(result.qAbs, 0.0);
+            EXPECT_NEAR(result.qAbs / k, perK, 1e-11 * perK);
+            EXPECT_LE(result.albedo, 1.0);
+        }
+    }
+}
+
 TEST(MieScalars, NoCancellationInQprNearOneOrInTheContrastOfAHugeIndex)
 {
     struct Row
