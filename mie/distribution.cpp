@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -55,9 +54,10 @@ struct Range
 {
     double low = 0.0, high = 0.0;
     double crossSectionCut = 0.0, forwardCut = 0.0;
-    // For a distribution with infinite tails, at the points gridStart + i gridStep, the largest
-    // of these weights relative to its own peak anywhere from 0.05 below the point to 0.55
-    // above it in ln r (as far as a segment starting there reaches); empty for the others.
+    // For a distribution with infinite tails, for the ln r in [gridStart + i gridStep,
+    // gridStart + (i + 1) gridStep), the largest of these weights relative to its own peak
+    // anywhere from 0.05 below to 0.55 above (as far as a segment starting there reaches);
+    // empty for the others.
     double gridStart = 0.0, gridStep = 0.0;
     std::vector<double> nearbyWeight;
 };
@@ -367,7 +367,9 @@ std::string Integrator::integrationRange(Range& range) const
     constexpr int GridPoints = 8193;
     constexpr std::size_t WeightCount = 4;
     const double step = (u1 - u0) / (GridPoints - 1);
-    std::vector<std::array<double, WeightCount>> cumulative(GridPoints), weight(GridPoints);
+    // The largest weights of every block of BlockPoints grid points, for Range::nearbyWeight.
+    constexpr std::size_t BlockPoints = 8, Blocks = (GridPoints + BlockPoints - 1) / BlockPoints;
+    std::vector<std::array<double, WeightCount>> cumulative(GridPoints), blockPeak(Blocks);
     std::array<double, WeightCount> previous{}, running{}, peak{};
     double mass = 0.0, previousDensity = 0.0;
     for (int i = 0; i < GridPoints; ++i) {
@@ -385,9 +387,12 @@ std::string Integrator::integrationRange(Range& range) const
                 running[q] += 0.5 * step * (w[q] + previous[q]);
         }
         cumulative[static_cast<std::size_t>(i)] = running;
-        weight[static_cast<std::size_t>(i)] = w;
-        for (std::size_t q = 0; q < WeightCount; ++q)
+        std::array<double, WeightCount>& block =
+            blockPeak[static_cast<std::size_t>(i) / BlockPoints];
+        for (std::size_t q = 0; q < WeightCount; ++q) {
+            block[q] = std::max(block[q], w[q]);
             peak[q] = std::max(peak[q], w[q]);
+        }
         previous = w;
         previousDensity = n;
     }
@@ -405,33 +410,36 @@ std::string Integrator::integrationRange(Range& range) const
     }
     const double cut = m_input.tolerance / 100.0;
     const int weights = m_input.angles.empty() ? 3 : 4;
-    std::vector<double> relative(GridPoints, 0.0);
-    for (std::size_t i = 0; i < GridPoints; ++i)
+    std::array<double, WeightCount> inversePeak{};
+    for (std::size_t q = 0; q < static_cast<std::size_t>(weights); ++q)
+        inversePeak[q] = peak[q] > 0.0 && std::isfinite(peak[q]) ? 1.0 / peak[q] : 0.0;
+    std::vector<double> relative(Blocks, 0.0);
+    for (std::size_t k = 0; k < Blocks; ++k)
         for (std::size_t q = 0; q < static_cast<std::size_t>(weights); ++q)
-            if (peak[q] > 0.0 && std::isfinite(peak[q]))
-                relative[i] = std::max(relative[i], weight[i][q] / peak[q]);
+            relative[k] = std::max(relative[k], blockPeak[k][q] * inversePeak[q]);
+    const double blockStep = step * static_cast<double>(BlockPoints);
     range.gridStart = u0;
-    range.gridStep = step;
-    range.nearbyWeight.assign(GridPoints, 0.0);
-    // The largest over each window in one pass: a queue of the points that may still be the
-    // largest of a window, their weights falling from front to back.
-    const auto back = static_cast<std::ptrdiff_t>(std::ceil(0.05 / step));
-    const auto ahead = static_cast<std::ptrdiff_t>(std::ceil(0.55 / step));
-    std::deque<std::ptrdiff_t> candidates;
-    std::ptrdiff_t next = 0;
-    for (std::ptrdiff_t i = 0; i < GridPoints; ++i) {
-        for (const std::ptrdiff_t last = std::min<std::ptrdiff_t>(GridPoints - 1, i + ahead);
-             next <= last; ++next) {
-            while (!candidates.empty() && relative[static_cast<std::size_t>(candidates.back())] <=
-                                              relative[static_cast<std::size_t>(next)])
-                candidates.pop_back();
-            candidates.push_back(next);
-        }
-        while (candidates.front() < i - back)
-            candidates.pop_front();
-        range.nearbyWeight[static_cast<std::size_t>(i)] =
-            relative[static_cast<std::size_t>(candidates.front())];
+    range.gridStep = blockStep;
+    // The largest over each window (a block more on either side, which the point may lie
+    // anywhere in) in one pass over runs of the window's length (van Herk, Pattern Recognit.
+    // Lett. 13, 517, 1992): with zeros beyond the ends, the window from k is the end of one
+    // run and the start of the next.
+    const auto back = static_cast<std::size_t>(std::ceil(0.05 / blockStep)) + 1;
+    const auto ahead = static_cast<std::size_t>(std::ceil(0.55 / blockStep)) + 1;
+    const std::size_t length = back + ahead + 1;
+    const std::size_t padded = Blocks + length; // whole runs beyond every window's end
+    std::vector<double> fromStart(padded, 0.0), toEnd(padded, 0.0);
+    for (std::size_t k = 0; k < padded; ++k) {
+        const double w = k >= back && k - back < Blocks ? relative[k - back] : 0.0;
+        fromStart[k] = k % length == 0 ? w : std::max(fromStart[k - 1], w);
+        toEnd[k] = w;
     }
+    for (std::size_t k = padded - 1; k-- > 0;)
+        if ((k + 1) % length != 0)
+            toEnd[k] = std::max(toEnd[k], toEnd[k + 1]);
+    range.nearbyWeight.resize(Blocks);
+    for (std::size_t k = 0; k < Blocks; ++k)
+        range.nearbyWeight[k] = std::max(toEnd[k], fromStart[k + length - 1]);
     int low = GridPoints - 1, high = 0;
     for (int q = 0; q < weights; ++q) {
         const double total = running[static_cast<std::size_t>(q)];
@@ -782,7 +790,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
             return 1.0;
         const double last = static_cast<double>(nearby.size() - 1);
         const double at = std::clamp((u - m_range.gridStart) / m_range.gridStep, 0.0, last);
-        const double w = nearby[static_cast<std::size_t>(std::lround(at))];
+        const double w = nearby[static_cast<std::size_t>(at)];
         return w > 0.0 ? std::clamp(TailWeight / w, 1.0, spreadLimit) : spreadLimit;
     };
     std::vector<double> edges{uLow};

@@ -14,7 +14,13 @@ AxisRange linearTicks(double min, double max)
     AxisRange r;
     r.min = min;
     r.max = max;
-    const double raw = (max - min) / 6.0;
+    // No finer than the doubles there can step: a tick below a few units in the last place of
+    // the range's values would not move a value it is added to, and the ticks (Qt's among
+    // them) would never reach the end of a range of a few such units.
+    const double finest = std::max(16.0 * std::numeric_limits<double>::epsilon() *
+                                       std::max(std::abs(min), std::abs(max)),
+                                   std::numeric_limits<double>::min());
+    const double raw = std::max((max - min) / 6.0, finest);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double steps[] = {1.0, 2.0, 5.0, 10.0};
     double step = 10.0 * magnitude;
@@ -117,7 +123,9 @@ std::vector<double> logAxisLabels(double min, double max)
         labels = multiples({1, 2, 3, 4, 5, 6, 7, 8, 9});
     if (labels.size() < 2) {
         labels.clear();
-        const double step = linearTicks(min, max).tick;
+        // The step of the range the labels may take, so that a range narrower than that
+        // leeway still gets a few labels, not one for every step of its doubles.
+        const double step = linearTicks(low, high).tick;
         for (double n = std::ceil(low / step); n * step <= high; n += 1.0)
             labels.push_back(n * step);
     }

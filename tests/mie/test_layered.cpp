@@ -115,6 +115,11 @@ TEST_P(LayeredAccuracy, EveryReferenceSphere)
         expectRelative(result.g, sphere.g, 1e-12, "g");
         expectRelative(result.qBack, sphere.qBack, 1e-10, "qback");
         EXPECT_LE(std::abs(result.qAbs - sphere.qAbs), 1e-12 * sphere.qExt) << "qabs";
+        // And to 1e-10 of itself, as layered.h states for these cores, down to where the
+        // reference's Qext - Qsca runs out of digits.
+        EXPECT_LE(std::abs(result.qAbs - sphere.qAbs),
+                  std::max(1e-10 * std::abs(sphere.qAbs), 1e-30 * sphere.qExt))
+            << "qabs";
         bool absorbing = false;
         for (const Layer& layer : sphere.layers)
             absorbing = absorbing || layer.k != 0.0;

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -319,6 +320,38 @@ TEST(PlotAxes, AutomaticRangesAreRoundAndHoldTheData)
         EXPECT_NEAR(r.min, row.min, 1e-12);
         EXPECT_NEAR(r.max, row.max, 1e-9);
         EXPECT_NEAR(r.tick, row.tick, 1e-12);
+    }
+}
+
+// A range of a few doubles (a range of m typed to the last digit) gets ticks that adding moves
+// on, and a few labels, not one for every double in it.
+TEST(PlotAxes, ARangeOfAFewDoublesGetsTicksThatStepThroughIt)
+{
+    struct Row
+    {
+        const char* name;
+        double min, max;
+    };
+    const Row rows[] = {
+        {"two units in the last place", 1.33, std::nextafter(std::nextafter(1.33, 2.0), 2.0)},
+        {"one", 1.0, std::nextafter(1.0, 2.0)},
+        {"huge", 1e300, std::nextafter(1e300, 2e300)},
+        {"negative", -3.0, std::nextafter(-3.0, 0.0)},
+        {"below the normal doubles", 5e-324, 1e-323},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AxisRange typed = typedRange(row.min, row.max, AxisScale::Linear);
+        EXPECT_GT(row.min + typed.tick, row.min);
+        const AxisRange nice = niceRange(row.min, row.max, AxisScale::Linear);
+        EXPECT_GT(nice.min + nice.tick, nice.min);
+        EXPECT_LE(nice.min, row.min);
+        EXPECT_GE(nice.max, row.max);
+        if (row.min >= std::numeric_limits<double>::min()) {
+            const std::vector<double> labels = logAxisLabels(row.min, row.max);
+            EXPECT_GE(labels.size(), 1u);
+            EXPECT_LE(labels.size(), 12u);
+        }
     }
 }
 
