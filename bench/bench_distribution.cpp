@@ -217,10 +217,12 @@ void simpson(benchmark::State& state)
 
 // The adaptive rule and Simpson's at the same true error, timed side by side on one thread.
 // The tolerance is the loosest of a ladder of quarter decades from 0.1 (the loosest a call
-// takes) to 1e-6 at which, and
-// at every tighter one, the true error is at most Simpson's (a true error that falls below it
-// once by luck does not count). Counters: that tolerance, both true errors, the medians of both
-// times over the iterations (ms) and their ratio, adaptive over Simpson.
+// takes) to 1e-6 at which, and at every tighter one, the true error is Simpson's or less, the
+// same taken to a tenth (a true error that falls below it once by luck does not count; where
+// sharp resonances set the error of every rule, as for the large droplets, its last tenth is
+// luck too, and without the tenth a tolerance one step tighter at 1.002 times Simpson's error
+// would decide). Counters: that tolerance, both true errors, the medians of both times over
+// the iterations (ms) and their ratio, adaptive over Simpson.
 void matched(benchmark::State& state)
 {
     const Case& c = cases()[static_cast<std::size_t>(state.range(0))];
@@ -246,7 +248,7 @@ void matched(benchmark::State& state)
             return;
         }
         const double e = trueError(c, {result.cExt, result.cSca, result.g, result.s11});
-        if (!(e <= simpsonTrue))
+        if (!(e <= 1.1 * simpsonTrue))
             break;
         tolerance = input.tolerance;
         adaptiveTrue = e;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
-#include <numeric>
 #include <system_error>
 
 #include "efficiency_graph.h"
@@ -100,51 +98,11 @@ bool writeGraphPictures(GraphWindow& window, Platform& platform,
         }
         pictures.push_back(std::move(*bytes));
     }
-    std::vector<std::unique_ptr<FileReplacement>> replacements;
-    std::vector<std::size_t> switched;
-    const auto failed = [&](std::size_t at) {
-        error = replacements[at]->error();
-        std::string notes;
-        for (auto it = switched.rbegin(); it != switched.rend(); ++it)
-            if (!replacements[*it]->revert())
-                notes += ".\n" + replacements[*it]->error();
-        for (std::size_t i = 0; i < replacements.size(); ++i)
-            if (replacements[i]->damaged())
-                notes += ".\n" + files[i].path +
-                         " was written in place and is damaged: it holds part of the picture";
-        if (notes.empty() && files.size() > 1) {
-            notes = ".\n";
-            for (std::size_t i = 0; i < files.size(); ++i)
-                notes += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i].path;
-            notes += " are left as they were";
-        }
-        error += notes;
-        replacements.clear(); // the temporary files go
-        return false;
-    };
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        replacements.push_back(
-            std::make_unique<FileReplacement>(std::filesystem::path(files[i].path)));
-        if (!replacements.back()->reserve(pictures[i].size()))
-            return failed(i);
-    }
-    // A file written in place changes as it is written: it comes after every other file is
-    // complete, when nothing but its own writes can fail.
-    std::vector<std::size_t> order(files.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_partition(order.begin(), order.end(),
-                          [&](std::size_t i) { return !replacements[i]->inPlace(); });
-    for (const std::size_t i : order)
-        if (!replacements[i]->write(pictures[i]) || !replacements[i]->prepare())
-            return failed(i);
-    for (const std::size_t i : order) {
-        if (!replacements[i]->switchOver())
-            return failed(i);
-        switched.push_back(i);
-    }
-    for (const std::size_t i : order)
-        replacements[i]->commit();
-    return true;
+    std::vector<std::filesystem::path> targets;
+    targets.reserve(files.size());
+    for (const PictureFile& file : files)
+        targets.emplace_back(file.path);
+    return replaceFilesTogether(targets, pictures, "the picture", error);
 }
 
 void savePictureCommand(GraphWindow& window, Platform& platform)

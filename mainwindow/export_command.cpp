@@ -1,12 +1,12 @@
 // File, Export CSV...: the results kept since start-up or the last Reset or New, written as
 // comma-separated values into a file the user chooses, with the phase function in a second file
-// beside it. Both files are written through the file service as every save is: a file is its
-// old self or the complete export, and only regular files the user may write are replaced.
+// beside it. Both files are written through the file service as every save is, together: both
+// are the complete export or both their old selves, and only regular files the user may write
+// are replaced.
 // The results file and the display are not touched.
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,49 +67,17 @@ void MainWindow::exportCommand()
 
 void MainWindow::writeExport(const std::vector<std::string>& targets)
 {
-    // Both files are written completely (or their space reserved, where written in place)
-    // before either replaces the old one, so that a full disk or a refusing folder leaves both
-    // old files as they were and never pairs new results with an old phase function.
+    // Both files are written completely before either replaces its old one, and the old ones are
+    // put back on any failure: new results never stand beside an old phase function, nor old
+    // results beside a new one.
     std::vector<std::string> contents{m_export.resultsTable()};
     if (targets.size() > 1)
         contents.push_back(m_export.phaseTable());
-    std::vector<std::unique_ptr<FileReplacement>> files;
-    const auto notExported = [&](const FileReplacement& failed) {
-        std::string text = "Results not exported. " + sentence(failed.error()) + ".";
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (files[i]->damaged())
-                text += "\n" + targets[i] +
-                        " was written in place and is damaged: it holds part of the export.";
-        m_window->messageBox(text, ExportFailedCaption, MessageStyle::OkExclamation);
-    };
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        files.push_back(std::make_unique<FileReplacement>(fs::path(targets[i])));
-        if (!files.back()->reserve(contents[i].size()))
-            return notExported(*files.back());
-    }
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (!files[i]->write(contents[i]) || !files[i]->prepare())
-            return notExported(*files[i]);
-    if (!files[0]->commit())
-        return notExported(*files[0]);
-    if (files.size() < 2 || files[1]->commit())
-        return;
-    // The results are new, the phase function beside them is not: the old one would be read
-    // as theirs, so it goes (or is emptied where its folder keeps the name).
-    std::string text = "The results are exported to " + targets[0] +
-                       ", but their phase function is not. " + sentence(files[1]->error()) + ".";
-    files[1].reset();
-    const StaleFileRemoval removal = removeStaleFile(fs::path(targets[1]));
-    if (removal.done && removal.emptied)
-        text += "\nThe old " + targets[1] +
-                " is emptied, so that no earlier phase function stands beside these results.";
-    else if (removal.done)
-        text += "\nThe old " + targets[1] +
-                " is removed, so that no earlier phase function stands beside these results.";
-    else
-        text += "\n" + targets[1] + " still holds an earlier phase function, which does not " +
-                "belong to these results (" + removal.error + ").";
-    m_window->messageBox(text, ExportFailedCaption, MessageStyle::OkExclamation);
+    const std::vector<fs::path> paths(targets.begin(), targets.end());
+    std::string error;
+    if (!replaceFilesTogether(paths, contents, "the export", error))
+        m_window->messageBox("Results not exported. " + sentence(error) + ".", ExportFailedCaption,
+                             MessageStyle::OkExclamation);
 }
 
 } // namespace orvane

@@ -16,8 +16,9 @@ using moments::SumLanes;
 constexpr auto Lanes = static_cast<std::size_t>(SumLanes);
 
 // Up to this many levels (twice as many moments) the moments come two per level; past it one
-// per level, whose directly summed (u, G_l) needs no solve (whose rows grow with the level).
-constexpr int PairLevelLimit = 256;
+// per level, whose directly summed (u, G_l) needs no solve: the solve's rounding grows with the
+// level, and past this it is more than the recurrence's own.
+constexpr int PairLevelLimit = 128;
 
 template <class T> void growTo(std::vector<T>& v, std::size_t size)
 {
@@ -305,9 +306,11 @@ void legendreMomentsFromCoefficients(const double* aRe, const double* aIm, const
     const moments::Vectors u = vectorsAt(0);
     double* lanes = buffers.laneSums.data();
     std::fill(lanes, lanes + Lanes, 0.0);
-    startOn(path,
-            {aRe, aIm, bRe, bIm, buffers.scale.data() + FrontPad, termCount,
-             whole ? std::ptrdiff_t{1} : FrontPad, ordersFor(termCount, plan.levels), u, lanes});
+    startOn(path, {aRe, aIm, bRe, bIm, buffers.scale.data() + FrontPad, termCount,
+                   whole ? std::ptrdiff_t{1} : FrontPad,
+                   whole ? static_cast<std::ptrdiff_t>(termCount) + plan.levels + 2 * SumLanes
+                         : ordersFor(termCount, plan.levels),
+                   u, lanes});
     const double total = laneTotal(lanes);
     if (!(total > 0.0)) {
         moments[0] = 1.0;
@@ -340,12 +343,6 @@ void legendreMomentsFromCoefficients(const double* aRe, const double* aIm, const
         return moments::Vectors{base, base + wholeStride, base + 2 * wholeStride,
                                 base + 3 * wholeStride};
     };
-    if (whole) {
-        const auto end =
-            static_cast<std::size_t>(orders) + static_cast<std::size_t>(levelCount) + 2 * Lanes;
-        for (std::size_t i = 0; i < 12; ++i)
-            std::fill_n(buffers.whole.data() + i * wholeStride, end, 0.0);
-    }
     for (int first = 1, band = 0; first <= levelCount; first += bandLevels, ++band) {
         const int levels = std::min(bandLevels, levelCount - first + 1);
         const bool outputs = !whole && first + levels <= levelCount;

@@ -24,9 +24,10 @@
 // G_1 .. G_K give every moment up to 2K, each from the ones below it by one row of a
 // triangular solve: two moments per level. The levels are kept scaled, p_l = G_l / s_l with
 // s_l = (2l)! / (4^l l!^2), so that p_(l+1) = 2T p_l - r_l p_(l-1), r_l = 4l^2 / (4l^2 - 1).
-// Past 256 levels (512 moments) each level gives one moment, (u, G_l), without the solve. The
-// rounding grows with the order of the moment as it does in the recurrence itself: about
-// 1e-15 of chi_0 up to 32 moments and 5e-14 at 300, at every size.
+// Past 128 levels (256 moments) each level gives one moment, (u, G_l), without the solve,
+// whose rounding grows faster there than the recurrence's own. The rounding grows with the
+// order of the moment: about 1e-15 of chi_0 up to 32 moments and 3e-16 l past them, about what
+// the recurrence alone gives.
 //
 // A level reads the one below it at the neighbouring orders only, so a band of up to 32
 // levels runs in one sweep over the orders in chunks, each level one order behind the level
@@ -79,7 +80,8 @@ struct Band
     bool pairs;
     double* sums;
     double* chunks; // count * 4 * (width + 2) scratch
-    // Or every level over its whole length in turn (first is 1): three full levels.
+    // Or every level over its whole length in turn (first is 1): three full levels, from
+    // order 0, which must be 0, up to termCount + count + 2 SumLanes.
     bool wholeLevels;
     std::array<Vectors, 3> whole;
 };

@@ -456,12 +456,16 @@ Status finish(const Input& input, int nStop, series::SeriesSums sums,
             functions.outputs(outputs);
         }
         if (input.momentCount > 0) {
-            reserveMoments(nStop, input.momentCount, b.moments);
             result.moments.resize(static_cast<std::size_t>(input.momentCount));
-            const series::SeriesBuffers& w = b.series;
-            legendreMomentsFromCoefficients(w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(),
-                                            nStop, input.momentCount, workspace.simdPath(),
-                                            b.moments, result.moments.data());
+            // chi_0 = 1 and chi_1 = g need no sums of their own.
+            result.moments[0] = 1.0;
+            if (input.momentCount > 2) {
+                reserveMoments(nStop, input.momentCount, b.moments);
+                const series::SeriesBuffers& w = b.series;
+                legendreMomentsFromCoefficients(
+                    w.aRe.data(), w.aIm.data(), w.bRe.data(), w.bIm.data(), nStop,
+                    input.momentCount, workspace.simdPath(), b.moments, result.moments.data());
+            }
             // chi_1 = g: the moments' sums of S2 + S1 and S2 - S1 cancel in the odd orders to
             // the round-off of chi_0, which is all of g for a small sphere (g = 2e-17 at x =
             // 1e-8, where their chi_1 is 0); g's own sums have no such cancellation.

@@ -136,8 +136,8 @@ template <class Ops> struct MomentKernel
     }
 
     // Every level of the band over its whole length in turn, in the three full arrays of
-    // b.whole (zero from order 0 up to the end of the top level, and left so: each level covers
-    // the orders 1 .. termCount + level rounded up to whole lanes, no fewer than those before).
+    // b.whole (0 at order 0, which nothing writes): each level covers the orders 1 ..
+    // termCount + level rounded up to whole lanes, and zeros the two groups of lanes after.
     // For the smaller series, where the three arrays stay in cache and the sweep in chunks
     // would cover a level's few orders with chunks of zeros at both ends.
     static void runWhole(const Band& b) noexcept
@@ -154,6 +154,10 @@ template <class Ops> struct MomentKernel
                 e[v] = b.whole[j % 3][v] + 1;
             }
             chunk(b, 1, end, b.negR[level], p, q, x, e, b.sums + j * 4 * Lanes);
+            // The two levels above read this one up to order end + 9.
+            for (double* v : e)
+                for (std::ptrdiff_t i = 0; i < 2 * SumLanes; i += Width)
+                    Ops::store(v + end + i, Ops::set1(0.0));
         }
     }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -187,15 +188,18 @@ private:
 bool replaceFileContent(const std::filesystem::path& target, std::string_view content,
                         std::string& error);
 
-// Removes target (a stale companion of a file just replaced), or empties it where its folder
-// refuses the removal; only a regular file that no program holds, never a link's own name.
-struct StaleFileRemoval
-{
-    bool done = false;    // nothing of the old content is left (or there was none)
-    bool emptied = false; // cut to nothing in place, as its folder keeps its name
-    std::string error;    // why not done
-};
-StaleFileRemoval removeStaleFile(const std::filesystem::path& target);
+// Replaces each target with its content, all or none (a file and the companions read with it).
+// Every file is written completely, to a temporary file beside its target with its space
+// reserved first, before any takes its name; then they take their names with the old files kept
+// aside until the last one has, and any failure removes what was made and puts the old files
+// back. A file written in place comes last, when nothing but its own writes can fail. False with
+// error, which names the file that failed and why, then says on lines of their own which files
+// could not be put back or are damaged (they hold part of what), or else that the files are left
+// as they were: "cannot write /a/q@4x.png: File too large.\n/a/q.png and /a/q@4x.png are left as
+// they were".
+bool replaceFilesTogether(const std::vector<std::filesystem::path>& targets,
+                          const std::vector<std::string>& contents, std::string_view what,
+                          std::string& error);
 
 // ---- Reading ----------------------------------------------------------------------------------
 

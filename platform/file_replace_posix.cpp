@@ -815,48 +815,6 @@ void FileReplacement::abandon()
     m_held.close();
 }
 
-StaleFileRemoval removeStaleFile(const fs::path& target)
-{
-    StaleFileRemoval result;
-    const Resolved r = resolve(target);
-    if (r.error != 0) {
-        result.error = "cannot use " + target.string() + ": " + systemErrorText(r.error);
-        return result;
-    }
-    if (!r.exists) {
-        result.done = true;
-        return result;
-    }
-    if (std::string refusal = refusalOf(target, r); !refusal.empty()) {
-        result.error = std::move(refusal);
-        return result;
-    }
-    OpenFile file = openChecked(r.folder.descriptor(), r.name, r.st, O_WRONLY);
-    if (!file.isOpen()) {
-        result.error = "cannot use " + target.string() + ": " + systemErrorText(errno);
-        return result;
-    }
-    if (heldByLock(file)) {
-        result.error = heldRefusal(target);
-        return result;
-    }
-    struct stat named
-    {};
-    const bool ownName = r.st.st_nlink == 1 && r.st.st_uid == ::geteuid();
-    if (ownName && ::faccessat(r.folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
-        ::fstatat(r.folder.descriptor(), r.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(named, r.st) && ::unlinkat(r.folder.descriptor(), r.name.c_str(), 0) == 0) {
-        result.done = true;
-        return result;
-    }
-    if (!file.truncate(0) || !file.sync()) {
-        result.error = "cannot empty " + target.string() + ": " + systemErrorText(errno);
-        return result;
-    }
-    result.done = result.emptied = true;
-    return result;
-}
-
 // ---- Reading ------------------------------------------------------------------------------------
 
 SmallFileRead readSmallFile(const fs::path& path, std::size_t limit)

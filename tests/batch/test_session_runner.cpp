@@ -365,6 +365,7 @@ TEST(SessionRun, StepsAndWhatTheyReport)
          SessionStepFailed,
          {"Export Failed!: Results not exported. Cannot create a file in the folder of "
           "WORK/missing/e.csv: No such file or directory.",
+          "WORK/missing/e.csv and WORK/missing/e-phase.csv are left as they were.",
           "orvane-batch: line 3: the export to WORK/missing/e.csv did not complete (the message "
           "above says why)",
           unsaved}, {}},

@@ -1,7 +1,10 @@
 // File, Export CSV... on the scripted backend: the rows and columns it writes, which runs it
 // holds, its questions and refusals, and reals that read back exactly.
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +16,14 @@
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/results_export.h"
+#include "platform/file_replace.h"
 #include "resources/menus.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scripted_program.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -296,6 +301,84 @@ TEST(ExportCommand, ExistingFilesAreReplacedOnlyAfterYes)
             EXPECT_EQ(test::readFileBytes(r.work("drops.csv")) == "older", !row.written);
         }
     }
+}
+
+// The results and their phase function are exported both or neither. Files larger than the
+// results may not be written (a limit on file sizes, which binds root too, so that only the
+// phase file cannot be written): the export fails naming the phase file and the reason, the
+// older files are as they were, no new file is left (a temporary one neither), and the next
+// export without the limit writes both.
+TEST(ExportCommand, WritesTheResultsAndTheirPhaseFunctionBothOrNeither)
+{
+    ScriptedProgram p(Build::Current8a);
+    p.chooseOptions("181");
+    p.chooseSizeRange("1", "3", "1");
+    p.run();
+    const auto work = [&](const char* name) { return p.workDirectory() / name; };
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(p.workDirectory()))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    p.saveTo(work("sizes.csv"), MainCommand::ExportCsv);
+    const std::string results = test::readFileBytes(work("sizes.csv"));
+    const std::string phase = test::readFileBytes(work("sizes-phase.csv"));
+    ASSERT_GT(results.size(), 0u);
+    ASSERT_GT(phase.size(), results.size() + 2);
+
+    struct Row
+    {
+        const char* name;
+        bool older; // older files stand under both names
+    };
+    const Row rows[] = {{"older files are kept", true}, {"no new file is left", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const char* name : {"e.csv", "e-phase.csv"}) {
+            fs::remove(work(name));
+            if (row.older)
+                test::writeFileBytes(work(name), std::string("older ") + name);
+        }
+        const std::vector<std::string> before = names();
+        p.platform.forgetRecords();
+        for (int question = 0; row.older && question < 2; ++question)
+            p.platform.answerNext(MessageAnswer::Yes);
+        p.platform.answerSaveDialog(work("e.csv").string());
+        // Only this process is limited, and only while it exports.
+        struct rlimit unlimited
+        {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        struct rlimit limited = unlimited;
+        limited.rlim_cur = static_cast<rlim_t>((results.size() + phase.size()) / 2);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        p.command(MainCommand::ExportCsv);
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, previous);
+
+        const std::vector<std::string> messages = p.messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.size(), row.older ? 3u : 1u);
+        EXPECT_EQ(messages.back(), "Export Failed!: Results not exported. Cannot write " +
+                                       work("e-phase.csv").string() + ": " +
+                                       systemErrorText(EFBIG) + ".\n" + work("e.csv").string() +
+                                       " and " + work("e-phase.csv").string() +
+                                       " are left as they were.");
+        EXPECT_EQ(names(), before);
+        for (const char* name : {"e.csv", "e-phase.csv"})
+            EXPECT_EQ(test::readFileBytes(work(name)),
+                      row.older ? std::string("older ") + name : "");
+        EXPECT_EQ(fs::exists(work("e.csv")), row.older);
+    }
+
+    // Without the limit the same export writes both (no file stands there to ask about).
+    p.platform.forgetRecords();
+    p.saveTo(work("e.csv"), MainCommand::ExportCsv);
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_EQ(test::readFileBytes(work("e.csv")), results);
+    EXPECT_EQ(test::readFileBytes(work("e-phase.csv")), phase);
 }
 
 // A target refused before anything is written is reported under the export's caption, not

@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,6 +254,63 @@ TEST(MiePhase, LegendreMomentsMatchAnExactQuadratureToTheLastOrder)
                 EXPECT_EQ(result.moments[index], 0.0) << "l = " << l;
             else
                 EXPECT_NEAR(result.moments[index], expected, row.tolerance) << "l = " << l;
+        }
+    }
+}
+
+// The moments against the arbitrary-precision ones of scripts/moments_reference.py
+// (tests/data/moments_reference.csv: a Gauss-Legendre rule exact for S11 P_l, at the doubles the
+// library reads), up to 600 of them, on every instruction-set path, which give the same bits:
+// a small sphere's every moment and the zeros past twice its terms, 32 moments of series run
+// whole and in chunks, 200 from pairs of levels in bands and a few hundred, past 256, one per
+// level. The rounding grows with the moment's order, as the recurrence's own does.
+TEST(MiePhase, LegendreMomentsMatchTheArbitraryPrecisionReference)
+{
+    struct Sphere
+    {
+        double m, k, x;
+        std::vector<double> chi;
+    };
+    std::vector<Sphere> spheres;
+    std::ifstream file(ORVANE_TEST_DATA_DIR "/moments_reference.csv");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::stringstream stream(line);
+        std::string field;
+        std::vector<double> v;
+        std::getline(stream, field, ','); // the kind
+        while (std::getline(stream, field, ','))
+            v.push_back(std::strtod(field.c_str(), nullptr));
+        ASSERT_EQ(v.size(), 5u) << line;
+        if (v[3] == 0.0)
+            spheres.push_back({v[0], v[1], v[2], {}});
+        ASSERT_FALSE(spheres.empty());
+        spheres.back().chi.push_back(v[4]);
+    }
+    ASSERT_EQ(spheres.size(), 6u);
+    for (const Sphere& s : spheres) {
+        SCOPED_TRACE(testing::Message()
+                     << "m=" << s.m << " k=" << s.k << " x=" << s.x << " moments=" << s.chi.size());
+        Input input = sphere(s.m, s.k, s.x);
+        input.momentCount = static_cast<int>(s.chi.size());
+        Workspace baseline;
+        baseline.setSimdPath(SimdPath::Baseline);
+        Result expected;
+        ASSERT_TRUE(compute(input, baseline, expected).ok());
+        for (std::size_t l = 0; l < s.chi.size(); ++l) {
+            // 4e-16 of chi_0 per order of the moment and 1e-14 more for the coefficients'
+            // own rounding.
+            const double tolerance = 1e-14 + 4e-16 * static_cast<double>(l);
+            EXPECT_NEAR(expected.moments[l], s.chi[l], tolerance) << "l = " << l;
+        }
+        for (const SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+            if (!simdPathAvailable(path))
+                continue;
+            Workspace workspace;
+            workspace.setSimdPath(path);
+            Result result;
+            ASSERT_TRUE(compute(input, workspace, result).ok());
+            EXPECT_EQ(result.moments, expected.moments);
         }
     }
 }
@@ -672,6 +733,42 @@ TEST(MieScalars, TinyContrastHasTheLimitShapeAndTheSecondOrderScattering)
 // Qpr = Qext - g Qsca where g is near 1 (a weak contrast), and Qabs of a small sphere of a huge
 // absorbing index, whose absorption is a small difference between two numbers near -1: both
 // against the arbitrary-precision reference.
+// Qabs is of first order in a weak absorption, however weak: Qabs / k is the same from k =
+// 1e-20 down to 1e-300, positive, and the albedo at most 1, on both recurrences of the log
+// derivative (upward from cot(mx) for a large |mx|, downward otherwise) and at mx near a
+// multiple of pi. (Where the imaginary part of cot(mx) was the round-off of its real part, Qabs
+// was -1.8e-16 for m = 10 - 1e-300i at x = 100, whatever k.)
+TEST(MieScalars, QabsIsProportionalToAWeakAbsorption)
+{
+    struct Row
+    {
+        const char* name;
+        double m, x;
+    };
+    const Row rows[] = {
+        {"upward, x 100", 10.0, 100.0},
+        {"upward, x 1e4", 1.5, 1e4},
+        {"upward, large index", 1000.0, 1.0},
+        {"upward, mx a multiple of pi", 1e5, 3.141592653589793},
+        {"downward", 1.05, 30.0},
+        {"downward, small", 1.5, 0.01},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Result result;
+        ASSERT_TRUE(compute(sphere(row.m, 1e-20, row.x), result).ok());
+        const double perK = result.qAbs / 1e-20;
+        ASSERT_GT(perK, 0.0);
+        for (const double k : {1e-300, 1e-200, 1e-100, 1e-30}) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(compute(sphere(row.m, k, row.x), result).ok());
+            EXPECT_GT(result.qAbs, 0.0);
+            EXPECT_NEAR(result.qAbs / k, perK, 1e-11 * perK);
+            EXPECT_LE(result.albedo, 1.0);
+        }
+    }
+}
+
 TEST(MieScalars, NoCancellationInQprNearOneOrInTheContrastOfAHugeIndex)
 {
     struct Row
