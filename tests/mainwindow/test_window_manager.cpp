@@ -174,9 +174,10 @@ public:
         m_manager = startProgram({manager, "--sm-disable"});
         if (m_manager == 0)
             return "openbox does not start";
-        // The manager names its check window on the root early in its start-up.
+        // The manager names its check window on the root early in its start-up: within a
+        // second on an idle machine, many on one that runs a sanitizer build on every core.
         bool named = false;
-        for (int i = 0; i < 250 && !named; ++i) {
+        for (int i = 0; i < 1500 && !named; ++i) {
             named = rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
             if (!named)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
