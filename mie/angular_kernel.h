@@ -294,6 +294,16 @@ template <class Ops> struct CosineKernel
         -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
     // clang-format on
 
+    // Which polynomial the lanes of a group of vectors take: each its own, or all the cosine's
+    // or all the sine's (a sorted list has few groups that straddle 45 or 135 degrees), where
+    // the coefficients need no blend; every lane has the same operations either way.
+    enum class Lanes
+    {
+        Mixed,
+        Cosine,
+        Sine,
+    };
+
     // The cosines of Count vectors of degrees in place, each step for all of them in turn, so
     // that the long chain of the polynomial of one never waits on itself.
     template <int Count> [[gnu::always_inline]] static inline void ofDegrees(V* v)
@@ -301,27 +311,61 @@ template <class Ops> struct CosineKernel
         using Mask = decltype(Ops::greater(v[0], v[0]));
         constexpr auto Length = static_cast<std::size_t>(Count); // an array's length
         Mask upper[Length], complement[Length];
-        V t[Length], z[Length], p[Length];
+        V folded[Length];
+        bool anySine = false, allSine = true;
         for (int j = 0; j < Count; ++j) {
             upper[j] = Ops::greater(v[j], Ops::set1(90.0));
-            const V folded = Ops::select(upper[j], Ops::sub(Ops::set1(180.0), v[j]), v[j]);
-            complement[j] = Ops::greater(folded, Ops::set1(45.0));
-            t[j] = Ops::mul(Ops::select(complement[j], Ops::sub(Ops::set1(90.0), folded), folded),
+            folded[j] = Ops::select(upper[j], Ops::sub(Ops::set1(180.0), v[j]), v[j]);
+            complement[j] = Ops::greater(folded[j], Ops::set1(45.0));
+            anySine = anySine || Ops::any(complement[j]);
+            allSine = allSine && Ops::all(complement[j]);
+        }
+        if (!anySine)
+            polynomial<Count, Lanes::Cosine>(v, upper, complement, folded);
+        else if (allSine)
+            polynomial<Count, Lanes::Sine>(v, upper, complement, folded);
+        else
+            polynomial<Count, Lanes::Mixed>(v, upper, complement, folded);
+    }
+
+    template <int Count, Lanes Kind, class Mask>
+    [[gnu::always_inline]] static inline void polynomial(V* v, const Mask* upper,
+                                                         const Mask* complement, const V* folded)
+    {
+        constexpr auto Length = static_cast<std::size_t>(Count); // an array's length
+        // The coefficient i of lane set j, and the choice between what the cosine and the sine
+        // take.
+        const auto pick = [complement](int j, V ofCosine, V ofSine) {
+            if constexpr (Kind == Lanes::Cosine)
+                return ofCosine;
+            else if constexpr (Kind == Lanes::Sine)
+                return ofSine;
+            else
+                return Ops::select(complement[j], ofSine, ofCosine);
+        };
+        const auto coefficient = [&pick](int j, int i) {
+            const auto at = static_cast<std::size_t>(i);
+            return pick(j, Ops::set1(OfCosine[at]), Ops::set1(OfSine[at]));
+        };
+        V t[Length], z[Length], p[Length];
+        for (int j = 0; j < Count; ++j) {
+            t[j] = Ops::mul(pick(j, folded[j], Ops::sub(Ops::set1(90.0), folded[j])),
                             Ops::set1(3.141592653589793 / 180.0));
             z[j] = Ops::mul(t[j], t[j]);
-            p[j] = Ops::select(complement[j], Ops::set1(OfSine[7]), Ops::set1(OfCosine[7]));
+            p[j] = coefficient(j, 7);
         }
-        for (int i = 6; i >= 0; --i) {
-            const auto at = static_cast<std::size_t>(i);
+        for (int i = 6; i >= 0; --i)
             for (int j = 0; j < Count; ++j)
-                p[j] = Ops::add(
-                    Ops::select(complement[j], Ops::set1(OfSine[at]), Ops::set1(OfCosine[at])),
-                    Ops::mul(z[j], p[j]));
-        }
+                p[j] = Ops::add(coefficient(j, i), Ops::mul(z[j], p[j]));
         for (int j = 0; j < Count; ++j) {
-            const V lead = Ops::select(complement[j], t[j], Ops::set1(1.0));
-            const V factor = Ops::select(complement[j], Ops::mul(t[j], z[j]), z[j]);
-            const V c = Ops::add(lead, Ops::mul(factor, p[j]));
+            V c;
+            if constexpr (Kind == Lanes::Cosine)
+                c = Ops::add(Ops::set1(1.0), Ops::mul(z[j], p[j]));
+            else if constexpr (Kind == Lanes::Sine)
+                c = Ops::add(t[j], Ops::mul(Ops::mul(t[j], z[j]), p[j]));
+            else
+                c = Ops::add(pick(j, Ops::set1(1.0), t[j]),
+                             Ops::mul(pick(j, z[j], Ops::mul(t[j], z[j])), p[j]));
             v[j] = Ops::select(upper[j], Ops::neg(c), c);
         }
     }

@@ -31,6 +31,8 @@ struct Avx2Ops
     {
         return _mm256_blendv_pd(otherwise, ifSet, mask);
     }
+    static bool any(V mask) { return _mm256_movemask_pd(mask) != 0; }
+    static bool all(V mask) { return _mm256_movemask_pd(mask) == 0xf; }
 };
 
 } // namespace

@@ -35,6 +35,8 @@ struct Avx512Ops
     {
         return _mm512_mask_blend_pd(mask, otherwise, ifSet);
     }
+    static bool any(__mmask8 mask) { return mask != 0; }
+    static bool all(__mmask8 mask) { return mask == 0xff; }
 };
 
 } // namespace

@@ -54,6 +54,8 @@ struct ScalarOps
     static V fms(V a, V b, V c) { return std::fma(a, b, -c); }
     static bool greater(V a, V b) { return a > b; }
     static V select(bool mask, V ifSet, V otherwise) { return mask ? ifSet : otherwise; }
+    static bool any(bool mask) { return mask; }
+    static bool all(bool mask) { return mask; }
 };
 
 } // namespace
