@@ -249,6 +249,19 @@ QChart* makeChart(const PlotData& plotted, const PlotSettings& settings)
         series->attachAxis(xAxis);
         series->attachAxis(c.right && y2Axis != nullptr ? y2Axis : yAxis);
     }
+    // Qt Charts takes a range too narrow for it (such as 3 to 3 + 3e-12) from the data instead;
+    // the ticks then follow the range it took, or they would be as many as the tiny interval
+    // fits into it and drawing them would never end.
+    for (QAbstractAxis* axis : chart->axes())
+        if (auto* value = qobject_cast<QValueAxis*>(axis);
+            value != nullptr && !polar && !isLogAxisLabels(axis)) {
+            const AxisRange r = typedRange(value->min(), value->max(), AxisScale::Linear);
+            const double count = (value->max() - value->min()) / value->tickInterval();
+            if (!(count <= 100.0) && std::isfinite(r.tick) && r.tick > 0.0) {
+                value->setTickInterval(r.tick);
+                value->setMinorTickCount(r.minorTicks);
+            }
+        }
     return chart;
 }
 

@@ -35,6 +35,7 @@
 #include <QWheelEvent>
 
 #include "plot/plot_axes.h"
+#include "plot/plot_chart.h"
 #include "plot/plot_checks.h"
 #include "plot/plot_csv.h"
 #include "plot/plot_file.h"
@@ -281,6 +282,36 @@ TEST_F(PlotWindowTest, KeepsNoMoreThanAPlotFileHolds)
         // What it keeps, it saves as a file that reads back.
         ASSERT_TRUE(m_window->saveFile(path));
         EXPECT_TRUE(readPlotFile(path.toStdString()).ok());
+    }
+}
+
+// Qt Charts takes a typed range too narrow for it from the data; the ticks follow, few, rather
+// than as many as the typed range's tiny interval fits into the data's, which never ended.
+TEST_F(PlotWindowTest, AnAxisTooNarrowForTheChartKeepsFewTicks)
+{
+    struct Row
+    {
+        const char* name;
+        bool x;
+        double min, max;
+    };
+    const Row rows[] = {
+        {"y far below the data", false, 0.0, 1e-12},
+        {"y within a hair of the data", false, 3.0, 3.00000000000025},
+        {"x of two doubles", true, 1.0, 1.0000000000000002},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlotSettings settings = m_window->settings();
+        (row.x ? settings.x : settings.y).range = std::make_pair(row.min, row.max);
+        const std::unique_ptr<QChart> made(
+            makeChart(plottedPoints(m_window->data(), settings), settings));
+        for (QAbstractAxis* axis : made->axes()) {
+            if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+                EXPECT_LE((value->max() - value->min()) / value->tickInterval(), 100.0)
+                    << value->min() << " to " << value->max();
+            }
+        }
     }
 }
 
