@@ -75,7 +75,7 @@ struct RowTable
 constexpr std::size_t oddRowOf(std::size_t l) { return (l - 1) * (l - 1); }
 
 // A(l, m, j) = s_(q-l) s_(q-m) s_(q-j) / s_q (2j + 1) / (2q + 1) with q = (l + m + j) / 2:
-// (Adams and Neumann) for the odd row (m = l - 1, j = 2i + 1) and the even row (m = l, j = 2i).
+// (Adams 1878) for the odd row (m = l - 1, j = 2i + 1) and the even row (m = l, j = 2i).
 template <class T, class S> T oddRowEntry(const S& s, std::size_t l, std::size_t i)
 {
     return s(i) * s(i + 1) * s(l - 1 - i) / s(l + i) * T(4 * i + 3) / T(2 * (l + i) + 1);
