@@ -1,5 +1,6 @@
 // The extended-results library, one core: the figures users compare with other Mie codes.
 #include <cstddef>
+#include <random>
 #include <vector>
 
 #include "orvane/mie/mie.h"
@@ -54,14 +55,26 @@ void sphereNearOne(benchmark::State& state, double m, double k, double x)
 
 // One sphere whose angle list changes from call to call (two lists of 181 angles in turn), so
 // that nothing the workspace keeps for a list serves the next call: the cost of a lone sphere.
-// The second list is the even grid shifted by a quarter degree: symmetric about 90 degrees as
-// the grid is (each angle below 90 shifted up, its mirror image down), or not (every angle but
-// 180 shifted up, which leaves no angle its mirror image).
-std::vector<double> otherAngles(const std::vector<double>& grid, bool symmetric)
+// The second list is the even grid shifted by a quarter degree, symmetric about 90 degrees as
+// the grid is (each angle below 90 shifted up, its mirror image down) or not (every angle but
+// 180 shifted up, which leaves no angle its mirror image), or 181 angles drawn at random (seeded,
+// unsorted, no mirror images).
+enum class Other
+{
+    Symmetric,
+    Shifted,
+    Random,
+};
+
+std::vector<double> otherAngles(const std::vector<double>& grid, Other kind)
 {
     std::vector<double> other = grid;
+    std::mt19937_64 random(22);
+    std::uniform_real_distribution<double> angle(0.0, 180.0);
     for (std::size_t i = 0; i < other.size(); ++i) {
-        if (!symmetric)
+        if (kind == Other::Random)
+            other[i] = angle(random);
+        else if (kind == Other::Shifted)
             other[i] = grid[i] < 180.0 ? grid[i] + 0.25 : grid[i];
         else if (i < 90)
             other[i] = grid[i] + 0.25;
@@ -71,7 +84,7 @@ std::vector<double> otherAngles(const std::vector<double>& grid, bool symmetric)
     return other;
 }
 
-void sphereNewAngles(benchmark::State& state, double x, bool symmetric,
+void sphereNewAngles(benchmark::State& state, double x, Other kind,
                      SimdPath path = orvane::mie::bestSimdPath())
 {
     if (!orvane::mie::simdPathAvailable(path)) {
@@ -79,7 +92,7 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric,
         return;
     }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
-    const std::vector<double> other = otherAngles(grid, symmetric);
+    const std::vector<double> other = otherAngles(grid, kind);
     Workspace workspace;
     workspace.setSimdPath(path);
     Result result;
@@ -98,7 +111,7 @@ void sphereNewAngles(benchmark::State& state, double x, bool symmetric,
 // The same two lists in turn, each with a workspace of its own that keeps it: the fixed-list
 // time of the same mix of lists, beside which sphereNewAngles shows the cost of a new list
 // alone (a list without mirror images sums twice the cosines of one with them).
-void sphereKeptAngles(benchmark::State& state, double x, bool symmetric,
+void sphereKeptAngles(benchmark::State& state, double x, Other kind,
                       SimdPath path = orvane::mie::bestSimdPath())
 {
     if (!orvane::mie::simdPathAvailable(path)) {
@@ -106,7 +119,7 @@ void sphereKeptAngles(benchmark::State& state, double x, bool symmetric,
         return;
     }
     const std::vector<double> grid = orvane::mie::evenAngleGrid(181);
-    const std::vector<double> other = otherAngles(grid, symmetric);
+    const std::vector<double> other = otherAngles(grid, kind);
     Workspace workspaces[2];
     for (Workspace& workspace : workspaces)
         workspace.setSimdPath(path);
@@ -173,29 +186,34 @@ BENCHMARK_CAPTURE(sphereNearOne, x100_181_m1_0001, 1.0001, 0.0, 100.0);
 BENCHMARK_CAPTURE(sphereNearOne, x1000_181_m1_0001, 1.0001, 0.0, 1000.0);
 BENCHMARK_CAPTURE(sphereNearOne, x100_181_k1e_60, 1.0, 1e-60, 100.0);
 BENCHMARK_CAPTURE(sphereNearOne, x1000_181_k1e_60, 1.0, 1e-60, 1000.0);
-BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_angles, 1.0, false);
-BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_symmetric, 1.0, true);
-BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles, 10.0, false);
-BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_symmetric, 10.0, true);
-BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles, 100.0, false);
-BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_symmetric, 100.0, true);
-BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0, false);
-BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, true);
-BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, false);
-BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, true);
-BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles_avx2, 10.0, false, SimdPath::Avx2);
-BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles_avx2, 100.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_angles, 1.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereNewAngles, x1_181_new_symmetric, 1.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles, 10.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_symmetric, 10.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles, 100.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_symmetric, 100.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_angles, 400.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereNewAngles, x400_181_new_symmetric, 400.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_angles, 1000.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereNewAngles, x1000_181_new_symmetric, 1000.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_random, 10.0, Other::Random);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_random, 100.0, Other::Random);
+BENCHMARK_CAPTURE(sphereNewAngles, x10_181_new_angles_avx2, 10.0, Other::Shifted, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereNewAngles, x100_181_new_angles_avx2, 100.0, Other::Shifted, SimdPath::Avx2);
 // clang-format on
-BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles, 10.0, false);
-BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_symmetric, 10.0, true);
-BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles, 100.0, false);
-BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_symmetric, 100.0, true);
-BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, false);
-BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, true);
-BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_angles, 1000.0, false);
-BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_symmetric, 1000.0, true);
-BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles_avx2, 10.0, false, SimdPath::Avx2);
-BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles_avx2, 100.0, false, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles, 10.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_symmetric, 10.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles, 100.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_symmetric, 100.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_angles, 400.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereKeptAngles, x400_181_kept_symmetric, 400.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_angles, 1000.0, Other::Shifted);
+BENCHMARK_CAPTURE(sphereKeptAngles, x1000_181_kept_symmetric, 1000.0, Other::Symmetric);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_random, 10.0, Other::Random);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_random, 100.0, Other::Random);
+BENCHMARK_CAPTURE(sphereKeptAngles, x10_181_kept_angles_avx2, 10.0, Other::Shifted, SimdPath::Avx2);
+BENCHMARK_CAPTURE(sphereKeptAngles, x100_181_kept_angles_avx2, 100.0, Other::Shifted,
+                  SimdPath::Avx2);
 BENCHMARK(sizeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(millionSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

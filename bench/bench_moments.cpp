@@ -46,10 +46,10 @@ void freshWorkspace(benchmark::State& state)
 }
 
 BENCHMARK(keptWorkspace)
-    ->ArgsProduct({{1, 100, 3000, 30000}, {0, 3, 16, 32}})
+    ->ArgsProduct({{1, 100, 3000, 30000}, {0, 3, 16, 32, 256}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(freshWorkspace)
-    ->ArgsProduct({{1, 100, 3000, 30000}, {0, 3, 16, 32}})
+    ->ArgsProduct({{1, 100, 3000, 30000}, {0, 3, 16, 32, 256}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

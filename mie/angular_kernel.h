@@ -175,12 +175,18 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
     [[gnu::always_inline]] static inline void all(const WeightedCoefficients& c, const double* mu,
                                                   int count, const MirrorSums& s)
     {
-        int offset = 0;
+        from(c, mu, 0, count, s);
+    }
+
+    // The sums of the vectors at offset .. count - 1: Blocks at a time, then what is left over
+    // by one block fewer at a time (the same operations in each lane).
+    [[gnu::always_inline]] static inline void from(const WeightedCoefficients& c, const double* mu,
+                                                   int offset, int count, const MirrorSums& s)
+    {
         for (; offset + Lanes <= count; offset += Lanes)
             run(c, mu, s, offset);
-        // The vectors left over, one at a time (the same operations in each lane).
-        for (; offset < count; offset += Ops::Width)
-            MirrorKernel<Ops, 1, Mirror>::run(c, mu, s, offset);
+        if constexpr (Blocks > 1)
+            MirrorKernel<Ops, Blocks - 1, Mirror>::from(c, mu, offset, count, s);
     }
     // The sums of run() from a table of pi_n and tau_n (see AngularTable).
     [[gnu::always_inline]] static inline void

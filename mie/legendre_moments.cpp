@@ -263,23 +263,28 @@ void reserveMoments(int termCount, int count, MomentBuffers& b)
     // A smaller sphere may run its levels whole where this one runs them in bands, and as pairs
     // where this one does not: room for both.
     growTo(b.row, 2 * static_cast<std::size_t>(std::min(plan.levels, PairLevelLimit)));
-    const int wholeLevels = std::min(plan.levels, WholeLevelOrders);
+    // A series run whole needs the sums of all its levels (at most WholeLevelOrders), bands
+    // those of one band; a smaller series runs whole if this one does, and has no more levels
+    // nor a wider chunk than this one.
+    const bool whole = wholeLevelsFor(termCount, plan.levels);
     growTo(b.laneSums,
-           static_cast<std::size_t>(std::max(wholeLevels, MaxBandLevels)) * 4 * Lanes + Lanes);
+           static_cast<std::size_t>(std::min(plan.levels, WholeLevelOrders)) * 4 * Lanes + Lanes);
     const auto wholeStride = static_cast<std::size_t>(
         std::min(termCount + plan.levels, WholeLevelOrders) + 3 * SumLanes);
     if (b.wholeStride < wholeStride) {
         b.whole.assign(12 * wholeStride, 0.0);
         b.wholeStride = wholeStride;
     }
-    b.bands = b.bands || plan.levels > MaxBandLevels;
+    b.bands = b.bands || (!whole && plan.levels > MaxBandLevels);
     const auto stride = static_cast<std::size_t>(FrontPad + orders + 8) / 8 * 8;
     if (b.stride < stride) {
         b.vectors.clear();
         b.stride = stride;
     }
     growTo(b.vectors, (b.bands ? 20 : 4) * b.stride);
-    growTo(b.chunks, static_cast<std::size_t>(MaxBandLevels) * 4 * (MaxChunk + 2));
+    if (!whole)
+        growTo(b.chunks, static_cast<std::size_t>(std::min(plan.levels, MaxBandLevels)) * 4 *
+                             static_cast<std::size_t>(chunkWidthFor(termCount) + 2));
 }
 
 void legendreMomentsFromCoefficients(const double* aRe, const double* aIm, const double* bRe,

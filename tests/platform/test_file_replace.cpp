@@ -1,6 +1,7 @@
 // The file service on real files: what a save replaces and how, what it refuses, the work file
 // that is never reached through a link, and reads that never block or swallow a huge file.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -400,6 +401,43 @@ TEST_F(FileReplaceTest, TwoFilesAreReplacedBothOrNeither)
     EXPECT_EQ(readFileBytes(first), "old small");
     EXPECT_TRUE(fs::is_directory(second));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+// Files replaced together: all take their new content, or, when one cannot take its name after
+// another has (here a link that leads to the first file, which the first has just replaced),
+// the one switched over is put back and the message says that all are left as they were.
+TEST_F(FileReplaceTest, FilesReplacedTogetherAreAllNewOrAllOld)
+{
+    const fs::path results = m_dir / "e.csv";
+    const fs::path phase = m_dir / "e-phase.csv";
+    const fs::path link = m_dir / "link.csv";
+    writeFileBytes(results, "old results");
+    writeFileBytes(phase, "old phase");
+    fs::create_symlink("e.csv", link);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+
+    std::string error;
+    EXPECT_FALSE(
+        replaceFilesTogether({results, link}, {"new results", "new phase"}, "the export", error));
+    EXPECT_EQ(error, link.string() + " changed while it was being saved: it is left as it was.\n" +
+                         results.string() + " and " + link.string() + " are left as they were");
+    EXPECT_EQ(readFileBytes(results), "old results");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(names(), before);
+
+    EXPECT_TRUE(
+        replaceFilesTogether({results, phase}, {"new results", "new phase"}, "the export", error))
+        << error;
+    EXPECT_EQ(readFileBytes(results), "new results");
+    EXPECT_EQ(readFileBytes(phase), "new phase");
+    EXPECT_EQ(names(), before);
 }
 
 // Another user's file in a folder anyone may write, saved by root: the owner stays.

@@ -1,5 +1,6 @@
 // Under a real X server with a window manager (run_under_xvfb.sh): the window manager resizes
 // the window, and the plot follows.
+#include <cmath>
 #include <memory>
 
 #include <QApplication>
@@ -51,6 +52,17 @@ TEST(PlotWindowUnderX, ThePlotFollowsTheWindowAsTheWindowManagerResizesIt)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return window.size() == QSize(step.width, step.height); }, 5000))
             << window.width() << "x" << window.height();
+        // The layout follows the window within the event loop's next passes, later on a busy
+        // machine: wait until the view has taken the change and the chart has filled it.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                const QSize v = window.view()->size();
+                const QRectF c = window.view()->chart()->geometry();
+                return v.width() - viewBefore.width() == window.width() - windowBefore.width() &&
+                       std::abs(c.width() - v.width()) <= 2.0 &&
+                       std::abs(c.height() - v.height()) <= 2.0;
+            },
+            5000));
         QTest::qWait(100);
         const QSize view = window.view()->size();
         const QRectF chart = window.view()->chart()->geometry();
