@@ -341,7 +341,7 @@ template <class Ops> struct CosineKernel
         constexpr auto Length = static_cast<std::size_t>(Count); // an array's length
         // The coefficient i of lane set j, and the choice between what the cosine and the sine
         // take.
-        const auto pick = [complement](int j, V ofCosine, V ofSine) {
+        const auto pick = [&](int j, V ofCosine, V ofSine) {
             if constexpr (Kind == Lanes::Cosine)
                 return ofCosine;
             else if constexpr (Kind == Lanes::Sine)
