@@ -175,12 +175,18 @@ template <class Ops, int Blocks, bool Mirror> struct MirrorKernel
     [[gnu::always_inline]] static inline void all(const WeightedCoefficients& c, const double* mu,
                                                   int count, const MirrorSums& s)
     {
-        int offset = 0;
+        from(c, mu, 0, count, s);
+    }
+
+    // The sums of the vectors at offset .. count - 1: Blocks at a time, then what is left over
+    // by one block fewer at a time (the same operations in each lane).
+    [[gnu::always_inline]] static inline void from(const WeightedCoefficients& c, const double* mu,
+                                                   int offset, int count, const MirrorSums& s)
+    {
         for (; offset + Lanes <= count; offset += Lanes)
             run(c, mu, s, offset);
-        // The vectors left over, one at a time (the same operations in each lane).
-        for (; offset < count; offset += Ops::Width)
-            MirrorKernel<Ops, 1, Mirror>::run(c, mu, s, offset);
+        if constexpr (Blocks > 1)
+            MirrorKernel<Ops, Blocks - 1, Mirror>::from(c, mu, offset, count, s);
     }
     // The sums of run() from a table of pi_n and tau_n (see AngularTable).
     [[gnu::always_inline]] static inline void
@@ -335,7 +341,7 @@ template <class Ops> struct CosineKernel
         constexpr auto Length = static_cast<std::size_t>(Count); // an array's length
         // The coefficient i of lane set j, and the choice between what the cosine and the sine
         // take.
-        const auto pick = [complement](int j, V ofCosine, V ofSine) {
+        const auto pick = [&](int j, V ofCosine, V ofSine) {
             if constexpr (Kind == Lanes::Cosine)
                 return ofCosine;
             else if constexpr (Kind == Lanes::Sine)
