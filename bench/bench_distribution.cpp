@@ -294,7 +294,7 @@ void matched(benchmark::State& state)
 BENCHMARK(simpson)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(matched)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(adaptive)->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4, 5, 6}, {1, 0}, {0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(adaptive)->ArgsProduct({{3}, {9}, {1, 0}, {0}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(adaptive)->ArgsProduct({{3}, {9}, {1, 4, 8, 0}, {0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 // With and without moments: the water cloud and the large droplets.
 BENCHMARK(adaptive)->ArgsProduct({{0, 3}, {5}, {0}, {0, 2, 16}})->Unit(benchmark::kMillisecond);
 // clang-format on

@@ -222,6 +222,10 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_body = &body;
             m_count = count;
+            // A few indices at a time, so that the threads seldom meet at the counter, and few
+            // enough that they finish close together.
+            m_grab =
+                std::clamp<std::size_t>(count / (static_cast<std::size_t>(m_threads) * 64), 1, 8);
             m_next = 0;
             m_failed = false;
             m_busy = static_cast<int>(m_helpers.size());
@@ -268,17 +272,23 @@ private:
 
     void work(int worker)
     {
+        const std::size_t count = m_count, grab = m_grab;
         for (;;) {
-            const std::size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= m_count || m_failed.load(std::memory_order_relaxed))
+            const std::size_t first = m_next.fetch_add(grab, std::memory_order_relaxed);
+            if (first >= count)
                 return;
-            try {
-                (*m_body)(i, worker);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_error)
-                    m_error = std::current_exception();
-                m_failed = true;
+            const std::size_t last = std::min(count, first + grab);
+            for (std::size_t i = first; i < last; ++i) {
+                if (m_failed.load(std::memory_order_relaxed))
+                    return;
+                try {
+                    (*m_body)(i, worker);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    if (!m_error)
+                        m_error = std::current_exception();
+                    m_failed = true;
+                }
             }
         }
     }
@@ -288,9 +298,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     const std::function<void(std::size_t, int)>* m_body = nullptr;
-    std::size_t m_count = 0;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<bool> m_failed{false};
+    std::size_t m_count = 0, m_grab = 1;
+    // On a line of its own, which every taking of indices claims.
+    alignas(64) std::atomic<std::size_t> m_next{0};
+    alignas(64) std::atomic<bool> m_failed{false};
     int m_busy = 0;
     long long m_generation = 0;
     bool m_stop = false;
@@ -330,8 +341,8 @@ private:
     std::string integrationRange(Range& range) const;
     std::string evaluate(const std::vector<double>& nodes,
                          const std::function<void(std::size_t, const double*)>& take);
-    std::string refineRound(bool& refined);
-    void estimates(std::vector<double>& sum, std::vector<double>& error, std::size_t count) const;
+    std::string refineRound(const std::vector<double>& sum, bool& refined);
+    void estimates(std::vector<double>& sum, std::vector<double>& error, std::size_t count);
     // The quantities the tolerance controls, which come first: the scalars and S11 per angle.
     std::size_t controlled() const { return ScalarCount + m_input.angles.size(); }
     double tolerated(const std::vector<double>& sum, std::vector<double>& allowed) const;
@@ -355,6 +366,10 @@ private:
     long long m_evaluations = 0;
     bool m_interrupted = false;
     std::vector<double> m_cosines;
+    // Kept from round to round, so that a round allocates nothing.
+    std::vector<double> m_values, m_nodes, m_priority, m_allowed, m_scratch, m_rule, m_difference;
+    std::vector<std::string> m_errors;
+    std::vector<std::size_t> m_order, m_chosen, m_owner;
 };
 
 // The range of ln r to integrate: the support, with infinite tails cut where the weight beyond
@@ -481,18 +496,21 @@ std::string Integrator::integrationRange(Range& range) const
 
 // The values at every node of nodes (ln r), count() of them each, computed on every thread a
 // chunk of nodes at a time (a few megabytes of values, whatever the number of angles) and handed
-// to take(index, values) in the order of the nodes.
+// to take(index, values) in the order of the nodes. A round's nodes mostly fit one chunk, so
+// that the threads meet once a round; the buffers are kept from round to round.
 std::string Integrator::evaluate(const std::vector<double>& nodes,
                                  const std::function<void(std::size_t, const double*)>& take)
 {
-    const std::size_t chunk = std::clamp<std::size_t>((std::size_t{1} << 20) / m_q, 256, 4096);
-    std::vector<double> values;
-    std::vector<std::string> errors;
+    const std::size_t chunk = std::max<std::size_t>((std::size_t{1} << 20) / m_q, 256);
+    std::vector<double>& values = m_values;
+    std::vector<std::string>& errors = m_errors;
     const std::atomic<bool>* cancel = m_input.cancel;
     for (std::size_t first = 0; first < nodes.size(); first += chunk) {
         const std::size_t count = std::min(chunk, nodes.size() - first);
         values.resize(count * m_q);
-        errors.assign(count, std::string());
+        errors.resize(count);
+        for (std::string& e : errors)
+            e.clear();
         std::atomic<bool> stopped{false};
         m_pool.run(count, [&](std::size_t i, int worker) {
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
@@ -555,12 +573,14 @@ double asymmetryError(const double* difference, double g)
 
 // The sums and errors of the quantities below count (those the tolerance controls come first:
 // the scalars and S11 at every angle). The error at ScaG is that of g <Csca> (asymmetryError).
-void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error,
-                           std::size_t count) const
+void Integrator::estimates(std::vector<double>& sum, std::vector<double>& error, std::size_t count)
 {
     sum.assign(m_q, 0.0);
     error.assign(m_q, 0.0);
-    std::vector<double> rule(m_q), d(m_q);
+    std::vector<double>& rule = m_rule;
+    std::vector<double>& d = m_difference;
+    rule.resize(m_q);
+    d.resize(m_q);
     for (const Segment& s : m_segments) {
         segmentRule(s, rule.data(), d.data(), count);
         for (std::size_t q = 0; q < count; ++q)
@@ -646,11 +666,11 @@ double Integrator::relativeError(const std::vector<double>& sum, const std::vect
 // Doubles the rule of the segments with the largest shares of the error, as many as it takes
 // to bring the rest within the tolerance and enough to keep every thread busy, within the
 // budget; refined tells whether any was.
-std::string Integrator::refineRound(bool& refined)
+std::string Integrator::refineRound(const std::vector<double>& sum, bool& refined)
 {
     refined = false;
-    std::vector<double> sum, error, allowed, scratch;
-    estimates(sum, error, controlled());
+    std::vector<double>& allowed = m_allowed;
+    std::vector<double>& scratch = m_scratch;
     const double g = tolerated(sum, allowed);
     double total = 0.0;
     for (Segment& s : m_segments) {
@@ -668,7 +688,8 @@ std::string Integrator::refineRound(bool& refined)
     // every segment as it stands.
     constexpr std::ptrdiff_t Neighbours = 4;
     const auto segmentCount = static_cast<std::ptrdiff_t>(m_segments.size());
-    std::vector<double> priority(m_segments.size());
+    std::vector<double>& priority = m_priority;
+    priority.resize(m_segments.size());
     for (std::ptrdiff_t i = 0; i < segmentCount; ++i) {
         const Segment& s = m_segments[static_cast<std::size_t>(i)];
         const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, i - Neighbours);
@@ -681,7 +702,8 @@ std::string Integrator::refineRound(bool& refined)
         around /= static_cast<double>(last - first + 1);
         priority[static_cast<std::size_t>(i)] = std::ldexp(std::max(s.badness, around), -s.level);
     }
-    std::vector<std::size_t> order(m_segments.size());
+    std::vector<std::size_t>& order = m_order;
+    order.resize(m_segments.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(),
@@ -693,8 +715,10 @@ std::string Integrator::refineRound(bool& refined)
     // A round adds at most a quarter of the sizes computed so far (or enough), so that the
     // later rounds go where the earlier ones left the error.
     const auto most = std::max(enough, static_cast<std::size_t>(m_evaluations / 4));
-    std::vector<std::size_t> chosen;
-    std::vector<double> nodes;
+    std::vector<std::size_t>& chosen = m_chosen;
+    std::vector<double>& nodes = m_nodes;
+    chosen.clear();
+    nodes.clear();
     double rest = total;
     for (const std::size_t i : order) {
         const Segment& s = m_segments[i];
@@ -717,7 +741,8 @@ std::string Integrator::refineRound(bool& refined)
         return {};
     // The rules of twice and four times the new step are the present ones; then the new
     // nodes join the sums, in the order of the nodes.
-    std::vector<std::size_t> owner;
+    std::vector<std::size_t>& owner = m_owner;
+    owner.clear();
     owner.reserve(nodes.size());
     for (const std::size_t i : chosen) {
         Segment& s = m_segments[i];
@@ -856,7 +881,7 @@ std::string Integrator::run(DistributionResult& result, bool& interrupted)
         if (relativeError(sum, error, nullptr) <= m_input.tolerance)
             break;
         bool refined = false;
-        if (std::string e = refineRound(refined); !e.empty())
+        if (std::string e = refineRound(sum, refined); !e.empty())
             return done(e);
         if (!refined)
             break; // the budget is spent
