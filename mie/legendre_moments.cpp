@@ -44,13 +44,6 @@ Plan planOf(int termCount, int count)
     return {false, highest};
 }
 
-// The orders a sweep of levels reads, from order 0: past the last order of the top level, a
-// chunk and the two orders it reads beyond.
-std::ptrdiff_t ordersFor(int termCount, int levels)
-{
-    return static_cast<std::ptrdiff_t>(termCount) + levels + MaxChunk + 8;
-}
-
 // s_n = (2n)! / (4^n n!^2) for n = 0 .. 2 PairLevelLimit, formed in long double and rounded
 // once.
 struct LinearisationTables
@@ -75,7 +68,7 @@ struct RowTable
 constexpr std::size_t oddRowOf(std::size_t l) { return (l - 1) * (l - 1); }
 
 // A(l, m, j) = s_(q-l) s_(q-m) s_(q-j) / s_q (2j + 1) / (2q + 1) with q = (l + m + j) / 2:
-// (Adams and Neumann) for the odd row (m = l - 1, j = 2i + 1) and the even row (m = l, j = 2i).
+// (Adams 1878) for the odd row (m = l - 1, j = 2i + 1) and the even row (m = l, j = 2i).
 template <class T, class S> T oddRowEntry(const S& s, std::size_t l, std::size_t i)
 {
     return s(i) * s(i + 1) * s(l - 1 - i) / s(l + i) * T(4 * i + 3) / T(2 * (l + i) + 1);
@@ -220,6 +213,15 @@ constexpr int WholeLevelOrders = 512;
 
 bool wholeLevelsFor(int termCount, int levels) { return termCount + levels <= WholeLevelOrders; }
 
+// The orders a sweep of levels reads, from order 0: past the last order of the top level, the
+// lanes that round it up and the two groups of them after it (levels run whole), or a chunk
+// and the two orders it reads beyond.
+std::ptrdiff_t ordersFor(int termCount, int levels)
+{
+    const int beyond = wholeLevelsFor(termCount, levels) ? 3 * SumLanes : MaxChunk + 8;
+    return static_cast<std::ptrdiff_t>(termCount) + levels + beyond;
+}
+
 // The chunk width: whole lanes, no wider than the series needs.
 int chunkWidthFor(int termCount)
 {
@@ -311,11 +313,9 @@ void legendreMomentsFromCoefficients(const double* aRe, const double* aIm, const
     const moments::Vectors u = vectorsAt(0);
     double* lanes = buffers.laneSums.data();
     std::fill(lanes, lanes + Lanes, 0.0);
-    startOn(path, {aRe, aIm, bRe, bIm, buffers.scale.data() + FrontPad, termCount,
-                   whole ? std::ptrdiff_t{1} : FrontPad,
-                   whole ? static_cast<std::ptrdiff_t>(termCount) + plan.levels + 2 * SumLanes
-                         : ordersFor(termCount, plan.levels),
-                   u, lanes});
+    startOn(path,
+            {aRe, aIm, bRe, bIm, buffers.scale.data() + FrontPad, termCount,
+             whole ? std::ptrdiff_t{1} : FrontPad, ordersFor(termCount, plan.levels), u, lanes});
     const double total = laneTotal(lanes);
     if (!(total > 0.0)) {
         moments[0] = 1.0;

@@ -20,14 +20,14 @@
 //
 // G_l = P_l(T) u follows Legendre's recurrence. As T is symmetric, (G_l, G_l) and
 // (G_l, G_(l-1)) are (u, P_l P_m(T) u) for m = l, l - 1, and P_l P_m = sum_j A(l, m, j) P_j
-// (Adams and Neumann's linearisation, every A positive, sum_j A(l, m, j) = 1), so the levels
-// G_1 .. G_K give every moment up to 2K, each from the ones below it by one row of a
+// (J. C. Adams, Proc. R. Soc. London 27, 1878: every A positive, sum_j A(l, m, j) = 1), so the
+// levels G_1 .. G_K give every moment up to 2K, each from the ones below it by one row of a
 // triangular solve: two moments per level. The levels are kept scaled, p_l = G_l / s_l with
 // s_l = (2l)! / (4^l l!^2), so that p_(l+1) = 2T p_l - r_l p_(l-1), r_l = 4l^2 / (4l^2 - 1).
 // Past 128 levels (256 moments) each level gives one moment, (u, G_l), without the solve,
 // whose rounding grows faster there than the recurrence's own. The rounding grows with the
-// order of the moment: about 1e-15 of chi_0 up to 32 moments and 3e-16 l past them, about what
-// the recurrence alone gives.
+// order of the moment: about 1e-15 of chi_0 up to 32 moments and up to 3e-16 l past them
+// (1.5e-13 at l = 600), about what the recurrence alone gives.
 //
 // A level reads the one below it at the neighbouring orders only, so a band of up to 32
 // levels runs in one sweep over the orders in chunks, each level one order behind the level

@@ -205,10 +205,18 @@ TEST_F(FileReplaceTest, ASwapDuringSavesNeverLeadsThemToAFileTheyMustNotReplace)
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        // Saves for 800 ms (at most 5000), and on a busy machine on until one got through
+        // between the swaps and the swaps ran, for up to 30 s.
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(800);
+        const auto lastChance = start + std::chrono::seconds(30);
         int saves = 0;
         int saved = 0;
-        while (std::chrono::steady_clock::now() < deadline && saves < 5000) {
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool enough = now >= deadline || saves >= 5000;
+            if (enough && ((saved > 0 && swaps.load() > 0) || now >= lastChance))
+                break;
             std::string error;
             saved += replaceFileContent(work / "out.txt", "saved " + std::to_string(++saves), error)
                          ? 1
