@@ -24,18 +24,6 @@ namespace {
 
 using namespace orvane;
 
-double rawDouble(fuzz::InputReader& input)
-{
-    const std::uint64_t high = input.u32();
-    return std::bit_cast<double>(high << 32 | input.u32());
-}
-
-double logUniform(fuzz::InputReader& input, double lowest, double highest)
-{
-    const double t = input.u32() / 4294967295.0;
-    return lowest * std::pow(highest / lowest, t);
-}
-
 std::string described(const std::vector<mie::Layer>& layers)
 {
     std::string text;
@@ -61,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = countByte == 9 ? mie::MaxLayerCount + 1 : countByte;
     std::vector<mie::Layer> layers(static_cast<std::size_t>(count));
     const double outer =
-        mode == 2 ? (1 + input.u32() % 600) * std::numbers::pi : logUniform(input, 1e-6, 2000.0);
+        mode == 2 ? (1 + input.u32() % 600) * std::numbers::pi : input.logUniform(1e-6, 2000.0);
     for (std::size_t l = 0; l < layers.size(); ++l) {
         mie::Layer& layer = layers[l];
         if (mode == 0) {
-            layer.m = rawDouble(input);
-            layer.k = rawDouble(input);
-            layer.x = rawDouble(input);
+            layer.m = input.rawDouble();
+            layer.k = input.rawDouble();
+            layer.x = input.rawDouble();
             continue;
         }
-        layer.m = logUniform(input, 1e-3, 1e3);
-        layer.k = input.byte() % 4 == 0 ? 0.0 : logUniform(input, 1e-9, 1e3);
+        layer.m = input.logUniform(1e-3, 1e3);
+        layer.k = input.byte() % 4 == 0 ? 0.0 : input.logUniform(1e-9, 1e3);
         const double step = mode == 3 ? 1e-3 : 1.0;
         const double fraction = 1.0 - step * static_cast<double>(layers.size() - 1 - l) /
                                           static_cast<double>(layers.size());

@@ -27,19 +27,6 @@ namespace {
 
 using namespace orvane;
 
-double rawDouble(fuzz::InputReader& input)
-{
-    const std::uint64_t high = input.u32();
-    return std::bit_cast<double>(high << 32 | input.u32());
-}
-
-// A value from lowest to highest, spread evenly over the logarithm.
-double logUniform(fuzz::InputReader& input, double lowest, double highest)
-{
-    const double t = input.u32() / 4294967295.0;
-    return lowest * std::pow(highest / lowest, t);
-}
-
 std::string described(const mie::Input& in)
 {
     std::string text;
@@ -97,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = input.byte() % 4;
     mie::Input in;
     if (mode == 0) {
-        in.m = rawDouble(input);
-        in.k = rawDouble(input);
-        in.x = rawDouble(input);
+        in.m = input.rawDouble();
+        in.k = input.rawDouble();
+        in.x = input.rawDouble();
     } else {
-        in.m = logUniform(input, 1e-3, 1e3);
-        in.k = input.byte() % 4 == 0 ? 0.0 : logUniform(input, 1e-9, 1e3);
+        in.m = input.logUniform(1e-3, 1e3);
+        in.k = input.byte() % 4 == 0 ? 0.0 : input.logUniform(1e-9, 1e3);
         in.x = mode == 2 ? (1 + input.u32() % 1000) * std::numbers::pi
-                         : logUniform(input, mie::MinSizeParameter, 2e4);
+                         : input.logUniform(mie::MinSizeParameter, 2e4);
         if (mode == 3) {
             in.m = 1.0;
             in.k = 0.0;
@@ -119,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double lowest = in.angleUnit == mie::AngleUnit::Degrees ? 0.0 : -1.0;
     const double highest = in.angleUnit == mie::AngleUnit::Degrees ? 180.0 : 1.0;
     while (input.remaining() >= 8 && angles.size() < 32) {
-        const double raw = rawDouble(input);
+        const double raw = input.rawDouble();
         if (mode == 0)
             angles.push_back(raw);
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +54,20 @@ public:
     {
         const std::uint64_t span = std::uint64_t{highest} - lowest + 1;
         return static_cast<std::uint32_t>(lowest + u32() % span);
+    }
+
+    // Any double at all, from the 64 bits taken (NaN, infinities and subnormals too).
+    double rawDouble()
+    {
+        const std::uint64_t high = u32();
+        return std::bit_cast<double>(high << 32 | u32());
+    }
+
+    // A value from lowest to highest, spread evenly over the logarithm.
+    double logUniform(double lowest, double highest)
+    {
+        const double t = u32() / 4294967295.0;
+        return lowest * std::pow(highest / lowest, t);
     }
 
     float floatFromBits(std::uint32_t bits)

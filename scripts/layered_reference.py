@@ -278,21 +278,7 @@ def main():
         for row in rows:
             lines.append(",".join(text(v) for v in ["angle"] + row))
         print(f"{layers}", file=sys.stderr)
-    body = "\n".join(lines) + "\n"
-    if args.check:
-        with open(args.check) as f:
-            stored = f.read()
-        if stored != body:
-            print(f"{args.check} differs from the recomputed values", file=sys.stderr)
-            return 1
-        print(f"{args.check} matches", file=sys.stderr)
-        return 0
-    if args.output:
-        with open(args.output, "w") as f:
-            f.write(body)
-    else:
-        sys.stdout.write(body)
-    return 0
+    return mie_reference.write_or_check(lines, args.output, args.check)
 
 
 if __name__ == "__main__":

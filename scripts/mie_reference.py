@@ -374,6 +374,26 @@ def text(value):
     return mpmath.nstr(value, 20, min_fixed=-1, max_fixed=-1)
 
 
+def write_or_check(lines, output=None, check=None):
+    """Writes the table's lines to output (standard output when None), or with check compares
+    them with that file instead; the exit status: 0, or 1 when the file differs."""
+    body = "\n".join(lines) + "\n"
+    if check:
+        with open(check) as f:
+            stored = f.read()
+        if stored != body:
+            print(f"{check} differs from the recomputed values", file=sys.stderr)
+            return 1
+        print(f"{check} matches", file=sys.stderr)
+        return 0
+    if output:
+        with open(output, "w") as f:
+            f.write(body)
+    else:
+        sys.stdout.write(body)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--output", help="write the table to this file")
@@ -388,21 +408,7 @@ def main():
             for row in rows:
                 lines.append(",".join(text(v) for v in row))
             print(f"m={m} k={k} x={x!r}", file=sys.stderr)
-    body = "\n".join(lines) + "\n"
-    if args.check:
-        with open(args.check) as f:
-            stored = f.read()
-        if stored != body:
-            print(f"{args.check} differs from the recomputed values", file=sys.stderr)
-            return 1
-        print(f"{args.check} matches", file=sys.stderr)
-        return 0
-    if args.output:
-        with open(args.output, "w") as f:
-            f.write(body)
-    else:
-        sys.stdout.write(body)
-    return 0
+    return write_or_check(lines, args.output, args.check)
 
 
 if __name__ == "__main__":
